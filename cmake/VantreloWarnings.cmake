@@ -1,0 +1,10 @@
+# Strict warnings on the project's own sources only (JUCE's module sources keep their defaults).
+function(vantrelo_own_warnings target)
+    get_target_property(_sources ${target} SOURCES)
+    foreach(_src IN LISTS _sources)
+        if(_src MATCHES "^${CMAKE_SOURCE_DIR}/(processor|samples|editor|browser|platform|resources|tests|tools)/")
+            set_property(SOURCE "${_src}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
+                -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wunused -Woverloaded-virtual -Werror)
+        endif()
+    endforeach()
+endfunction()

@@ -1,0 +1,184 @@
+#include "processor/NewProjectAudioProcessor.h"
+
+namespace
+{
+struct FilterSpec
+{
+    bool highPass;
+    float hz;
+};
+
+// Kind and cutoff of each filter role at preparation.
+constexpr FilterSpec filterRoles[NewProjectAudioProcessor::numFilterRoles] = {
+    { true, 58.0f }, { false, 20000.0f }, { true, 28.0f },  { true, 58.0f },   { false, 20000.0f },
+    { false, 180.0f }, { true, 140.0f }, { false, 2200.0f }, { true, 1800.0f },
+};
+} // namespace
+
+//==============================================================================
+juce::AudioProcessor::BusesProperties NewProjectAudioProcessor::makeBuses()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+NewProjectAudioProcessor::NewProjectAudioProcessor()
+    : juce::AudioProcessor (makeBuses()),
+      parameters (*this, nullptr, juce::Identifier ("PARAMETERS"), buildParameterLayout()),
+      params (cacheParameterPointers (parameters))
+{
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        slotVelocityRangeStart[(size_t) slot].store (0.0f);
+        slotVelocityRangeEnd[(size_t) slot].store (1.0f);
+        slotMuted[(size_t) slot].store (false);
+    }
+
+    startTimer (500);
+}
+
+NewProjectAudioProcessor::~NewProjectAudioProcessor()
+{
+    stopTimer();
+    flushDebugLogs();
+}
+
+const juce::String NewProjectAudioProcessor::getName() const
+{
+    return "Vantrelo";
+}
+
+//==============================================================================
+void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    currentSampleRate = sampleRate;
+    maxBlockSize = juce::jlimit (1, maxDelaySamples, samplesPerBlock);
+
+    liveModeActive = params.liveMode->load() > 0.5f;
+    lookaheadLength = computeDelayLength (liveModeActive, maxBlockSize);
+    setLatencySamples (lookaheadLength);
+
+    prepareDetectorTiming();
+
+    const auto mainInputChannels = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
+    lookaheadBuffer.setSize (std::max (1, mainInputChannels), maxDelaySamples, false, false, false);
+    lookaheadBuffer.clear();
+    lookaheadWriteIndex = 0;
+    historyFill = 0;
+    sampleIndex = 0;
+
+    bypassDelayBuffer.setSize (2, maxDelaySamples, false, false, false);
+    bypassDelayBuffer.clear();
+    bypassWriteIndex = 0;
+
+    const auto gainDb = params.inputGain->load();
+    smoothedInputGain = gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
+
+    for (int role = 0; role < numFilterRoles; ++role)
+    {
+        const auto& spec = filterRoles[role];
+        for (auto& filter : filterBank[(size_t) role])
+        {
+            filter.coefficients = spec.highPass ? makeHighPassCoefficients (currentSampleRate, spec.hz)
+                                                : makeLowPassCoefficients (currentSampleRate, spec.hz);
+            filter.reset();
+        }
+    }
+
+    resetProcessingState();
+
+    rememberedHighPassHz = 58.0f;
+    rememberedLowPassHz = 20000.0f;
+    sidechainHoldCount = 0;
+
+    transportWasPlaying.store (false);
+    lastTimelinePosition = -1;
+    lastTimelineValid = false;
+}
+
+void NewProjectAudioProcessor::releaseResources()
+{
+    flushDebugLogs();
+}
+
+void NewProjectAudioProcessor::timerCallback()
+{
+    flushDebugLogs();
+}
+
+void NewProjectAudioProcessor::flushDebugLogs()
+{
+}
+
+//==============================================================================
+double NewProjectAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+bool NewProjectAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+
+bool NewProjectAudioProcessor::producesMidi() const
+{
+    return false;
+}
+
+bool NewProjectAudioProcessor::hasEditor() const
+{
+    return true;
+}
+
+int NewProjectAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int NewProjectAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void NewProjectAudioProcessor::setCurrentProgram (int)
+{
+}
+
+const juce::String NewProjectAudioProcessor::getProgramName (int)
+{
+    // Hosts and the VST3 validator expect the one program to carry a name.
+    return "Default";
+}
+
+void NewProjectAudioProcessor::changeProgramName (int, const juce::String&)
+{
+}
+
+bool NewProjectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+
+    const auto bothMono = in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::mono();
+    const auto bothStereo = in == juce::AudioChannelSet::stereo() && out == juce::AudioChannelSet::stereo();
+    if (! bothMono && ! bothStereo)
+        return false;
+
+    if (layouts.inputBuses.size() > 1)
+    {
+        const auto side = layouts.getChannelSet (true, 1);
+        if (! side.isDisabled() && side != juce::AudioChannelSet::mono() && side != juce::AudioChannelSet::stereo())
+            return false;
+    }
+
+    return true;
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new NewProjectAudioProcessor();
+}

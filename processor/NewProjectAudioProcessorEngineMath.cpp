@@ -1,0 +1,75 @@
+#include "processor/NewProjectAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float thresholdX[11] = { 0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f };
+constexpr float thresholdDb[11] = { -8.5f, -10.0f, -12.0f, -14.0f, -16.5f, -19.0f, -22.5f, -26.5f, -31.5f, -38.0f, -46.0f };
+
+float limitCutoff (double fs, float hz)
+{
+    const auto r = std::max (fs, 1.0);
+    const auto top = std::max (0.45 * r, 1.0);
+    const auto bottom = std::min (top, 20.0);
+    return (float) juce::jlimit (bottom, top, (double) hz);
+}
+} // namespace
+
+float NewProjectAudioProcessor::thresholdToDecibels (float x) noexcept
+{
+    x = juce::jlimit (0.0f, 1.0f, x);
+    for (int i = 1; i <= 10; ++i)
+    {
+        if (thresholdX[i] >= x)
+        {
+            const auto width = std::max (1.0e-6f, thresholdX[i] - thresholdX[i - 1]);
+            const auto t = (x - thresholdX[i - 1]) / width;
+            return thresholdDb[i - 1] + (thresholdDb[i] - thresholdDb[i - 1]) * t;
+        }
+    }
+    return -46.0f;
+}
+
+float NewProjectAudioProcessor::sensitivityCurve (float x) noexcept
+{
+    const auto u = juce::jlimit (0.0f, 1.0f, x / 0.8f);
+    return juce::jlimit (0.0f, 1.0f, std::pow (u, 0.72f) * 0.78f + 0.22f);
+}
+
+float NewProjectAudioProcessor::onePoleCoefficient (float ms, double fs) noexcept
+{
+    const auto seconds = std::max ((double) (ms / 1000.0f), 1.0e-5);
+    const auto product = (float) (seconds * fs);
+    return 1.0f - std::exp (-1.0f / product);
+}
+
+juce::dsp::IIR::Coefficients<float>::Ptr NewProjectAudioProcessor::makeHighPassCoefficients (double fs, float hz)
+{
+    return juce::dsp::IIR::Coefficients<float>::makeHighPass (fs, limitCutoff (fs, hz));
+}
+
+juce::dsp::IIR::Coefficients<float>::Ptr NewProjectAudioProcessor::makeLowPassCoefficients (double fs, float hz)
+{
+    return juce::dsp::IIR::Coefficients<float>::makeLowPass (fs, limitCutoff (fs, hz));
+}
+
+int NewProjectAudioProcessor::computeDelayLength (bool live, int maxBlock, double fs) noexcept
+{
+    if (! (fs > 0.0))
+        return 1;
+
+    if (live)
+    {
+        const auto extra = std::max (1, juce::roundToInt (fs * 0.0035));
+        return juce::jlimit (1, maxDelaySamples, juce::jlimit (1, maxDelaySamples, maxBlock) + extra);
+    }
+
+    const auto studio = juce::roundToInt (fs * (double) 0.0232f);
+    return juce::jlimit (1, maxDelaySamples, studio);
+}
+
+int NewProjectAudioProcessor::computeDelayLength (bool live, int maxBlock) const noexcept
+{
+    return computeDelayLength (live, maxBlock, currentSampleRate);
+}

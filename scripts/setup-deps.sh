@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Installs everything Vantrelo needs to build and test on Debian 12 (bookworm), as root.
+# Idempotent: reuses what is already installed or downloaded. Reaches nothing but Debian's archive.
+#
+#   DEPS_PREFIX   where JUCE and the VST3 validator are unpacked and built
+#                 (default: ~/.cache/vantrelo-deps, shared by every clone on the machine)
+set -euo pipefail
+
+DEPS_PREFIX="${DEPS_PREFIX:-$HOME/.cache/vantrelo-deps}"
+JUCE_VERSION="8.0.6+ds-2"
+VST3SDK_VERSION="3.7.10.14+~4.13.3-4"
+VST3SDK_UPSTREAM="3.7.10.14+~4.13.3"
+
+APT_PACKAGES=(
+    build-essential g++ cmake ninja-build pkg-config ccache dpkg-dev xz-utils
+    libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
+    libfreetype-dev libfontconfig1-dev zlib1g-dev libpng-dev libjpeg-dev libflac-dev
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils
+    curl ca-certificates gnupg sox aubio-tools
+)
+
+log() { printf '[setup] %s\n' "$*"; }
+
+need_apt() {
+    local missing=()
+    for p in "${APT_PACKAGES[@]}"; do
+        case "$p" in *-) continue ;; esac
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    if ((${#missing[@]})); then
+        log "installing Debian packages: ${missing[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq
+        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    else
+        log "Debian packages already installed"
+    fi
+}
+
+# The archive address this machine's own apt sources use for Debian's main archive.
+archive_url() {
+    local url=""
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        url=$(awk '/^URIs:/ {print $2}' /etc/apt/sources.list.d/debian.sources | grep -v security | head -n1)
+    fi
+    if [ -z "$url" ]; then
+        url=$(grep -hE '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null \
+              | grep -v security | awk '{ for (i = 2; i <= NF; i++) if ($i ~ /^(https?|file):/) { print $i; exit } }' | head -n1)
+    fi
+    [ -n "$url" ] || url="http://deb.debian.org/debian"
+    printf '%s\n' "${url%/}"
+}
+
+# A private apt configuration whose only source is trixie's deb-src; /etc/apt is never touched.
+private_apt() {
+    local root="$DEPS_PREFIX/apt"
+    mkdir -p "$root/lists/partial" "$root/cache/archives/partial" "$root/sources.list.d"
+    local url; url=$(archive_url)
+    printf 'deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] %s trixie main\n' "$url" > "$root/sources.list"
+    cat > "$root/apt.conf" <<CONF
+Dir::Etc::sourcelist "$root/sources.list";
+Dir::Etc::sourceparts "-";
+Dir::State::Lists "$root/lists";
+Dir::Cache "$root/cache";
+APT::Sandbox::User "root";
+CONF
+    export APT_CONFIG="$root/apt.conf"
+    if [ ! -s "$root/.updated" ]; then
+        log "reading trixie's source index from $url"
+        apt-get update -qq
+        date > "$root/.updated"
+    fi
+}
+
+fetch_juce() {
+    local dir="$DEPS_PREFIX/juce-$JUCE_VERSION"
+    if [ -f "$dir/CMakeLists.txt" ]; then log "JUCE $JUCE_VERSION present"; return; fi
+    private_apt
+    local work="$DEPS_PREFIX/src/juce"
+    rm -rf "$work"; mkdir -p "$work"
+    log "downloading JUCE $JUCE_VERSION source package"
+    (cd "$work" && apt-get source --download-only -qq "juce=$JUCE_VERSION")
+    local dsc; dsc=$(ls "$work"/juce_*.dsc | head -n1)
+    rm -rf "$dir.tmp"
+    dpkg-source --no-check -x "$dsc" "$dir.tmp" >/dev/null
+    mv "$dir.tmp" "$dir"
+    rm -rf "$work"
+}
+
+fetch_vst3sdk() {
+    local dir="$DEPS_PREFIX/vst3sdk-$VST3SDK_UPSTREAM"
+    local bin="$DEPS_PREFIX/bin/validator"
+    if [ -x "$bin" ]; then log "VST3 validator present"; return; fi
+    private_apt
+    local work="$DEPS_PREFIX/src/vst3sdk"
+    mkdir -p "$work"
+    local url; url=$(archive_url)
+    local base="$url/pool/main/v/vst3sdk"
+    local enc="${VST3SDK_UPSTREAM//+/%2B}"; enc="${enc//\~/%7E}"
+    for part in "" -base -cmake -pluginterfaces -public-sdk; do
+        local f="vst3sdk_${VST3SDK_UPSTREAM}.orig${part}.tar.gz"
+        local fe="vst3sdk_${enc}.orig${part}.tar.gz"
+        if [ ! -s "$work/$f" ]; then
+            log "downloading $f"
+            curl -fsSL --retry 3 -o "$work/$f.tmp" "$base/$fe"
+            mv "$work/$f.tmp" "$work/$f"
+        fi
+    done
+    rm -rf "$dir"; mkdir -p "$dir"
+    tar -xzf "$work/vst3sdk_${VST3SDK_UPSTREAM}.orig.tar.gz" -C "$dir" --strip-components=1
+    for pair in base:base cmake:cmake pluginterfaces:pluginterfaces public-sdk:public.sdk; do
+        local part="${pair%%:*}" sub="${pair##*:}"
+        rm -rf "$dir/$sub"; mkdir -p "$dir/$sub"
+        tar -xzf "$work/vst3sdk_${VST3SDK_UPSTREAM}.orig-${part}.tar.gz" -C "$dir/$sub" --strip-components=1
+    done
+    log "building the VST3 validator"
+    cmake -S "$dir" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DSMTG_ENABLE_VST3_PLUGIN_EXAMPLES=OFF -DSMTG_ENABLE_VST3_HOSTING_EXAMPLES=OFF \
+        -DSMTG_ENABLE_VSTGUI_SUPPORT=OFF -DSMTG_RUN_VST_VALIDATOR=OFF >/dev/null
+    cmake --build "$dir/build" --target validator >/dev/null
+    mkdir -p "$DEPS_PREFIX/bin"
+    cp "$(find "$dir/build" -type f -name validator -perm -u+x | head -n1)" "$bin"
+}
+
+need_apt
+fetch_juce
+fetch_vst3sdk
+log "dependencies ready in $DEPS_PREFIX"

@@ -1,0 +1,3 @@
+#include "processor/NewProjectAudioProcessor.h"
+#include <gtest/gtest.h>
+TEST (Placeholder, Builds) { SUCCEED(); }

@@ -1,0 +1,192 @@
+#include "PluginHost.h"
+
+#include <random>
+
+namespace vantrelo::host
+{
+namespace
+{
+juce::String describeSet (const juce::AudioChannelSet& set)
+{
+    if (set.isDisabled())
+        return "disabled";
+    if (set == juce::AudioChannelSet::mono())
+        return "mono";
+    if (set == juce::AudioChannelSet::stereo())
+        return "stereo";
+    return set.getDescription();
+}
+} // namespace
+
+LoadedPlugin loadPlugin (const juce::File& bundle, double sampleRate, int blockSize, juce::String& errorMessage)
+{
+    LoadedPlugin result;
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle.getFullPathName());
+
+    if (found.isEmpty())
+    {
+        errorMessage = "no VST3 plug-in found in " + bundle.getFullPathName();
+        return result;
+    }
+
+    result.description = *found.getFirst();
+    result.instance = format.createInstanceFromDescription (result.description, sampleRate, blockSize, errorMessage);
+    return result;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (256) == name)
+            return p;
+    return nullptr;
+}
+
+juce::StringArray describeParameters (juce::AudioPluginInstance& plugin)
+{
+    juce::StringArray lines;
+    for (auto* p : plugin.getParameters())
+    {
+        const auto def = p->getDefaultValue();
+        lines.add (juce::String (p->getParameterIndex()) + "\t" + p->getName (256) + "\t" + juce::String (def, 6) + "\t"
+                   + p->getText (def, 256));
+    }
+    return lines;
+}
+
+juce::StringArray describePlugin (const LoadedPlugin& loaded)
+{
+    juce::StringArray lines;
+    const auto& d = loaded.description;
+    lines.add ("name: " + d.name);
+    lines.add ("vendor: " + d.manufacturerName);
+    lines.add ("version: " + d.version);
+    lines.add ("category: " + d.category);
+    lines.add ("format: " + d.pluginFormatName);
+    lines.add ("is instrument: " + juce::String (d.isInstrument ? "yes" : "no"));
+
+    if (auto* plugin = loaded.instance.get())
+    {
+        for (auto isInput : { true, false })
+        {
+            for (int i = 0; i < plugin->getBusCount (isInput); ++i)
+            {
+                auto* bus = plugin->getBus (isInput, i);
+                lines.add (juce::String (isInput ? "bus in " : "bus out ") + juce::String (i) + ": " + bus->getName() + " "
+                           + describeSet (bus->getDefaultLayout()) + " "
+                           + (bus->isEnabledByDefault() ? "active" : "inactive"));
+            }
+        }
+        lines.add ("accepts midi: " + juce::String (plugin->acceptsMidi() ? "yes" : "no"));
+        lines.add ("produces midi: " + juce::String (plugin->producesMidi() ? "yes" : "no"));
+        lines.add ("latency: " + juce::String (plugin->getLatencySamples()));
+        lines.add ("parameters: " + juce::String (plugin->getParameters().size()));
+    }
+    return lines;
+}
+
+bool layoutAccepted (juce::AudioPluginInstance& plugin, const juce::AudioChannelSet& in, const juce::AudioChannelSet& out,
+                     std::optional<juce::AudioChannelSet> sidechain)
+{
+    auto layout = plugin.getBusesLayout();
+    if (layout.inputBuses.isEmpty() || layout.outputBuses.isEmpty())
+        return false;
+    layout.inputBuses.getReference (0) = in;
+    layout.outputBuses.getReference (0) = out;
+    if (layout.inputBuses.size() > 1)
+        layout.inputBuses.getReference (1) = sidechain.value_or (juce::AudioChannelSet::disabled());
+    else if (sidechain.has_value() && ! sidechain->isDisabled())
+        return false;
+
+    const auto saved = plugin.getBusesLayout();
+    const auto ok = plugin.setBusesLayout (layout) && plugin.getBusesLayout() == layout;
+    plugin.setBusesLayout (saved);
+    return ok;
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> SimplePlayHead::getPosition() const
+{
+    PositionInfo info;
+    info.setIsPlaying (playing);
+    info.setTimeInSamples (timeInSamples);
+    return info;
+}
+
+juce::AudioBuffer<float> process (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, const ProcessOptions& options)
+{
+    const auto channels = std::max (1, options.channels);
+    const auto maxBlock = std::max (1, options.blockSize);
+    const auto totalSamples = input.getNumSamples();
+
+    SimplePlayHead playHead;
+    playHead.playing = options.playing;
+    playHead.timeInSamples = options.timelineStart;
+    plugin.setPlayHead (&playHead);
+    plugin.setNonRealtime (false);
+    plugin.prepareToPlay (options.sampleRate, maxBlock);
+
+    juce::AudioBuffer<float> output (channels, totalSamples);
+    juce::AudioBuffer<float> block (std::max (channels, plugin.getTotalNumInputChannels()), maxBlock);
+    juce::MidiBuffer midi;
+    std::mt19937 random (options.randomSeed);
+    std::uniform_int_distribution<int> sizes (1, maxBlock);
+
+    if (auto* bypass = plugin.getBypassParameter())
+        bypass->setValueNotifyingHost (options.hostBypass ? 1.0f : 0.0f);
+
+    for (int start = 0; start < totalSamples;)
+    {
+        const auto n = std::min (totalSamples - start, options.randomBlockSizes ? sizes (random) : maxBlock);
+        block.setSize (block.getNumChannels(), n, false, false, true);
+        block.clear();
+        for (int c = 0; c < std::min (channels, input.getNumChannels()); ++c)
+            block.copyFrom (c, 0, input, c, start, n);
+
+        plugin.processBlock (block, midi);
+
+        for (int c = 0; c < channels; ++c)
+            output.copyFrom (c, start, block, std::min (c, block.getNumChannels() - 1), 0, n);
+
+        start += n;
+        if (playHead.playing)
+            playHead.timeInSamples += n;
+    }
+
+    plugin.releaseResources();
+    plugin.setPlayHead (nullptr);
+    return output;
+}
+
+juce::AudioBuffer<float> readAudioFile (const juce::File& file, double& sampleRate, juce::String& errorMessage)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+    {
+        errorMessage = "cannot read " + file.getFullPathName();
+        return {};
+    }
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+    sampleRate = reader->sampleRate;
+    return buffer;
+}
+
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+    if (stream == nullptr)
+        return false;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), 32, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+} // namespace vantrelo::host

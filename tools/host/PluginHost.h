@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+
+// A small VST3 host for tools and integration tests. [message thread]
+namespace vantrelo::host
+{
+struct LoadedPlugin
+{
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+// Loads the first plug-in of a .vst3 bundle from disk. On failure returns an empty instance and
+// fills errorMessage.
+LoadedPlugin loadPlugin (const juce::File& bundle, double sampleRate, int blockSize, juce::String& errorMessage);
+
+// Finds a host-facing parameter by its display name (nullptr when absent).
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance&, const juce::String& name);
+
+// One line per parameter: index, name, default value, text of the default.
+juce::StringArray describeParameters (juce::AudioPluginInstance&);
+
+// Identity and buses, one fact a line ("name: Vantrelo", "bus in 0: Input stereo active", ...).
+juce::StringArray describePlugin (const LoadedPlugin&);
+
+// Whether the plug-in accepts a layout of main in/out and an optional sidechain.
+bool layoutAccepted (juce::AudioPluginInstance&, const juce::AudioChannelSet& in, const juce::AudioChannelSet& out,
+                     std::optional<juce::AudioChannelSet> sidechain);
+
+struct ProcessOptions
+{
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    bool randomBlockSizes = false;
+    uint32_t randomSeed = 1;
+    bool playing = false;
+    int64_t timelineStart = 0;
+    bool hostBypass = false;
+    int channels = 2;
+};
+
+// A transport that plays from a start position and advances with every block.
+class SimplePlayHead final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override;
+    bool playing = false;
+    int64_t timeInSamples = 0;
+};
+
+// Prepares the plug-in and runs the input through it block by block; returns the output.
+juce::AudioBuffer<float> process (juce::AudioPluginInstance&, const juce::AudioBuffer<float>& input, const ProcessOptions&);
+
+juce::AudioBuffer<float> readAudioFile (const juce::File&, double& sampleRate, juce::String& errorMessage);
+bool writeWav (const juce::File&, const juce::AudioBuffer<float>&, double sampleRate);
+} // namespace vantrelo::host

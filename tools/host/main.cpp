@@ -1,0 +1,209 @@
+// vantrelo-host: loads a VST3 bundle from disk, lists what a host sees and runs audio through it.
+//
+//   vantrelo-host info BUNDLE [--rate HZ] [--block N] [--live]
+//   vantrelo-host process BUNDLE --out OUT.wav [--in IN.wav | --generate clicks|silence|noise]
+//                 [--seconds S] [--rate HZ] [--block N] [--random-blocks] [--seed N] [--live]
+//                 [--playing] [--bypass] [--param "Name=text"]... [--state-in FILE] [--state-out FILE]
+
+#include "PluginHost.h"
+
+#include <iostream>
+#include <map>
+
+namespace
+{
+using namespace vantrelo::host;
+
+struct Arguments
+{
+    juce::String command, bundle;
+    std::map<juce::String, juce::String> options;
+    juce::StringArray parameterSettings;
+    juce::StringArray flags;
+
+    bool has (const juce::String& flag) const { return flags.contains (flag); }
+    juce::String get (const juce::String& key, const juce::String& fallback = {}) const
+    {
+        auto it = options.find (key);
+        return it == options.end() ? fallback : it->second;
+    }
+};
+
+Arguments parse (int argc, char** argv)
+{
+    Arguments a;
+    const juce::StringArray valueOptions { "--rate", "--block", "--out", "--in", "--generate", "--seconds", "--seed",
+                                           "--state-in", "--state-out" };
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        if (arg == "--param" && i + 1 < argc)
+            a.parameterSettings.add (argv[++i]);
+        else if (valueOptions.contains (arg) && i + 1 < argc)
+            a.options[arg] = argv[++i];
+        else if (arg.startsWith ("--"))
+            a.flags.add (arg);
+        else if (a.command.isEmpty())
+            a.command = arg;
+        else
+            a.bundle = arg;
+    }
+    return a;
+}
+
+int fail (const juce::String& message)
+{
+    std::cerr << "vantrelo-host: " << message << std::endl;
+    return 1;
+}
+
+bool applyParameter (juce::AudioPluginInstance& plugin, const juce::String& setting)
+{
+    const auto name = setting.upToFirstOccurrenceOf ("=", false, false);
+    const auto text = setting.fromFirstOccurrenceOf ("=", false, false);
+    auto* p = findParameter (plugin, name);
+    if (p == nullptr)
+        return false;
+    const auto value = p->getValueForText (text);
+    p->setValueNotifyingHost (value);
+    std::cout << "set " << name << " = " << p->getText (value, 256) << std::endl;
+    return true;
+}
+
+juce::AudioBuffer<float> generate (const juce::String& kind, double rate, double seconds)
+{
+    const auto n = std::max (1, (int) std::lround (rate * seconds));
+    juce::AudioBuffer<float> buffer (2, n);
+    buffer.clear();
+    juce::Random random (1234);
+    if (kind == "noise")
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * 0.1f);
+    }
+    else if (kind == "clicks")
+    {
+        // A decaying 120 Hz burst every half second, alternating loud and soft.
+        const auto period = (int) std::lround (rate * 0.5);
+        for (int start = period / 4, k = 0; start < n; start += period, ++k)
+        {
+            const auto amplitude = (k % 2 == 0) ? 0.8f : 0.3f;
+            for (int i = 0; i < (int) (rate * 0.2) && start + i < n; ++i)
+            {
+                const auto t = (double) i / rate;
+                const auto s = amplitude * (float) (std::exp (-t * 30.0) * std::sin (2.0 * juce::MathConstants<double>::pi * 120.0 * t));
+                buffer.setSample (0, start + i, s);
+                buffer.setSample (1, start + i, s);
+            }
+        }
+    }
+    return buffer;
+}
+
+int firstNonZero (const juce::AudioBuffer<float>& b)
+{
+    for (int i = 0; i < b.getNumSamples(); ++i)
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            if (b.getSample (c, i) != 0.0f)
+                return i;
+    return -1;
+}
+
+int run (const Arguments& args)
+{
+    if (args.command != "info" && args.command != "process")
+        return fail ("usage: vantrelo-host info|process BUNDLE [options]");
+
+    const juce::File bundle = juce::File::getCurrentWorkingDirectory().getChildFile (args.bundle);
+    const auto rate = args.get ("--rate", "48000").getDoubleValue();
+    const auto block = args.get ("--block", "512").getIntValue();
+
+    juce::String error;
+    auto loaded = loadPlugin (bundle, rate, block, error);
+    if (loaded.instance == nullptr)
+        return fail (error);
+    auto& plugin = *loaded.instance;
+
+    for (const auto& setting : args.parameterSettings)
+        if (! applyParameter (plugin, setting))
+            return fail ("no parameter named in \"" + setting + "\"");
+    if (args.has ("--live") && ! applyParameter (plugin, "Live Mode=1"))
+        return fail ("no Live Mode parameter");
+
+    if (args.options.count ("--state-in") > 0)
+    {
+        juce::MemoryBlock state;
+        if (! juce::File (args.get ("--state-in")).loadFileAsData (state))
+            return fail ("cannot read " + args.get ("--state-in"));
+        plugin.setStateInformation (state.getData(), (int) state.getSize());
+        std::cout << "restored state: " << state.getSize() << " bytes" << std::endl;
+    }
+
+    if (args.command == "info")
+    {
+        plugin.prepareToPlay (rate, block);
+        for (const auto& line : describePlugin (loaded))
+            std::cout << line << std::endl;
+        for (const auto& line : describeParameters (plugin))
+            std::cout << "param " << line << std::endl;
+        plugin.releaseResources();
+        return 0;
+    }
+
+    juce::AudioBuffer<float> input;
+    double inputRate = rate;
+    if (args.options.count ("--in") > 0)
+    {
+        input = readAudioFile (juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--in")), inputRate, error);
+        if (error.isNotEmpty())
+            return fail (error);
+    }
+    else
+    {
+        input = generate (args.get ("--generate", "clicks"), rate, args.get ("--seconds", "2").getDoubleValue());
+    }
+
+    ProcessOptions options;
+    options.sampleRate = inputRate;
+    options.blockSize = block;
+    options.randomBlockSizes = args.has ("--random-blocks");
+    options.randomSeed = (uint32_t) args.get ("--seed", "1").getIntValue();
+    options.playing = args.has ("--playing");
+    options.hostBypass = args.has ("--bypass");
+    options.channels = std::max (1, input.getNumChannels());
+
+    const auto output = process (plugin, input, options);
+    std::cout << "processed " << input.getNumSamples() << " samples at " << inputRate << " Hz in "
+              << (options.randomBlockSizes ? "random blocks of at most " : "blocks of ") << block << std::endl;
+    std::cout << "latency: " << plugin.getLatencySamples() << " samples" << std::endl;
+    std::cout << "first non-zero input sample: " << firstNonZero (input) << std::endl;
+    std::cout << "first non-zero output sample: " << firstNonZero (output) << std::endl;
+    std::cout << "output peak: " << output.getMagnitude (0, output.getNumSamples()) << std::endl;
+
+    if (args.options.count ("--out") > 0)
+    {
+        const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--out"));
+        if (! writeWav (out, output, inputRate))
+            return fail ("cannot write " + out.getFullPathName());
+        std::cout << "wrote " << out.getFullPathName() << std::endl;
+    }
+
+    if (args.options.count ("--state-out") > 0)
+    {
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
+        const juce::File stateFile (juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--state-out")));
+        if (! stateFile.replaceWithData (state.getData(), state.getSize()))
+            return fail ("cannot write " + stateFile.getFullPathName());
+        std::cout << "wrote state: " << state.getSize() << " bytes to " << stateFile.getFullPathName() << std::endl;
+    }
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    return run (parse (argc, argv));
+}
