@@ -82,7 +82,7 @@ fetch_juce() {
     (cd "$work" && apt-get source --download-only -qq "juce=$JUCE_VERSION")
     local dsc; dsc=$(ls "$work"/juce_*.dsc | head -n1)
     rm -rf "$dir.tmp"
-    dpkg-source --no-check -x "$dsc" "$dir.tmp" >/dev/null
+    (cd "$work" && dpkg-source --no-check -x "$dsc" "$dir.tmp" >/dev/null)
     mv "$dir.tmp" "$dir"
     rm -rf "$work"
 }

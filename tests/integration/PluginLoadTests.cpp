@@ -1,5 +1,227 @@
+// The built Vantrelo.vst3 loaded from disk through JUCE's VST3 hosting, as a DAW loads it.
 #include "PluginHost.h"
+
 #include <gtest/gtest.h>
+
+namespace
+{
+using namespace vantrelo::host;
+
+const juce::File bundle { VANTRELO_BUNDLE_PATH };
+
+class LoadedBundle : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        juce::String error;
+        loaded = loadPlugin (bundle, 48000.0, 512, error);
+        ASSERT_NE (loaded.instance, nullptr) << error;
+    }
+
+    juce::AudioPluginInstance& plugin() { return *loaded.instance; }
+
+    juce::AudioProcessorParameter& param (const char* name)
+    {
+        auto* p = findParameter (plugin(), name);
+        EXPECT_NE (p, nullptr) << name;
+        return *p;
+    }
+
+    LoadedPlugin loaded;
+};
+
+TEST_F (LoadedBundle, IdentityAndBuses)
+{
+    const auto& d = loaded.description;
+    EXPECT_EQ (d.name, "Vantrelo");
+    EXPECT_EQ (d.manufacturerName, "Tarnel Audio Software Developers");
+    EXPECT_EQ (d.version, "0.9.4");
+    EXPECT_EQ (d.category, "Fx|Drum");
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_TRUE (bundle.getChildFile ("Contents/x86_64-linux/Vantrelo.so").existsAsFile());
+
+    ASSERT_EQ (plugin().getBusCount (true), 2);
+    ASSERT_EQ (plugin().getBusCount (false), 1);
+    auto* in = plugin().getBus (true, 0);
+    auto* side = plugin().getBus (true, 1);
+    auto* out = plugin().getBus (false, 0);
+    EXPECT_EQ (in->getName(), "Input");
+    EXPECT_EQ (in->getDefaultLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (in->isEnabled());
+    EXPECT_EQ (side->getName(), "Sidechain");
+    EXPECT_EQ (side->getDefaultLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_FALSE (side->isEnabled());
+    EXPECT_EQ (out->getName(), "Output");
+    EXPECT_EQ (out->getDefaultLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (out->isEnabled());
+    EXPECT_FALSE (plugin().acceptsMidi());
+    EXPECT_FALSE (plugin().producesMidi());
+}
+
+TEST_F (LoadedBundle, LayoutsAcceptedAndRefused)
+{
+    using Set = juce::AudioChannelSet;
+    struct Row
+    {
+        Set in, out;
+        std::optional<Set> side;
+        bool accepted;
+    };
+    const Row rows[] = {
+        { Set::mono(), Set::mono(), Set::disabled(), true },
+        { Set::stereo(), Set::stereo(), Set::disabled(), true },
+        { Set::mono(), Set::stereo(), Set::disabled(), false },
+        { Set::stereo(), Set::stereo(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::stereo(), Set::create5point1(), false },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (layoutAccepted (plugin(), row.in, row.out, row.side), row.accepted)
+            << row.in.getDescription() << " / " << row.out.getDescription() << " / " << row.side->getDescription();
+}
+
+TEST_F (LoadedBundle, ParametersInOrderWithDefaultsAndTexts)
+{
+    struct Row
+    {
+        const char* name;
+        const char* defaultText;
+    };
+    const Row rows[] = {
+        { "Threshold", "50" },
+        { "Sensitivity", "50" },
+        { "ReTrigger", "15 ms" },
+        { "Leveling", "0 %" },
+        { "Mix", "100 %" },
+        { "Output", "0.0 dB" },
+        { "Phase Invert", "Off" },
+        { "Bypass", "Off" },
+        { "Live Mode", "Off" },
+        { "Velocity Curve", "0" },
+        { "Velocity Range Start", "0.000" },
+        { "Velocity Range End", "1.000" },
+        { "RR Mode", "Cycle" },
+        { "RR Reset", "Host Transport" },
+        { "Input HPF", "58Hz" },
+        { "Input LPF", "20.0kHz" },
+        { "Sidechain Gate", "0 %" },
+        { "Instance Link Enable", "Off" },
+        { "Instance Link Window", "14.0 ms" },
+        { "Instance Link Mode", "Off" },
+        { "Input Gain", "0.0 dB" },
+        { "Bypass", "Off" }, // the host's own bypass, added by the VST3 client
+    };
+
+    const auto& params = plugin().getParameters();
+    ASSERT_EQ (params.size(), 22);
+    for (int i = 0; i < 22; ++i)
+    {
+        EXPECT_EQ (params[i]->getName (256), juce::String (rows[i].name)) << i;
+        EXPECT_EQ (params[i]->getText (params[i]->getDefaultValue(), 256), juce::String (rows[i].defaultText)) << i;
+    }
+    EXPECT_EQ (plugin().getBypassParameter(), params[21]);
+}
+
+TEST_F (LoadedBundle, TextToValueThroughTheHost)
+{
+    struct Row
+    {
+        const char* name;
+        const char* text;
+        const char* shownAfter;
+    };
+    const Row rows[] = {
+        { "Threshold", "75%", "75" },
+        { "Threshold", "-19db", "50" },
+        { "Threshold", "-60 dB", "100" },
+        { "Threshold", "+3 dB", "0" },
+        { "Sensitivity", "100 %", "100" },
+        { "Sensitivity", "150", "100" },
+        { "Velocity Curve", "-50", "-50" },
+        { "Input LPF", "5 kHz", "5.0kHz" },
+        { "Input LPF", "500", "1.0kHz" },
+        { "Input HPF", "10", "24Hz" },
+        { "Instance Link Window", "50", "40.0 ms" },
+        { "Instance Link Window", "1.5", "2.0 ms" },
+        { "Output", "-6", "-6.0 dB" },
+        { "Mix", "25", "25 %" },
+    };
+    for (const auto& row : rows)
+    {
+        auto& p = param (row.name);
+        const auto value = p.getValueForText (row.text);
+        EXPECT_EQ (p.getText (value, 256), juce::String (row.shownAfter)) << row.name << " \"" << row.text << "\"";
+    }
+}
+
+TEST_F (LoadedBundle, LatencyStudioAndLive)
+{
+    struct Row
+    {
+        bool live;
+        double rate;
+        int block;
+        int latency;
+    };
+    const Row rows[] = {
+        { false, 44100.0, 512, 1023 },  { false, 48000.0, 512, 1114 }, { false, 88200.0, 256, 2046 },
+        { false, 96000.0, 1024, 2227 }, { false, 352800.0, 64, 8185 }, { true, 48000.0, 512, 680 },
+        { true, 44100.0, 64, 218 },     { true, 48000.0, 8192, 8192 }, { true, 48000.0, 256, 424 },
+    };
+    for (const auto& row : rows)
+    {
+        param ("Live Mode").setValueNotifyingHost (row.live ? 1.0f : 0.0f);
+        plugin().prepareToPlay (row.rate, row.block);
+        EXPECT_EQ (plugin().getLatencySamples(), row.latency) << (row.live ? "live " : "studio ") << row.rate << " " << row.block;
+        plugin().releaseResources();
+    }
+}
+
+TEST_F (LoadedBundle, StateRoundTripKeepsParameters)
+{
+    param ("Threshold").setValueNotifyingHost (param ("Threshold").getValueForText ("70"));
+    juce::MemoryBlock state;
+    plugin().getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    juce::String error;
+    auto other = loadPlugin (bundle, 48000.0, 512, error);
+    ASSERT_NE (other.instance, nullptr) << error;
+    other.instance->setStateInformation (state.getData(), (int) state.getSize());
+    auto* threshold = findParameter (*other.instance, "Threshold");
+    ASSERT_NE (threshold, nullptr);
+    EXPECT_EQ (threshold->getText (threshold->getValue(), 256), "70");
+}
+
+TEST_F (LoadedBundle, BypassAndDryPathAreDelayedByTheLatency)
+{
+    const int total = 8192;
+    juce::AudioBuffer<float> input (2, total);
+    juce::Random random (7);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < total; ++i)
+            input.setSample (c, i, random.nextFloat() - 0.5f);
+
+    for (const auto bypass : { true, false })
+    {
+        param ("Mix").setValueNotifyingHost (0.0f);
+        ProcessOptions options;
+        options.sampleRate = 48000.0;
+        options.blockSize = 480;
+        options.hostBypass = bypass;
+        const auto output = process (plugin(), input, options);
+        const auto latency = plugin().getLatencySamples();
+        ASSERT_EQ (latency, 1114);
+        int mismatches = 0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = latency; i < total; ++i)
+                mismatches += output.getSample (c, i) != input.getSample (c, i - latency) ? 1 : 0;
+        EXPECT_EQ (mismatches, 0) << (bypass ? "bypassed" : "processed");
+    }
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;

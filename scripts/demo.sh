@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Sets up, builds Vantrelo.vst3, installs it into ~/.vst3 and runs it headlessly on a demo input.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+bash "$ROOT/scripts/setup-deps.sh"
+
+BUILD="$ROOT/build-release"
+configure_and_build "$BUILD" Release -DVANTRELO_BUILD_TESTS=OFF
+
+BUNDLE="$BUILD/Vantrelo_artefacts/Release/VST3/Vantrelo.vst3"
+mkdir -p "$HOME/.vst3"
+rm -rf "$HOME/.vst3/Vantrelo.vst3"
+cp -R "$BUNDLE" "$HOME/.vst3/"
+INSTALLED="$HOME/.vst3/Vantrelo.vst3"
+echo "[demo] installed $INSTALLED"
+
+HOST="$BUILD/tools/host/vantrelo-host"
+OUT="$BUILD/demo"
+mkdir -p "$OUT"
+echo "[demo] what a host sees:"
+"$HOST" info "$INSTALLED" --rate 48000 --block 512
+echo "[demo] processing two seconds of generated drum hits at 48 kHz:"
+"$HOST" process "$INSTALLED" --generate clicks --seconds 2 --rate 48000 --block 512 --playing \
+    --out "$OUT/demo-output.wav" --state-out "$OUT/demo-state.bin"
