@@ -168,6 +168,7 @@ TEST_F (LoadedBundle, LatencyStudioAndLive)
         { false, 44100.0, 512, 1023 },  { false, 48000.0, 512, 1114 }, { false, 88200.0, 256, 2046 },
         { false, 96000.0, 1024, 2227 }, { false, 352800.0, 64, 8185 }, { true, 48000.0, 512, 680 },
         { true, 44100.0, 64, 218 },     { true, 48000.0, 8192, 8192 }, { true, 48000.0, 256, 424 },
+        { true, 44100.0, 0, 155 },      { false, 44100.0, 0, 1023 },
     };
     for (const auto& row : rows)
     {
