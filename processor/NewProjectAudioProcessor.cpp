@@ -36,6 +36,15 @@ NewProjectAudioProcessor::NewProjectAudioProcessor()
         slotMuted[(size_t) slot].store (false);
     }
 
+    // Per-user settings: start at the saved UI scale (0 without a settings file), load the favourite
+    // folders (once per process) and make the saved scale the one every open editor shows.
+    {
+        const auto settingsFile = UserSettings::getUiSettingsFile();
+        uiScalePreset.store (UserSettings::readUiScalePreset (settingsFile, uiScalePreset.load()));
+        getUserSettings().loadFavouriteFolders (settingsFile);
+        getUserSettings().publishUiScalePreset (uiScalePreset.load());
+    }
+
     startTimer (500);
 }
 

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "processor/UserSettings.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -107,6 +109,27 @@ public:
     int getLookaheadLength() const noexcept { return lookaheadLength; }
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
 
+    //==============================================================================
+    // Per-user settings: the UI scale preset and the favourite folders, shared by every instance of
+    // the process (processor/UserSettings.h). Read the process-wide values through
+    // getUserSettings(): getUiScalePreset, getFavouritesChangeCounter, getExistingFavouriteFolders,
+    // isFavouriteFolder.
+
+    // [any thread] The process-wide settings.
+    static UserSettings& getUserSettings() noexcept { return UserSettings::getProcessWide(); }
+    // [any thread] This instance's UI scale preset 0..2, the value its settings saves write.
+    int getInstanceUiScalePreset() const noexcept { return uiScalePreset.load(); }
+    // [message thread or the host's state thread] Sets this instance's and the process-wide preset
+    // and saves the settings file when either changes.
+    void setUiScalePreset (int preset) { getUserSettings().setUiScalePreset (uiScalePreset, preset); }
+    // [message thread] Adds or removes a favourite folder and saves; true when it is now a favourite.
+    bool toggleFavouriteFolder (const juce::String& folderPath)
+    {
+        return getUserSettings().toggleFavouriteFolder (uiScalePreset, folderPath);
+    }
+    // [any thread] Writes this instance's preset and the favourites into the settings file.
+    void saveUiSettings() { getUserSettings().saveUiSettings (uiScalePreset); }
+
 private:
     //==============================================================================
     static BusesProperties makeBuses();
@@ -151,8 +174,9 @@ private:
     juce::AudioProcessorValueTreeState parameters;
     ParameterPointers params;
 
-    // UI scale preset 0..2 (read from the per-user settings file).
-    int uiScalePreset = 0;
+    // UI scale preset 0..2 (read from the per-user settings file). Atomic: the editor and a state
+    // restore on the host's thread may both change it.
+    std::atomic<int> uiScalePreset { 0 };
 
     // Lookahead delay.
     juce::AudioBuffer<float> lookaheadBuffer;
