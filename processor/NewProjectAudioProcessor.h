@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "samples/PreviewPlayback.h"
+
 #include "processor/UserSettings.h"
 
 #include <array>
@@ -45,6 +47,20 @@ public:
     //==============================================================================
     // Nested types defined in headers of their own.
     struct SampleLayer;      // samples/SampleLayer.h: one decoded and analysed sample
+
+    //==============================================================================
+    // Sample import (samples/): the sample browser's preview and the analysis switches.
+    using PreviewPlayback = vantrelo::PreviewPlayback;  // samples/PreviewPlayback.h
+
+    // [message thread publishes, audio thread plays] The sample browser's preview hand-off.
+    PreviewPlayback& getPreview() noexcept { return preview; }
+    // [message thread] Samples decoded from now on get a trim start at their first transient and
+    // their level from the loudest 15 ms of the first 250 ms.
+    bool getSampleAutoTrim() const noexcept { return sampleAutoTrim; }
+    void setSampleAutoTrim (bool shouldTrim) noexcept { sampleAutoTrim = shouldTrim; }
+    // [message thread] Samples decoded from now on get the polarity of their first transient.
+    bool getSampleAutoPhase() const noexcept { return sampleAutoPhase; }
+    void setSampleAutoPhase (bool shouldDetect) noexcept { sampleAutoPhase = shouldDetect; }
 
     //==============================================================================
     // [message thread] Construction and destruction (NewProjectAudioProcessor.cpp).
@@ -220,6 +236,12 @@ private:
     // The host's bypass keeps its own delay line so that bypassed audio stays aligned.
     juce::AudioBuffer<float> bypassDelayBuffer;
     int bypassWriteIndex = 0;
+
+    //==============================================================================
+    // Sample import (samples/).
+    PreviewPlayback preview;
+    bool sampleAutoTrim = false;  // message thread; the loader reads both once per batch
+    bool sampleAutoPhase = true;
 
     double currentSampleRate = 44100.0;
 
