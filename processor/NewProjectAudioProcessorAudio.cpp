@@ -1,5 +1,27 @@
+// The audio callback: block prologue, the per-sample pipeline, the output stage and the engine reset.
 #include "processor/NewProjectAudioProcessor.h"
 
+#include <cmath>
+
+namespace
+{
+constexpr float gainFloorDb = -100.0f;
+
+float gainFromDecibels (float dB) noexcept
+{
+    return juce::Decibels::decibelsToGain (dB, gainFloorDb);
+}
+
+const float g48 = gainFromDecibels (-48.0f);
+
+// y += (x - y) * k, with the attack coefficient while x is above y.
+inline void follow (float& y, float x, float attack, float release) noexcept
+{
+    y += (x - y) * (x > y ? attack : release);
+}
+} // namespace
+
+//==============================================================================
 void NewProjectAudioProcessor::resetProcessingState()
 {
     lookaheadBuffer.clear();
@@ -11,53 +33,438 @@ void NewProjectAudioProcessor::resetProcessingState()
         for (auto& filter : filterBank[(size_t) role])
             filter.reset();
 
+    resetDetectionState();
+    resetVoices();
+
+    firstSampleAfterReset = true;
+    quietStart = true;
+    clearDisplayFeedback();
+    clearDebugProbe();
     sidechainEnvelope = 0.0f;
     sidechainHoldCount = 0;
+
+    resetOwnLinkEntry();
+
+    if (juce::roundToInt (params.rrReset->load()) == 1)
+        clearRoundRobinState();
+
+    resetRoundRobinTimeout();
+    cancelPendingAudition();
+}
+
+void NewProjectAudioProcessor::resetDetectionState()
+{
+    rawPeakHistory.fill (0.0f);
+    noveltyHistory.fill (0.0f);
+    slowNoveltyHistory.fill (0.0f);
+    noveltyRatioHistory.fill (0.0f);
+    noveltyRiseHistory.fill (0.0f);
+    lookBackScratch.fill (0.0f);
+
+    resetDetector();
+    resetSuppressor();
+    hitCandidates.fill (HitCandidate {});
+    candidateHead = 0;
+    candidateTail = 0;
+    lastAddedCandidateIndex = -1;
+    promotionPending = false;
+    promotionRetryCount = 0;
+    promotionStamp = 0;
+
+    clearPendingTriggers();
+    lastTriggeredOnset = -1;
+    resetLevelingState();
 }
 
 void NewProjectAudioProcessor::prepareDetectorTiming()
 {
-    if (! (currentSampleRate > 0.0))
+    const auto fs = currentSampleRate;
+    if (! (fs > 0.0))
         return;
-    timingSampleRate = currentSampleRate;
+
+    const auto k = [fs] (float ms) { return onePoleCoefficient (ms, fs); };
+    const auto samples = [fs] (float seconds) { return samplesForSeconds (seconds, fs); };
+
+    auto& t = timing;
+    t.sampleRate = fs;
+    t.inputGain = k (8.0f);
+    t.sidechainAttack = k (0.35f);
+    t.sidechainRelease = k (35.0f);
+    t.sidechainHold = samples (0.012f);
+
+    t.onsetAttack = k (6.0f);
+    t.onsetRelease = k (48.0f);
+    t.slopeNoveltyAttack = k (0.55f);
+    t.slopeNoveltyRelease = k (4.5f);
+    t.logSlopeAttack = k (24.0f);
+    t.logSlopeRelease = k (58.0f);
+
+    t.bandFastAttack = k (0.45f);
+    t.bandFastRelease = k (5.5f);
+    t.bandSlowAttack = k (16.0f);
+    t.bandSlowRelease = k (72.0f);
+    t.bandPower = k (0.8f);
+    t.powerRiseFastAttack = k (0.55f);
+    t.powerRiseFastRelease = k (7.0f);
+    t.powerRiseSlowAttack = k (12.0f);
+    t.powerRiseSlowRelease = k (7.0f);
+
+    t.noveltyFastAttack = k (0.12f);
+    t.noveltyFastRelease = k (1.8f);
+    t.noveltySlowAttack = k (2.0f);
+    t.noveltySlowRelease = k (10.0f);
+    t.strengthAttack = k (0.3f);
+    t.strengthRelease = k (3.0f);
+    t.confidenceRelease = k (3.0f);
+    t.levelFastAttack = k (0.3f);
+    t.levelFastRelease = k (3.0f);
+    t.levelSlowAttack = k (20.0f);
+    t.levelSlowRelease = k (120.0f);
+    t.floorAttack = k (8.0f);
+    t.floorRelease = k (220.0f);
+
+    t.maxCandidateLength = juce::roundToInt (0.008f * (float) fs);
+
+    t.reachBefore = samples (0.001f);
+    t.reachAfter = samples (0.008f);
+    t.maxLookBack = samples (0.020f);
+    t.windowExtension = samples (0.005f);
+
+    t.linkNearWindow = samples (0.0035f);
+    t.linkPublishCooldown = samples (0.0012f);
+
+    t.lookahead = std::max (1, lookaheadLength);
+
+    suppressorTiming = vantrelo::engine::makeSuppressorTiming (fs);
 }
 
+//==============================================================================
 void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    ++blockCounter;
 
     const auto n = buffer.getNumSamples();
-    const auto numOut = buffer.getNumChannels();
-    const auto numIn = juce::jlimit (1, 2, getMainBusNumInputChannels());
-    const auto delayChannels = lookaheadBuffer.getNumChannels();
+    const auto numOut = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
 
-    // Not prepared yet, or more channels than the delay line holds: silence, never a write outside a buffer.
-    if (n <= 0 || delayChannels == 0 || numOut == 0 || lookaheadLength < 1)
+    // Before the first preparation the delay line does not exist: output silence.
+    if (lookaheadBuffer.getNumChannels() == 0 || lookaheadBuffer.getNumSamples() < maxDelaySamples)
     {
         buffer.clear();
         return;
     }
 
-    const auto channelsUsed = std::min ({ numIn, delayChannels, numOut });
-    for (int c = channelsUsed; c < numOut; ++c)
+    const auto transport = followTransport();
+    followLookaheadLength (n);
+
+    // Channels and sidechain.
+    const auto numIn = std::min (juce::jlimit (1, 2, getMainBusNumInputChannels()), buffer.getNumChannels());
+    juce::AudioBuffer<float> sidechain;
+    if (getBusCount (true) > 1)
+    {
+        if (auto* bus = getBus (true, 1); bus != nullptr && bus->isEnabled())
+        {
+            const auto first = getChannelIndexInProcessBlockBuffer (true, 1, 0);
+            const auto count = bus->getNumberOfChannels();
+            if (first >= 0 && count > 0 && first + count <= buffer.getNumChannels())
+                sidechain = getBusBuffer (buffer, true, 1);
+        }
+    }
+
+    for (int c = std::max (0, numIn); c < numOut; ++c)
         buffer.clear (c, 0, n);
 
-    for (int i = 0; i < n; ++i)
+    const auto editorOpen = editorOpenCount.load() > 0;
+    block.anySamples = takePlaybackTables();
+    ++blockCounter;
+    takeRequestFlags();
+    readBlockParameters (std::max (0, sidechain.getNumChannels()));
+    updateInputFilters();
+    if (! juce::exactlyEqual (currentSampleRate, timing.sampleRate))
+        prepareDetectorTiming();
+    block.numLayers = block.anySamples ? numVelocityLayers : 0;
+    takeAuditionRequest();
+    takePreview();
+
+    processSamples (buffer, sidechain, numIn, numOut, transport, editorOpen);
+}
+
+NewProjectAudioProcessor::TransportStep NewProjectAudioProcessor::followTransport()
+{
+    bool playing = false;
+    bool timeKnown = false;
+    int64_t time = -1;
+
+    if (auto* head = getPlayHead())
     {
-        for (int c = 0; c < channelsUsed; ++c)
+        if (const auto position = head->getPosition())
         {
-            auto* line = lookaheadBuffer.getWritePointer (c);
-            auto* io = buffer.getWritePointer (c);
-            const auto delayed = line[lookaheadWriteIndex];
-            line[lookaheadWriteIndex] = io[i];
-            io[i] = delayed;
+            playing = position->getIsPlaying();
+            if (const auto samples = position->getTimeInSamples())
+            {
+                time = *samples;
+                timeKnown = true;
+            }
         }
-        lookaheadWriteIndex = (lookaheadWriteIndex + 1) % lookaheadLength;
-        ++sampleIndex;
+    }
+
+    const auto wasPlaying = transportWasPlaying.exchange (playing);
+    const auto jumpBack = playing && wasPlaying && timeKnown && lastTimelineValid && time + 16 < lastTimelinePosition;
+
+    if (playing && ! wasPlaying)
+        resetProcessingState();
+    else if (jumpBack)
+        resetOwnLinkEntry();
+
+    if (playing)
+    {
+        if (timeKnown)
+        {
+            lastTimelinePosition = time;
+            lastTimelineValid = true;
+        }
+    }
+    else
+    {
+        lastTimelineValid = false;
+        lastTimelinePosition = -1;
+    }
+
+    TransportStep step;
+    step.stampHits = playing && timeKnown && ! jumpBack;
+    step.blockStartTime = time;
+    return step;
+}
+
+void NewProjectAudioProcessor::followLookaheadLength (int numSamples)
+{
+    if (numSamples > maxBlockSize)
+        maxBlockSize = juce::jlimit (1, maxDelaySamples, numSamples);
+
+    const auto live = params.liveMode->load() > 0.5f;
+    const auto length = computeDelayLength (live, maxBlockSize);
+    if (length != lookaheadLength || live != liveModeActive)
+    {
+        lookaheadLength = length;
+        liveModeActive = live;
+        // The one host notification the audio thread makes: the latency follows the live-mode length.
+        setLatencySamples (length);
+        prepareDetectorTiming();
+        resetProcessingState();
     }
 }
 
+void NewProjectAudioProcessor::readBlockParameters (int sidechainChannels)
+{
+    auto& b = block;
+    const auto detail = juce::jlimit (0.0f, 1.0f, params.detail->load());
+    b.thresholdGain = gainFromDecibels (thresholdToDecibels (detail));
+    b.sensitivityFactor = sensitivityCurve (params.sensitivity->load());
+    const auto inverse = 1.0f - juce::jlimit (0.0f, 1.0f, b.sensitivityFactor);
+    b.sensitivityScale = inverse * inverse * 0.85f + 1.0f;
+    b.effectiveThreshold = std::min (b.thresholdGain * b.sensitivityScale, 1.0f);
+
+    const auto retriggerMs = juce::jlimit (8.0f, 250.0f, params.retrigger->load());
+    b.holdSamples = samplesForSeconds (retriggerMs / 1000.0f, currentSampleRate);
+
+    b.leveling = juce::jlimit (0.0f, 1.0f, params.leveling->load());
+    b.velocityCurve = juce::jlimit (-1.0f, 1.0f, params.velocityCurve->load());
+    b.rrMode = juce::roundToInt (params.rrMode->load());
+    b.rrReset = juce::roundToInt (params.rrReset->load());
+
+    b.sidechainGate = juce::jlimit (0.0f, 1.0f, params.sidechainGate->load());
+    b.gateActive = b.sidechainGate > 0.001f && sidechainChannels > 0;
+
+    b.linkMode = juce::jlimit (0, 1, juce::roundToInt (params.instanceLinkMode->load()));
+    const auto windowMs = juce::jlimit (2.0f, 40.0f, params.instanceLinkWindowMs->load());
+    b.linkWindow = samplesForSeconds (windowMs / 1000.0f, currentSampleRate);
+    // The selected linked instances come with the instance link; until then the check is off.
+    b.bleedCheckOn = false;
+
+    b.targetInputGain = gainFromDecibels (juce::jlimit (-24.0f, 24.0f, params.inputGain->load()));
+    b.mix = params.mix->load();
+    b.outputGain = gainFromDecibels (params.output->load());
+    b.phaseInvert = params.phaseInvert->load() > 0.5f;
+}
+
+void NewProjectAudioProcessor::updateInputFilters()
+{
+    const auto fs = currentSampleRate;
+
+    const auto highPass = juce::jlimit (24.0f, 2000.0f, params.inputHPF->load());
+    if (std::abs (highPass - rememberedHighPassHz) > 0.5f)
+    {
+        rememberedHighPassHz = highPass;
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            assignHighPassCoefficients (*filterBank[inputHighPass][(size_t) channel].coefficients, fs, highPass);
+            assignHighPassCoefficients (*filterBank[sidechainHighPass][(size_t) channel].coefficients, fs, highPass);
+        }
+    }
+
+    const auto lowPass = juce::jlimit (1000.0f, 20000.0f, params.inputLPF->load());
+    if (std::abs (lowPass - rememberedLowPassHz) > 0.5f)
+    {
+        rememberedLowPassHz = lowPass;
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            assignLowPassCoefficients (*filterBank[inputLowPass][(size_t) channel].coefficients, fs, lowPass);
+            assignLowPassCoefficients (*filterBank[sidechainLowPass][(size_t) channel].coefficients, fs, lowPass);
+        }
+    }
+}
+
+//==============================================================================
+void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& sidechain,
+                                               int numIn, int numOut, const TransportStep& transport, bool editorOpen)
+{
+    const auto n = buffer.getNumSamples();
+    const auto delayChannels = lookaheadBuffer.getNumChannels();
+    const auto& b = block;
+
+    float blockInputPeak = 0.0f;
+    float blockOutputPeak = 0.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        servePreviewHandOff();
+        const auto hitTime = transport.stampHits ? transport.blockStartTime + i : (int64_t) -1;
+        pruneHitCandidates (sampleIndex);
+        advanceRoundRobinTimeout();
+
+        // Input gain.
+        smoothedInputGain += (b.targetInputGain - smoothedInputGain) * timing.inputGain;
+
+        float x[2] {};
+        float inputPeak = 0.0f;
+        for (int c = 0; c < numIn; ++c)
+        {
+            x[c] = smoothedInputGain * buffer.getReadPointer (c)[i];
+            inputPeak = std::max (inputPeak, std::abs (x[c]));
+        }
+        blockInputPeak = std::max (blockInputPeak, inputPeak);
+
+        // Hit suppressor: ducks the detection input only during the decay after an accepted hit.
+        const auto suppressorGain = updateHitSuppressor (inputPeak);
+        const auto appliedGain = (lastAcceptedOnset >= 0 && sampleIndex > lastAcceptedOnset
+                                  && suppressor.phase == SuppressorState::decay)
+                                     ? suppressorGain
+                                     : 1.0f;
+
+        const auto v = applySidechainGate (sidechain, i);
+
+        // Filters, band split and the dry delay line.
+        DetectorInputs in;
+        in.inputPeak = inputPeak;
+        in.detectionScale = v;
+        float delayed[2] {};
+        for (int c = 0; c < numIn; ++c)
+        {
+            in.rawPeak = std::max (in.rawPeak, std::abs (x[c]));
+
+            auto& column = filterBank;
+            const auto col = (size_t) c;
+            auto y = column[inputHighPass][col].processSample (x[c] * appliedGain);
+            y = column[inputLowPass][col].processSample (y);
+            const auto d = column[detectionHighPass][col].processSample (y);
+            const auto low = column[lowBand][col].processSample (d);
+            const auto mid = column[midBandUpper][col].processSample (column[midBandLower][col].processSample (d));
+            const auto high = column[highBand][col].processSample (d);
+
+            in.detectionPeak = std::max (in.detectionPeak, std::abs (d));
+            in.bandPeak[0] = std::max (in.bandPeak[0], std::abs (low));
+            in.bandPeak[1] = std::max (in.bandPeak[1], std::abs (mid));
+            in.bandPeak[2] = std::max (in.bandPeak[2], std::abs (high));
+
+            if (c < delayChannels)
+            {
+                auto* line = lookaheadBuffer.getWritePointer (c);
+                delayed[c] = line[lookaheadWriteIndex];
+                line[lookaheadWriteIndex] = x[c];
+            }
+
+            in.gatedPeak = std::max (in.gatedPeak, std::abs (d * v));
+        }
+
+        rawPeakHistory[(size_t) lookaheadWriteIndex] = in.rawPeak;
+        advanceLinkPublishCooldown();
+        if (historyFill < lookaheadLength)
+            ++historyFill;
+
+        servePendingTriggers (in.rawPeak);
+        detectSample (in, hitTime);
+
+        float wetL = 0.0f, wetR = 0.0f;
+        mixVoices (wetL, wetR);
+
+        // Output stage.
+        const auto dryL = delayed[0];
+        const auto dryR = numIn > 1 ? delayed[1] : delayed[0];
+        float outL = dryL, outR = dryR;
+        if (b.mix > 0.0f)
+        {
+            outL = (wetL * b.mix + dryL * (1.0f - b.mix)) * b.outputGain;
+            outR = (wetR * b.mix + dryR * (1.0f - b.mix)) * b.outputGain;
+        }
+        blockOutputPeak = std::max ({ blockOutputPeak, std::abs (outL), std::abs (outR) });
+        if (numOut > 0)
+            buffer.getWritePointer (0)[i] = outL;
+        if (numOut > 1)
+            buffer.getWritePointer (1)[i] = outR;
+
+        if (editorOpen)
+            accumulateDisplay (inputPeak, outL, outR);
+
+        lookaheadWriteIndex = (lookaheadWriteIndex + 1) % lookaheadLength;
+        ++sampleIndex;
+    }
+
+    if (editorOpen)
+    {
+        inputMeterPeak.store (blockInputPeak);
+        outputMeterPeak.store (blockOutputPeak);
+    }
+}
+
+float NewProjectAudioProcessor::applySidechainGate (const juce::AudioBuffer<float>& sidechain, int sample)
+{
+    const auto& b = block;
+    if (! b.gateActive)
+    {
+        sidechainEnvelope = 0.0f;
+        sidechainHoldCount = 0;
+        return 1.0f;
+    }
+
+    const auto scChannels = sidechain.getNumChannels();
+    float sum = 0.0f;
+    for (int c = 0; c < scChannels; ++c)
+    {
+        const auto col = (size_t) std::min (c, 1);
+        const auto filtered = filterBank[sidechainHighPass][col].processSample (sidechain.getReadPointer (c)[sample]);
+        sum += filterBank[sidechainLowPass][col].processSample (filtered);
+    }
+    const auto e = std::abs (sum / (float) scChannels);
+
+    if (firstSampleAfterReset)
+        sidechainEnvelope = e;
+    follow (sidechainEnvelope, e, timing.sidechainAttack, timing.sidechainRelease);
+
+    const auto gateThreshold = std::max (1.8f * g48, 0.06f * adaptiveFloor);
+    const auto open = sidechainEnvelope >= gateThreshold;
+
+    if (open)
+        sidechainHoldCount = timing.sidechainHold;
+    else if (sidechainHoldCount > 0)
+        --sidechainHoldCount;
+
+    // The gate amount and the open and holding flags only feed the debug rows.
+    if (b.sidechainGate > 0.001f && (open || sidechainHoldCount > 0))
+        return 1.0f - b.sidechainGate;
+
+    return 1.0f;
+}
+
+//==============================================================================
 void NewProjectAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;

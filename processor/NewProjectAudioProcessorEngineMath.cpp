@@ -14,6 +14,29 @@ float limitCutoff (double fs, float hz)
     const auto bottom = std::min (top, 20.0);
     return (float) juce::jlimit (bottom, top, (double) hz);
 }
+
+// Copies a biquad design (b0, b1, b2, a0, a1, a2) into an existing coefficient object, normalised
+// by a0 with the same arithmetic as the framework's coefficient constructor. A second-order object
+// already holds five values, so the values are written in place.
+void assignNormalised (juce::dsp::IIR::Coefficients<float>& target, const std::array<float, 6>& v) noexcept
+{
+    const auto a0 = v[3];
+    const auto a0Inv = ! juce::approximatelyEqual (a0, 0.0f) ? 1.0f / a0 : 0.0f;
+
+    if (target.coefficients.size() == 5)
+    {
+        auto* raw = target.coefficients.getRawDataPointer();
+        raw[0] = v[0] * a0Inv;
+        raw[1] = v[1] * a0Inv;
+        raw[2] = v[2] * a0Inv;
+        raw[3] = v[4] * a0Inv;
+        raw[4] = v[5] * a0Inv;
+        return;
+    }
+
+    // Another order: the framework's assignment reuses the storage it reserved for eight values.
+    target = v;
+}
 } // namespace
 
 float NewProjectAudioProcessor::thresholdToDecibels (float x) noexcept
@@ -52,6 +75,21 @@ juce::dsp::IIR::Coefficients<float>::Ptr NewProjectAudioProcessor::makeHighPassC
 juce::dsp::IIR::Coefficients<float>::Ptr NewProjectAudioProcessor::makeLowPassCoefficients (double fs, float hz)
 {
     return juce::dsp::IIR::Coefficients<float>::makeLowPass (fs, limitCutoff (fs, hz));
+}
+
+void NewProjectAudioProcessor::assignHighPassCoefficients (juce::dsp::IIR::Coefficients<float>& target, double fs, float hz) noexcept
+{
+    assignNormalised (target, juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (fs, limitCutoff (fs, hz)));
+}
+
+void NewProjectAudioProcessor::assignLowPassCoefficients (juce::dsp::IIR::Coefficients<float>& target, double fs, float hz) noexcept
+{
+    assignNormalised (target, juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (fs, limitCutoff (fs, hz)));
+}
+
+int NewProjectAudioProcessor::samplesForSeconds (float seconds, double fs) noexcept
+{
+    return std::max (1, juce::roundToInt (seconds * (float) fs));
 }
 
 int NewProjectAudioProcessor::computeDelayLength (bool live, int maxBlock, double fs) noexcept

@@ -1,0 +1,350 @@
+// The transient detector: band followers, novelty, confidence, and the candidate that becomes a hit.
+#include "processor/NewProjectAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+const float g48 = juce::Decibels::decibelsToGain (-48.0f, -100.0f);
+const float c100 = std::max (0.1f * g48, 1.0e-6f);
+
+// y += (x - y) * k, with the attack coefficient while x is above y.
+inline void follow (float& y, float x, float attack, float release) noexcept
+{
+    y += (x - y) * (x > y ? attack : release);
+}
+
+inline int bitCount (uint8_t mask) noexcept
+{
+    return (mask & 1) + ((mask >> 1) & 1) + ((mask >> 2) & 1);
+}
+} // namespace
+
+void NewProjectAudioProcessor::resetDetector()
+{
+    bandFast.fill (0.0f);
+    bandSlow.fill (0.0f);
+    bandRise.fill (0.0f);
+    bandPower.fill (0.0f);
+    bandPowerRiseFast.fill (0.0f);
+    bandPowerRiseSlow.fill (0.0f);
+    bandFlux.fill (0.0f);
+    noveltyFast = 0.0f;
+    noveltySlow = 0.0f;
+    previousNoveltyRatio = 0.0f;
+    onsetEnvelope = 0.0f;
+    previousLogLevel = 0.0f;
+    logSlope = 0.0f;
+    logLevelInitialised = false;
+    slopeNovelty = 0.0f;
+    strengthFollower = 0.0f;
+    levelFollowerFast = 0.0f;
+    levelFollowerSlow = 0.0f;
+    adaptiveFloor = 0.001f;
+    confidenceEnvelope = 0.0f;
+    candidateStart = -1;
+    candidate = DetectionCandidate {};
+    lastAcceptedOnset = -1;
+    firstSampleAfterReset = true;
+    quietStart = false;
+}
+
+void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t hitTime)
+{
+    const auto& t = timing;
+    const auto& b = block;
+    const auto* bandPeak = in.bandPeak;
+
+    // 1. Detection level.
+    const auto detectionLevel = juce::jlimit (0.0f, 4.0f, 2.0f * in.gatedPeak) * in.detectionScale;
+
+    // 2. Broadband onset and its log-domain slope.
+    {
+        const auto onsetHigh = std::max ({ 1.24f * bandPeak[2], 1.08f * bandPeak[1], 0.7f * in.detectionPeak });
+        auto onsetLow = std::max (0.82f * bandPeak[1] + 0.18f * bandPeak[0], 0.52f * in.detectionPeak);
+        auto onsetValue = std::max (onsetHigh, onsetLow);
+        if (quietStart)
+        {
+            if (onsetValue < c100)
+                onsetValue = 0.0f;
+            if (onsetLow < c100)
+                onsetLow = 0.0f;
+        }
+        juce::ignoreUnused (onsetValue); // the broadband value only feeds the debug rows
+
+        follow (onsetEnvelope, onsetLow, t.onsetAttack, t.onsetRelease);
+        onsetEnvelope = std::max (0.0f, onsetEnvelope);
+
+        const auto L = std::log (std::max (onsetEnvelope, std::max (1.0e-7f, 0.04f * g48)));
+        if (! logLevelInitialised)
+        {
+            previousLogLevel = L;
+            logSlope = 0.0f;
+            slopeNovelty = 0.0f;
+            logLevelInitialised = true;
+        }
+
+        const auto delta = L - previousLogLevel;
+        const auto above = std::max (0.0f, L - (previousLogLevel + logSlope));
+        const auto excess = std::max (0.0f, delta - logSlope);
+        const auto x = juce::jlimit (0.0f, 4.0f, 48.0f * excess + 62.0f * above);
+
+        follow (slopeNovelty, x, t.slopeNoveltyAttack, t.slopeNoveltyRelease);
+        slopeNovelty = juce::jlimit (0.0f, 4.0f, slopeNovelty);
+        follow (logSlope, delta, t.logSlopeAttack, t.logSlopeRelease);
+
+        if (0.35f * g48 >= onsetEnvelope && 0.001f >= x)
+        {
+            logSlope = 0.0f;
+            slopeNovelty = 0.0f;
+        }
+        previousLogLevel = L;
+    }
+
+    // 3. The first sample after a reset initialises the followers.
+    if (firstSampleAfterReset)
+    {
+        for (size_t band = 0; band < 3; ++band)
+        {
+            bandFast[band] = bandSlow[band] = bandPeak[band];
+            bandPower[band] = bandPeak[band] * bandPeak[band];
+            bandRise[band] = bandPowerRiseFast[band] = bandPowerRiseSlow[band] = bandFlux[band] = 0.0f;
+        }
+        strengthFollower = levelFollowerFast = levelFollowerSlow = detectionLevel;
+        adaptiveFloor = std::max (0.0005f, detectionLevel);
+        noveltyFast = noveltySlow = previousNoveltyRatio = confidenceEnvelope = 0.0f;
+        firstSampleAfterReset = false;
+    }
+
+    // 4. Band followers and 5. band novelty.
+    float s[3] {};
+    for (size_t band = 0; band < 3; ++band)
+    {
+        const auto p = bandPeak[band];
+        const auto old = bandFast[band];
+        follow (bandFast[band], p, t.bandFastAttack, t.bandFastRelease);
+        bandRise[band] = bandFast[band] - old;
+        follow (bandSlow[band], p, t.bandSlowAttack, t.bandSlowRelease);
+
+        const auto oldPower = bandPower[band];
+        bandPower[band] += (p * p - oldPower) * t.bandPower;
+        const auto powerRise = std::max (0.0f, bandPower[band] - oldPower);
+        follow (bandPowerRiseFast[band], powerRise, t.powerRiseFastAttack, t.powerRiseFastRelease);
+        follow (bandPowerRiseSlow[band], powerRise, t.powerRiseSlowAttack, t.powerRiseSlowRelease);
+
+        bandFlux[band] = juce::jlimit (0.0f, 6.0f,
+                                       std::sqrt (std::max (0.0f, bandPowerRiseFast[band] - 0.6f * bandPowerRiseSlow[band]))
+                                           / std::max (1.0e-4f, 0.6f * bandSlow[band]));
+
+        const auto relativeRise = std::min (6.0f, std::max (0.0f, bandFast[band] / std::max (c100, bandSlow[band]) - 1.0f));
+        s[band] = juce::jlimit (0.0f, 6.0f, 0.7f * bandFlux[band] + 0.45f * relativeRise);
+    }
+    const auto novelty = std::max (0.0f, 0.14f * s[0] + 0.34f * s[1] + 0.52f * s[2]);
+
+    // 6. Novelty followers.
+    follow (noveltyFast, novelty, t.noveltyFastAttack, t.noveltyFastRelease);
+    follow (noveltySlow, novelty, t.noveltySlowAttack, t.noveltySlowRelease);
+    const auto ratio = std::max (0.0f, noveltyFast / std::max (g48, noveltySlow) - 1.0f);
+    const auto rise = ratio - previousNoveltyRatio;
+    previousNoveltyRatio = ratio;
+    const auto relativeNovelty = noveltyFast / std::max (1.0e-6f, std::max (noveltySlow, g48));
+
+    // 7. Scores.
+    float q[3] {};
+    for (size_t band = 0; band < 3; ++band)
+        q[band] = std::max (0.18f * bandFlux[band], std::max (0.0f, bandRise[band]) / std::max (bandSlow[band], 1.0e-4f));
+    const auto scoreA = juce::jlimit (0.0f, 8.0f, 8.0f * q[2] + 0.38f * s[1] + s[2] + 3.4f * q[1]);
+    const auto scoreB = juce::jlimit (0.0f, 8.0f, 0.24f * s[1] + 0.95f * s[0] + 6.8f * q[0] + 2.4f * q[1]);
+
+    // 8. History rings.
+    const auto w = (size_t) lookaheadWriteIndex;
+    noveltyHistory[w] = novelty;
+    slowNoveltyHistory[w] = noveltySlow;
+    noveltyRatioHistory[w] = ratio;
+    noveltyRiseHistory[w] = rise;
+
+    // 9. Band-balanced level.
+    const auto m = std::max (1.0e-4f, 0.46f * bandSlow[1] + 0.24f * bandSlow[0] + 0.3f * bandSlow[2]);
+    float weight[3] {};
+    for (size_t band = 0; band < 3; ++band)
+        weight[band] = juce::jlimit (0.6f, 1.7f, std::sqrt (m / std::max (bandSlow[band], 1.0e-4f)));
+    const auto level = std::max (1.85f * (0.24f * weight[0] * bandPeak[0] + 0.46f * weight[1] * bandPeak[1]
+                                          + 0.3f * weight[2] * bandPeak[2]),
+                                 0.45f * in.detectionPeak);
+    follow (strengthFollower, juce::jlimit (0.0f, 4.0f, 2.0f * level), t.strengthAttack, t.strengthRelease);
+
+    // 10. Confidence.
+    const auto evidence = juce::jlimit (0.0f, 8.0f, std::max ({ 0.32f * scoreA, 0.32f * scoreB, 0.55f * novelty }));
+    const auto confidence = juce::jlimit (0.0f, 1.0f,
+                                          (juce::jlimit (0.0f, 1.0f, 1.0f - std::exp (-0.42f * evidence)) * 1.2f + 0.2f)
+                                              * juce::jlimit (0.0f, 1.0f, 1.05f * level));
+    if (confidence >= confidenceEnvelope)
+        confidenceEnvelope = confidence;
+    else
+        confidenceEnvelope += (confidence - confidenceEnvelope) * t.confidenceRelease;
+    confidenceEnvelope = juce::jlimit (0.0f, 1.0f, confidenceEnvelope);
+
+    // 11. Level followers.
+    follow (levelFollowerFast, detectionLevel, t.levelFastAttack, t.levelFastRelease);
+    follow (levelFollowerSlow, detectionLevel, t.levelSlowAttack, t.levelSlowRelease);
+    follow (adaptiveFloor, detectionLevel, t.floorAttack, t.floorRelease);
+    adaptiveFloor = std::max (0.0005f, adaptiveFloor);
+
+    // 12. Quiet test.
+    const auto quiet = novelty <= c100 || (noveltySlow <= g48 && relativeNovelty <= 1.02f);
+
+    // 13. A hit that still waits for a free pending-trigger slot.
+    if (promotionPending)
+        retryPromotion (hitTime);
+
+    // 14. Sample flags.
+    const auto pastLastTrigger = lastTriggeredOnset == -1 || sampleIndex > lastTriggeredOnset;
+    uint8_t novelMask = 0, strongMask = 0;
+    for (size_t band = 0; band < 3; ++band)
+    {
+        const auto diff = std::max (0.0f, bandFast[band] - bandSlow[band]);
+        if (s[band] >= 0.115f && diff > 0.0f)
+            novelMask = (uint8_t) (novelMask | (1u << band));
+        if (s[band] >= 0.24f && diff > 0.0f)
+            strongMask = (uint8_t) (strongMask | (1u << band));
+    }
+    const auto multiBand = strongMask != 0 || bitCount (novelMask) >= 2;
+    const auto onsetNovelty = novelty >= 0.055f;
+    const auto supportNovelty = novelty >= 0.02475f;
+    const auto riseOk = rise >= 0.0025f;
+    const auto onsetOk = onsetNovelty && riseOk && multiBand;
+    const auto activity = onsetOk || (supportNovelty && (riseOk || multiBand));
+
+    // 15. Onset estimate.
+    if (! candidate.open && candidateStart >= 0
+        && (sampleIndex - candidateStart > std::max (1, lookaheadLength) || quiet))
+        candidateStart = -1;
+    if (onsetOk && candidateStart < 0)
+        candidateStart = sampleIndex;
+
+    // 16. Candidate.
+    FoundCandidate found;
+    if (! candidate.open && onsetOk)
+    {
+        candidate = DetectionCandidate {};
+        candidate.open = true;
+        candidate.startIndex = sampleIndex;
+        candidate.onset = candidateStart;
+        candidate.peakIndex = sampleIndex;
+        candidate.peakConfidence = confidenceEnvelope;
+        offerDetectionEvent ("candidate_start");
+    }
+
+    if (candidate.open)
+    {
+        auto& c = candidate;
+        c.peakConfidence = std::max (c.peakConfidence, confidenceEnvelope);
+        if (activity)
+            ++c.activeCount;
+        if (novelty > c.maxNovelty)
+        {
+            c.maxNovelty = novelty;
+            c.peakIndex = sampleIndex;
+        }
+        c.maxNoveltyRise = std::max (c.maxNoveltyRise, std::max (0.0f, rise));
+        c.maxSlopeNovelty = std::max (c.maxSlopeNovelty, slopeNovelty);
+        c.bandMask = (uint8_t) (c.bandMask | novelMask);
+        c.multiBand = c.multiBand || multiBand || bitCount (c.bandMask) >= 2;
+        c.quietCount = activity ? 0 : c.quietCount + 1;
+
+        const auto relative = c.peakConfidence / std::max (1.0e-6f, b.thresholdGain);
+        const auto maxLength = std::max (1, std::min (std::max (1, lookaheadLength), t.maxCandidateLength));
+
+        const auto accept = c.peakConfidence >= b.thresholdGain && c.peakConfidence >= b.effectiveThreshold
+                            && relative >= b.sensitivityScale && c.maxNovelty >= 0.13f && c.maxNoveltyRise >= 0.0025f
+                            && c.activeCount >= 2 && c.multiBand;
+
+        if (accept)
+        {
+            found.peakIndex = c.peakIndex < 0 ? c.startIndex : c.peakIndex;
+            found.onset = c.onset < 0 ? found.peakIndex : c.onset;
+            found.peakConfidence = c.peakConfidence;
+            found.relativeConfidence = relative;
+            found.clampedRelative = found.clampedRelativeCopy = juce::jlimit (0.0005f, 4.0f, relative);
+            found.maxNovelty = c.maxNovelty;
+            found.maxNoveltyRise = c.maxNoveltyRise;
+            found.maxSlopeNovelty = c.maxSlopeNovelty;
+            found.activeCount = c.activeCount;
+            found.bandMask = c.bandMask;
+            found.multiBand = c.multiBand;
+            candidateStart = found.onset;
+            candidate = DetectionCandidate {};
+        }
+        else if (c.quietCount >= 2 || sampleIndex - c.startIndex > maxLength)
+        {
+            offerDetectionEvent ("candidate_rejected");
+            candidate = DetectionCandidate {};
+        }
+        else
+        {
+            candidateStart = c.onset;
+        }
+    }
+
+    // 17. Decision on a found candidate.
+    if (found.exists())
+    {
+        const auto onset = found.onset < 0 ? found.peakIndex : found.onset;
+        const auto isNew = lastAcceptedOnset == -1 || onset > lastAcceptedOnset;
+        const auto far = lastAcceptedOnset < 0 || onset - lastAcceptedOnset >= b.holdSamples;
+
+        if (far && isNew && pastLastTrigger)
+        {
+            acceptHit (found, onset, hitTime);
+        }
+        else
+        {
+            offerDetectionEvent ("finalized_rejected");
+            candidateStart = -1;
+            candidate = DetectionCandidate {};
+        }
+    }
+}
+
+void NewProjectAudioProcessor::acceptHit (const FoundCandidate& found, int64_t onset, int64_t hitTime)
+{
+    offerDetectionEvent ("accepted");
+    candidate = DetectionCandidate {};
+
+    const auto previousAccepted = lastAcceptedOnset;
+    lastAcceptedOnset = onset;
+
+    const auto placed = placeAcceptedHit (found, sampleIndex, previousAccepted);
+
+    candidateStart = -1;
+    lastAcceptedOnset = placed.onsetIndex;
+
+    const auto back = (int) std::max ((int64_t) 0, sampleIndex - placed.onsetIndex);
+    const auto hostTime = hitTime >= 0 ? hitTime - back : (int64_t) -1;
+    const auto strength = juce::jlimit (0.0f, 1.0f, historyWindowPeak (back, placed.peakStrength));
+    const auto stamp = publishHitToRegistry (hostTime, strength);
+
+    if (acceptedHitLog != nullptr)
+    {
+        AcceptedHit record;
+        record.onsetIndex = placed.onsetIndex;
+        record.detectedAt = sampleIndex;
+        record.hostTime = hostTime;
+        record.strength = strength;
+        record.peakConfidence = found.peakConfidence;
+        record.relativeConfidence = found.relativeConfidence;
+        record.maxNovelty = found.maxNovelty;
+        record.thresholdGain = block.thresholdGain;
+        record.effectiveThreshold = block.effectiveThreshold;
+        record.placedByLookBack = placed.byLookBack;
+        acceptedHitLog->push (record);
+    }
+
+    if (block.anySamples && ! promoteHitCandidate (sampleIndex, hitTime, stamp))
+    {
+        // The retry keeps the hit's registry stamp, so the published hit is still raised and flagged.
+        promotionPending = true;
+        promotionRetryCount = std::max (1, lookaheadLength);
+        promotionStamp = stamp;
+    }
+}

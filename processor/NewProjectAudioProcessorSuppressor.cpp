@@ -1,0 +1,173 @@
+// The hit suppressor: ducks the detector's input during the decay of an accepted hit.
+#include "processor/NewProjectAudioProcessor.h"
+
+#include <cmath>
+
+namespace vantrelo::engine
+{
+namespace
+{
+constexpr float depthDb = 24.0f;
+constexpr float retriggerDepthDb = 18.0f;
+constexpr float decayRateDbPerMs = 8.0f;
+constexpr float idleRateDbPerMs = 12.0f;
+constexpr float slopeFactor = 2.0f;
+constexpr float slopeOffsetDb = 0.5f;
+constexpr float bodyRatio = 1.045f;
+constexpr float minimumLogRatio = 0.02f;
+constexpr float minimumLogRise = 0.001f;
+constexpr float referenceFactor = 1.082f;
+constexpr float holdFraction = 0.004f;
+constexpr float activityFraction = 0.001f;
+constexpr float activityFloor = 5.0119e-5f; // -86 dB
+constexpr float minimumGain = 0.0630957f;   // -24 dB
+constexpr float logFloor = 1.0e-7f;
+
+inline void follow (float& y, float x, float attack, float release) noexcept
+{
+    y += (x - y) * (x > y ? attack : release);
+}
+} // namespace
+
+SuppressorTiming makeSuppressorTiming (double fs) noexcept
+{
+    const auto k = [fs] (float ms) { return NewProjectAudioProcessor::onePoleCoefficient (ms, fs); };
+
+    SuppressorTiming t;
+    t.sampleRate = fs;
+    t.fastAttack = k (0.05f);
+    t.fastRelease = k (2.0f);
+    t.bodyAttack = k (0.35f);
+    t.bodyRelease = k (12.0f);
+    t.slowAttack = k (6.0f);
+    t.slowRelease = k (85.0f);
+    t.holdDecay = k (1250.0f);
+    t.referenceAttack = k (0.8f);
+    t.referenceRelease = k (36.0f);
+    t.gainRise = k (0.2f);
+    t.gainFall = k (0.45f);
+    t.hitPhaseSamples = NewProjectAudioProcessor::samplesForSeconds (0.0135f, fs);
+    t.lockSamples = NewProjectAudioProcessor::samplesForSeconds (0.010f, fs);
+    return t;
+}
+
+float SuppressorState::update (float p, const SuppressorTiming& t) noexcept
+{
+    // 1. Lock countdown.
+    if (lockCount > 0)
+        --lockCount;
+
+    // 2. to 5. Envelopes.
+    follow (fastEnvelope, std::max (p, 0.0f), t.fastAttack, t.fastRelease);
+    fastEnvelope = std::max (0.0f, fastEnvelope);
+    const auto x = fastEnvelope;
+
+    const auto oldSlow = slowEnvelope;
+    follow (slowEnvelope, x, t.slowAttack, t.slowRelease);
+    slowEnvelope = std::max (0.0f, slowEnvelope);
+
+    follow (bodyEnvelope, x, t.bodyAttack, t.bodyRelease);
+    bodyEnvelope = std::max (0.0f, bodyEnvelope);
+
+    holdEnvelope = std::max (bodyEnvelope, holdEnvelope - holdEnvelope * t.holdDecay);
+
+    // 6. Log ratios.
+    const auto lnSlow = std::log (std::max (logFloor, slowEnvelope));
+    const auto lnTop = std::log (std::max (logFloor, std::max (slowEnvelope, holdEnvelope)));
+    const auto logRatio = std::max (0.0f, std::log (std::max (logFloor, bodyEnvelope)) - lnSlow);
+    const auto logRise = std::max (0.0f, logRatio - previousLogRatio);
+    previousLogRatio = logRatio;
+
+    // 7. Activity.
+    const auto activityThreshold = std::max (activityFraction * holdEnvelope, activityFloor);
+    const auto active = x >= activityThreshold || bodyEnvelope >= activityThreshold;
+
+    const auto enterHitPhase = [this, &t]
+    {
+        phase = hit;
+        phaseSamples = decaySamples = 0;
+        suppressionDb = 0.0f;
+        lockCount = t.lockSamples;
+    };
+
+    // 8. Re-trigger, or 9. the phase's own step.
+    const auto retrigger = phase == decay && active && lockCount <= 0 && suppressionDb >= retriggerDepthDb
+                           && slowEnvelope - oldSlow > 1.0e-7f && logRatio >= minimumLogRatio && logRise >= minimumLogRise
+                           && bodyEnvelope >= bodyRatio * slowEnvelope
+                           && x >= std::max ({ holdFraction * holdEnvelope, bodyRatio * slowEnvelope,
+                                               referenceFactor * referenceEnvelope, 1.2f * activityThreshold });
+    if (retrigger)
+    {
+        gain = 1.0f;
+        holdEnvelope = std::max (bodyEnvelope, holdEnvelope);
+        enterHitPhase();
+    }
+    else if (phase == hit)
+    {
+        ++phaseSamples;
+        decaySamples = 0;
+        suppressionDb = 0.0f;
+        if (phaseSamples >= t.hitPhaseSamples)
+            phase = decay;
+    }
+    else if (phase == decay)
+    {
+        ++decaySamples;
+        const auto rate1 = std::max (t.sampleRate, 1.0);
+        const auto ms = (float) ((double) decaySamples * 1000.0 / rate1);
+        const auto decayDb = std::max (0.0f, (lnTop - lnSlow) * 8.685889f);
+        const auto target = active ? juce::jlimit (0.0f, depthDb,
+                                                   std::max (slopeFactor * std::max (0.0f, decayDb - slopeOffsetDb),
+                                                             decayRateDbPerMs * ms))
+                                   : depthDb;
+        if (suppressionDb < target)
+        {
+            auto rate = ms / (ms + 180.0f) + 2.0f * juce::jlimit (0.0f, 1.0f, decayDb / 18.0f) + decayRateDbPerMs;
+            if (! active)
+                rate = std::max (rate, idleRateDbPerMs);
+            const auto step = (float) ((double) rate * 1000.0 / rate1);
+            suppressionDb = juce::jlimit (0.0f, depthDb, suppressionDb + std::min (target - suppressionDb, step));
+        }
+        if (! active && suppressionDb >= 23.99f)
+        {
+            suppressionDb = depthDb;
+            phaseSamples = decaySamples = 0;
+            lockCount = 0;
+        }
+    }
+    else
+    {
+        if (! active)
+        {
+            phaseSamples = decaySamples = 0;
+            suppressionDb = 0.0f;
+        }
+        else
+        {
+            enterHitPhase();
+        }
+    }
+
+    // 10. Smoothed gain.
+    const auto target = std::exp (-0.115129255f * suppressionDb); // ln (10) / 20
+    const auto g = gain + (target - gain) * (target > gain ? t.gainRise : t.gainFall);
+    gain = g < minimumGain ? minimumGain : std::min (1.0f, g);
+
+    // 11. Reference envelope.
+    follow (referenceEnvelope, x, t.referenceAttack, t.referenceRelease);
+    referenceEnvelope = std::max (0.0f, referenceEnvelope);
+
+    return gain;
+}
+} // namespace vantrelo::engine
+
+//==============================================================================
+float NewProjectAudioProcessor::updateHitSuppressor (float inputPeak)
+{
+    return suppressor.update (inputPeak, suppressorTiming);
+}
+
+void NewProjectAudioProcessor::resetSuppressor()
+{
+    suppressor.reset();
+}
