@@ -456,6 +456,22 @@ TEST_F (DecodeFixture, RefusedFilesAppendNothing)
     EXPECT_EQ (200, out[0].numChannels);
 }
 
+TEST_F (DecodeFixture, AFileThatChangedSinceValidationIsCheckedAgain)
+{
+    const auto file = temp.file ("changing.wav");
+    ASSERT_TRUE (test::writeSparseWav (file, 1, 1000, 1000));
+    const auto report = sampleValidation::validateSampleFiles (juce::StringArray (file.getFullPathName()));
+    ASSERT_EQ (1, report.acceptedFiles.size());
+
+    // Between validation and decoding the file grows to 31 s.
+    ASSERT_TRUE (test::writeSparseWav (file, 1, 1000, 31000));
+    std::vector<SampleLayer> out;
+    juce::String message;
+    EXPECT_FALSE (decodeAndAnalyseSample (formats, report.acceptedFiles[0], 44100.0, false, true, out, &message));
+    EXPECT_TRUE (out.empty());
+    EXPECT_EQ ("Skipped: \"changing.wav\" is 00:31. Max 00:30.", message);
+}
+
 TEST (SampleAnalysis, CorruptFilesNeverCrash)
 {
     // Valid files of every kind, cut short and overwritten with noise at many places.
