@@ -29,6 +29,9 @@ NewProjectAudioProcessor::NewProjectAudioProcessor()
       parameters (*this, nullptr, juce::Identifier ("PARAMETERS"), buildParameterLayout()),
       params (cacheParameterPointers (parameters))
 {
+    // A new link id and the first free registry entry, taken together under the registry mutex.
+    claimLinkEntry();
+
     for (int slot = 0; slot < numSlots; ++slot)
     {
         slotVelocityRangeStart[(size_t) slot].store (0.0f);
@@ -52,6 +55,7 @@ NewProjectAudioProcessor::~NewProjectAudioProcessor()
 {
     stopTimer();
     flushDebugLogs();
+    releaseLinkEntry();
 }
 
 const juce::String NewProjectAudioProcessor::getName() const
@@ -96,18 +100,11 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
         }
     }
 
-    // Engine reset: detector, history, suppressor, candidates and pending triggers back to their
-    // construction values (the quiet-start flag stays clear until a transport start resets).
-    resetDetectionState();
-    sidechainEnvelope = 0.0f;
-    clearRoundRobinState();
+    resetProcessingState();
 
     rememberedHighPassHz = 58.0f;
     rememberedLowPassHz = 20000.0f;
     sidechainHoldCount = 0;
-    publishCooldown = 0;
-    cancelPendingAudition();
-    resetVoices();
 
     transportWasPlaying.store (false);
     lastTimelinePosition = -1;
