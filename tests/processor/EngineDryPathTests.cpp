@@ -199,3 +199,50 @@ TEST (DryPathGuards, MonoLayoutWritesOnlyChannelZero)
     for (int i = 0; i < input.getNumSamples(); ++i)
         ASSERT_EQ (output.getSample (0, i), i < 1023 ? 0.0f : input.getSample (0, i - 1023));
 }
+
+TEST (DryPathGuards, AnActiveSidechainGateLeavesTheDryPathAndTheHitsAlone)
+{
+    const auto rate = 48000.0;
+    const auto known = makeGroove (rate, 1);
+    const auto drums = makeDrumTrack (rate, (int) (rate * 2.4), known);
+
+    std::vector<HitSummary> reference;
+    for (const auto withSidechain : { false, true })
+    {
+        auto p = makeProcessor();
+        auto layout = p->getBusesLayout();
+        layout.inputBuses.getReference (1) = withSidechain ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled();
+        ASSERT_TRUE (p->setBusesLayout (layout));
+        setParameter (*p, "mix", 0.0f);
+        setParameter (*p, "sidechainGate", 0.7f);
+        p->prepareToPlay (rate, 512);
+        NewProjectAudioProcessor::AcceptedHitLog log;
+        p->setAcceptedHitLog (&log);
+
+        // Main input on channels 0 and 1; the sidechain (loud noise bursts) on channels 2 and 3.
+        juce::AudioBuffer<float> input (withSidechain ? 4 : 2, drums.getNumSamples());
+        input.clear();
+        for (int c = 0; c < 2; ++c)
+            input.copyFrom (c, 0, drums, c, 0, drums.getNumSamples());
+        if (withSidechain)
+        {
+            SignalRandom random (31);
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                for (int c = 2; c < 4; ++c)
+                    input.setSample (c, i, (i / 4800) % 2 == 0 ? 0.8f * random.bipolar() : 0.0f);
+        }
+
+        const auto output = runBlocks (*p, input, fixedBlocks (512));
+        p->setAcceptedHitLog (nullptr);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 1114; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (c, i), input.getSample (c, i - 1114));
+
+        // The gate only scales the detector's level followers; the decisions stay the same.
+        if (! withSidechain)
+            reference = summarise (log);
+        else
+            EXPECT_EQ (summarise (log), reference);
+    }
+    EXPECT_EQ (reference.size(), known.size());
+}
