@@ -109,6 +109,9 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     transportWasPlaying.store (false);
     lastTimelinePosition = -1;
     lastTimelineValid = false;
+
+    // The loaded samples of all four slots follow a change of rate (samples/NewProjectAudioProcessorLoading.cpp).
+    redecodeSamplesForSampleRate();
 }
 
 void NewProjectAudioProcessor::releaseResources()

@@ -5,6 +5,8 @@
 
 #include "processor/InstanceLinkRegistry.h"
 #include "processor/UserSettings.h"
+#include "samples/SlotMatrixTypes.h"
+#include "processor/PublishedSnapshot.h"
 
 #include <array>
 #include <atomic>
@@ -15,6 +17,11 @@
 // The plug-in processor: one object per plug-in instance that holds the whole engine inline.
 // Member functions are split by concern over NewProjectAudioProcessor*.cpp files; nested helper
 // classes are declared here and defined in headers of their own.
+namespace vantrelo
+{
+struct LoadReport;   // samples/SampleValidation.h
+}
+
 class NewProjectAudioProcessor final : public juce::AudioProcessor,
                                        private juce::Timer
 {
@@ -46,6 +53,105 @@ public:
     //==============================================================================
     // Nested types defined in headers of their own.
     struct SampleLayer;      // samples/SampleLayer.h: one decoded and analysed sample
+
+    //==============================================================================
+    // Slot matrices: four slots of 12 velocity layers × 5 round robins with undo, their playback
+    // tables and the loader that fills them (samples/NewProjectAudioProcessorMatrix.cpp,
+    // samples/PlaybackTables.cpp, samples/NewProjectAudioProcessorLoading.cpp). Every operation that
+    // takes a slot clamps it to 0..3. Editing operations lock matrixMutex themselves: never call them
+    // while holding it.
+    using MatrixCellInfo = vantrelo::MatrixCellInfo;                    // samples/SlotMatrixTypes.h
+    using MatrixCell = vantrelo::BasicMatrixCell<SampleLayer>;
+    using CellTable = vantrelo::BasicCellTable<SampleLayer>;
+    using MatrixSnapshot = vantrelo::BasicMatrixSnapshot<SampleLayer>;
+    using SlotMatrix = vantrelo::BasicSlotMatrix<SampleLayer>;
+    using AuditionRequest = vantrelo::AuditionRequest;
+    struct VelocityLayer;    // samples/PlaybackTables.h: the playable samples of one layer
+    struct LayerSet;         // samples/PlaybackTables.h: the read-only playback table of one slot
+
+    // [message thread] The slot's mode (0 auto, 1 manual) and priority (0 layers first, 1 round robins first).
+    int getSlotMode (int slot);
+    int getSlotPriority (int slot);
+    // [message thread] Switches the slot's current table. Returns empty text on success or when nothing
+    // changes; when switching to auto mode cannot arrange the manual samples, the slot keeps its mode
+    // and tables and the arrangement's message is returned.
+    juce::String setSlotMode (int slot, int mode);
+    // [message thread] Records the priority (one undo step) and re-arranges the auto table in auto mode.
+    void setSlotPriority (int slot, int priority);
+    // [any thread] The part of the velocity scale the slot's hits map into (ends clamped to 0..1, ordered).
+    void setSlotVelocityRange (int slot, float a, float b);
+    float getSlotVelocityRangeStart (int slot) const noexcept;
+    float getSlotVelocityRangeEnd (int slot) const noexcept;
+    // [any thread] A muted slot neither triggers nor auditions.
+    bool isSlotMuted (int slot) const noexcept;
+    void setSlotMuted (int slot, bool muted) noexcept;
+    // [message thread] The slot that loads go into and the editor shows (stored clamped to 0..3).
+    int getActiveSlot() const noexcept;
+    void setActiveSlot (int slot) noexcept;
+
+    // [message thread] A copy of a cell of the slot's current table (empty for layers or rows out of range).
+    MatrixCellInfo getMatrixCell (int slot, int layer, int row);
+    // [message thread] Empties a filled cell of the current table; false when it was empty.
+    bool clearMatrixCell (int slot, int layer, int row);
+    // [message thread] Empties the current table (always one undo step); true.
+    bool clearSlotCells (int slot);
+    // [message thread] Manual mode only: copies, moves or swaps a cell; true when the table changed.
+    bool moveMatrixCell (int slot, int fromLayer, int fromRow, int toLayer, int toRow, bool copy);
+    // [message thread] Restores the newest undo step of the slot; false when there is none.
+    bool undoMatrixChange (int slot);
+    // [message thread] Asks the audio thread to play one cell of the slot (nothing on a muted slot).
+    void requestAudition (int slot, int layer, int row);
+    // [message thread] (12, 5) when the active slot's current table holds a sample, else (0, 0).
+    std::pair<int, int> getMatrixDimensions();
+    // [message thread] Up to 256 points of the loudest playable sample of the active slot; the count.
+    int computeWaveformOverview (float* points, int maxPoints);
+    // [any thread] Asks the audio thread to reset every round robin and stop every voice at its next
+    // block, and drops a pending audition.
+    void resetRoundRobinState() noexcept;
+    // [any thread] The request flags as the audio thread will find them (for tools and tests).
+    const AuditionRequest& getAuditionRequest() const noexcept { return auditionRequest; }
+    bool isVoiceResetRequested() const noexcept { return resetVoicesRequested.load(); }
+    bool isRoundRobinResetRequested() const noexcept { return roundRobinResetRequested.load(); }
+
+    // [message thread, caller holds matrixMutex] One undo step of the slot (at most 32 are kept).
+    static void pushUndoSnapshot (SlotMatrix& matrix);
+    // [message thread] The mutex that guards the four slot matrices (never taken by the audio thread).
+    std::mutex& getMatrixMutex() noexcept { return matrixMutex; }
+    // [message thread, caller holds matrixMutex] The slot's matrix.
+    SlotMatrix& getSlotMatrix (int slot) noexcept;
+
+    // [message thread] Compiles the four current tables and publishes them to the audio thread.
+    void rebuildLayerSets();
+    // [message thread] Recomputes selectedSampleFiles from the active slot.
+    void refreshActiveSlotView();
+    // [message thread] The slot's most recently published playback table (null: nothing to play).
+    std::shared_ptr<const LayerSet> getPublishedLayerSet (int slot) const;
+    // [audio thread] The slot's playback table for this block (null: nothing to play); valid until the
+    // next call for the same slot. Call once per slot at the block start, before the request flags are
+    // taken: when the table differs from the one of the previous block it raises resetVoicesRequested,
+    // so no voice plays a new table with a sample index taken from an old one.
+    const LayerSet* acquireLayerSet (int slot) noexcept;
+
+    // [message thread] The distinct existing files of the active slot's current table.
+    juce::StringArray getSelectedSampleFiles() const;
+    // [message thread] The folder of the first file of the last successful load (the browser opens there).
+    juce::String getLastDirectory() const;
+    void setLastDirectory (const juce::String& folder);
+
+    // [message thread or host thread] Validates, decodes and places files into the active slot's current
+    // table (replace: start from an empty table; else add to it). One undo step on success; on failure
+    // nothing changes and the report (when given) says why.
+    bool loadSamplesIntoActiveSlot (const juce::StringArray& files, vantrelo::LoadReport* report, bool replace);
+    // [message thread] Validation plus an arrangement dry run of files for the active slot; decodes nothing.
+    vantrelo::LoadReport prevalidateBinFiles (const juce::StringArray& files);
+    // [host preparation thread] When the rate differs by more than 0.5 Hz from the one the loaded
+    // samples were decoded at, decodes the samples of all four slots (both tables) again at
+    // currentSampleRate, in place and without an undo step, and clears the undo histories (their
+    // samples would play at the old rate).
+    void redecodeSamplesForSampleRate();
+    // [message thread or host thread] Serialises everything that decodes samples into the slots: held
+    // by every load; hold it across several loads that must not interleave with another loader.
+    std::unique_lock<std::recursive_mutex> lockSampleLoading() { return std::unique_lock<std::recursive_mutex> (sampleLoadingMutex); }
 
     //==============================================================================
     // [message thread] Construction and destruction (NewProjectAudioProcessor.cpp).
@@ -259,6 +365,26 @@ private:
     // The host's bypass keeps its own delay line so that bypassed audio stays aligned.
     juce::AudioBuffer<float> bypassDelayBuffer;
     int bypassWriteIndex = 0;
+
+    //==============================================================================
+    // Slot matrices (samples/NewProjectAudioProcessorMatrix.cpp and the files named above).
+    std::mutex matrixMutex;                               // guards slotMatrices only
+    std::array<SlotMatrix, numSlots> slotMatrices;
+    std::atomic<int> activeSlot { 0 };
+    // Requests to the audio thread, exchanged to false at the start of its next block.
+    AuditionRequest auditionRequest;
+    std::atomic<bool> resetVoicesRequested { false };
+    std::atomic<bool> roundRobinResetRequested { false };
+    // Playback tables: published by rebuildLayerSets, taken by the audio thread with acquireLayerSet.
+    std::array<vantrelo::PublishedSnapshot<LayerSet>, numSlots> layerSets;
+    std::array<const LayerSet*, numSlots> blockLayerSets {};   // audio thread: the tables of the last block
+    mutable std::mutex publishMutex;                      // orders whole rebuilds (taken before matrixMutex)
+    std::array<std::shared_ptr<const LayerSet>, numSlots> publishedLayerSets;   // message side, under publishMutex
+    std::recursive_mutex sampleLoadingMutex;              // serialises loaders (taken before both above)
+    double samplesDecodedAtRate = 44100.0;                // guarded by sampleLoadingMutex
+    mutable std::mutex sampleFilesMutex;                  // guards the two members below; innermost lock
+    juce::StringArray selectedSampleFiles;
+    juce::String lastDirectory;
 
     double currentSampleRate = 44100.0;
 

@@ -1,0 +1,334 @@
+// Loading sample files into the active slot, the BIN's pre-check, and decoding the loaded samples
+// again when the host's sample rate changes.
+#include "samples/BinArrangement.h"
+#include "samples/PlaybackTables.h"
+#include "samples/SampleDecoding.h"
+#include "samples/SampleValidation.h"
+#include "samples/SlotMatrix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace
+{
+namespace sm = vantrelo::slotMatrix;
+using SampleLayer = NewProjectAudioProcessor::SampleLayer;
+using SharedSample = std::shared_ptr<SampleLayer>;
+
+bool hasLoadableExtension (const juce::String& path)
+{
+    const auto extension = juce::File (path).getFileExtension().toLowerCase();
+    return extension == ".wav" || extension == ".aif" || extension == ".aiff" || extension == ".flac"
+           || extension == ".mp3";
+}
+
+bool existsAsFile (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+}
+
+// Decodes every path; the ones that fail are tried once more, in the same order, after the first pass.
+std::vector<SampleLayer> decodeAll (const juce::StringArray& paths, double rate, bool autoTrim, bool autoPhase)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    std::vector<SampleLayer> decoded;
+    juce::StringArray failed;
+
+    for (const auto& path : paths)
+        if (! vantrelo::sampleDecoding::decodeAndAnalyseSample (formats, path, rate, autoTrim, autoPhase, decoded))
+            failed.add (path);
+
+    for (const auto& path : failed)
+        vantrelo::sampleDecoding::decodeAndAnalyseSample (formats, path, rate, autoTrim, autoPhase, decoded);
+
+    return decoded;
+}
+
+// Places decoded samples into a manual table: cells that already hold a sample's file are refilled in
+// place (all of them), the other samples go into empty cells layer by layer.
+bool placeIntoManualTable (NewProjectAudioProcessor::CellTable& table, const std::vector<SharedSample>& samples)
+{
+    std::vector<SharedSample> pending;
+
+    for (const auto& sample : samples)
+    {
+        bool refilled = false;
+        for (auto& cell : table)
+        {
+            if (cell.hasSample && sm::isSameFile (cell.path, sample->path))
+            {
+                sm::refillCell (cell, sample, vantrelo::sourceManual);
+                refilled = true;
+            }
+        }
+
+        if (! refilled)
+            pending.push_back (sample);
+    }
+
+    const auto emptyCells = std::count_if (table.begin(), table.end(), [] (const auto& c) { return ! c.hasSample; });
+    if ((size_t) emptyCells < pending.size())
+        return false;
+
+    size_t next = 0;
+    for (int layer = 0; layer < vantrelo::matrixLayers && next < pending.size(); ++layer)
+    {
+        for (int row = 0; row < vantrelo::matrixRows && next < pending.size(); ++row)
+        {
+            auto& cell = table[(size_t) vantrelo::cellIndex (layer, row)];
+            if (! cell.hasSample)
+                cell = sm::makeCell (pending[next++], true, vantrelo::sourceManual);
+        }
+    }
+
+    return true;
+}
+
+// The list for the automatic arrangement: the kept samples of the current auto table (those whose file
+// is not being loaded again) followed by the new ones.
+std::vector<NewProjectAudioProcessor::MatrixCell> cellsForAutoArrangement (const NewProjectAudioProcessor::CellTable* kept,
+                                                                           const std::vector<SharedSample>& samples)
+{
+    std::vector<NewProjectAudioProcessor::MatrixCell> cells;
+    cells.reserve ((size_t) vantrelo::matrixCellCount + samples.size());
+
+    if (kept != nullptr)
+    {
+        for (const auto& cell : *kept)
+        {
+            if (! cell.isFilled())
+                continue;
+
+            const auto reloaded = std::any_of (samples.begin(), samples.end(),
+                                               [&] (const SharedSample& s) { return sm::isSameFile (s->path, cell.path); });
+            if (! reloaded)
+                cells.push_back (cell);
+        }
+    }
+
+    for (const auto& sample : samples)
+        cells.push_back (sm::makeCell (sample, true, vantrelo::sourceByLevel));
+
+    return cells;
+}
+
+void failReport (vantrelo::LoadReport* report, const juce::String& message)
+{
+    if (report != nullptr)
+    {
+        report->failed = true;
+        report->message = message;
+    }
+}
+} // namespace
+
+//==============================================================================
+bool NewProjectAudioProcessor::loadSamplesIntoActiveSlot (const juce::StringArray& files, vantrelo::LoadReport* report,
+                                                          bool replace)
+{
+    if (files.isEmpty())
+        return false;
+
+    // One loader at a time: a load on the host's thread and one from the editor never interleave.
+    const auto loading = lockSampleLoading();
+
+    const auto validation = vantrelo::sampleValidation::validateSampleFiles (files);
+    if (report != nullptr)
+        vantrelo::sampleValidation::copyLoadReport (*report, validation);
+
+    if (validation.acceptedFiles.isEmpty() || validation.binTooLarge)
+        return false;
+
+    const auto autoTrim = sampleAutoTrim;
+    const auto autoPhase = sampleAutoPhase;
+
+    juce::StringArray toDecode;
+    for (const auto& path : validation.acceptedFiles)
+    {
+        if (! existsAsFile (path) || ! hasLoadableExtension (path))
+            continue;
+
+        if (std::none_of (toDecode.begin(), toDecode.end(), [&] (const juce::String& p) { return sm::isSameFile (p, path); }))
+            toDecode.add (path);
+    }
+
+    auto decoded = decodeAll (toDecode, currentSampleRate, autoTrim, autoPhase);
+
+    if (decoded.empty())
+    {
+        if (report != nullptr)
+        {
+            report->acceptedFiles.clear();
+            report->message = "No samples loaded.";
+        }
+        return false;
+    }
+
+    vantrelo::sampleDecoding::sortDecodedSamples (decoded);
+
+    if (decoded.size() > (size_t) vantrelo::binArrangement::maxBinSamples)
+    {
+        failReport (report, vantrelo::binArrangement::binFullMessage());
+        return false;
+    }
+
+    std::vector<SharedSample> samples;
+    samples.reserve (decoded.size());
+    for (auto& sample : decoded)
+        samples.push_back (std::make_shared<SampleLayer> (std::move (sample)));
+
+    // Placing and writing happen in one critical section, against the table as it is now, so an edit
+    // or another load in between is never lost. Placement is cheap: all decoding is done.
+    {
+        const std::lock_guard<std::mutex> lock (matrixMutex);
+        auto& matrix = slotMatrices[(size_t) getActiveSlot()];
+        CellTable table;
+
+        if (matrix.mode == 1)
+        {
+            if (! replace)
+                sm::copyCellArray (table, matrix.manualCells);
+
+            if (! placeIntoManualTable (table, samples))
+            {
+                failReport (report, "Not enough empty matrix cells.");
+                return false;
+            }
+        }
+        else
+        {
+            auto cells = cellsForAutoArrangement (replace ? nullptr : &matrix.autoCells, samples);
+            juce::String message;
+
+            if (! vantrelo::binArrangement::arrangeBinIntoMatrix (cells, matrix.priority, table, &message))
+            {
+                failReport (report, message);
+                return false;
+            }
+        }
+
+        sm::pushUndoSnapshot (matrix);
+        sm::moveCellArray (matrix.currentCells(), table);
+    }
+
+    rebuildLayerSets();
+    refreshActiveSlotView();
+    resetRoundRobinState();
+
+    const auto selected = getSelectedSampleFiles();
+    if (! selected.isEmpty())
+    {
+        const auto folder = juce::File (selected[0]).getParentDirectory();
+        if (folder.isDirectory())
+            setLastDirectory (folder.getFullPathName());
+    }
+
+    return true;
+}
+
+vantrelo::LoadReport NewProjectAudioProcessor::prevalidateBinFiles (const juce::StringArray& files)
+{
+    auto report = vantrelo::sampleValidation::validateSampleFiles (files);
+
+    if (! report.acceptedFiles.isEmpty() && ! report.binTooLarge)
+    {
+        juce::String message;
+        if (! vantrelo::binArrangement::dryRunBinArrangement (report.acceptedFiles, getSlotMode (getActiveSlot()), &message))
+        {
+            report.failed = true;
+            report.message = message;
+        }
+    }
+
+    return report;
+}
+
+//==============================================================================
+void NewProjectAudioProcessor::redecodeSamplesForSampleRate()
+{
+    const auto loading = lockSampleLoading();
+    const auto rate = currentSampleRate;
+
+    if (std::abs (rate - samplesDecodedAtRate) <= 0.5)
+        return;
+
+    const auto autoTrim = sampleAutoTrim;
+    const auto autoPhase = sampleAutoPhase;
+
+    // Each distinct file once, shared by every cell that holds it; null when it no longer decodes.
+    std::vector<std::pair<juce::String, SharedSample>> redecoded;
+    const auto findRedecoded = [&redecoded] (const juce::String& path) -> const std::pair<juce::String, SharedSample>*
+    {
+        for (const auto& entry : redecoded)
+            if (sm::isSameFile (entry.first, path))
+                return &entry;
+
+        return nullptr;
+    };
+
+    bool anyChange = false;
+
+    // Files are decoded without the lock; when an edit brought in another file meanwhile, that file is
+    // decoded in a further pass. The last pass swaps the samples in under the lock.
+    for (int pass = 0; pass < 4; ++pass)
+    {
+        juce::StringArray missing;
+        {
+            const std::lock_guard<std::mutex> lock (matrixMutex);
+
+            for (const auto& matrix : slotMatrices)
+                for (const auto* table : { &matrix.autoCells, &matrix.manualCells })
+                    for (const auto& cell : *table)
+                        if (cell.isFilled() && findRedecoded (cell.path) == nullptr
+                            && std::none_of (missing.begin(), missing.end(),
+                                             [&] (const juce::String& p) { return sm::isSameFile (p, cell.path); }))
+                            missing.add (cell.path);
+
+            if (missing.isEmpty() || pass == 3)
+            {
+                for (auto& matrix : slotMatrices)
+                {
+                    for (auto* table : { &matrix.autoCells, &matrix.manualCells })
+                    {
+                        for (auto& cell : *table)
+                        {
+                            if (! cell.isFilled())
+                                continue;
+
+                            const auto* entry = findRedecoded (cell.path);
+                            if (entry != nullptr && entry->second != nullptr)
+                                sm::refillCell (cell, entry->second, cell.source);
+                            else
+                                cell = MatrixCell {};   // no longer decodable: it would play at the old rate
+
+                            anyChange = true;
+                        }
+                    }
+
+                    // Undo steps hold samples decoded at the old rate.
+                    matrix.undoHistory.clear();
+                }
+
+                break;
+            }
+        }
+
+        for (const auto& path : missing)
+        {
+            auto batch = decodeAll (juce::StringArray (path), rate, autoTrim, autoPhase);
+            redecoded.emplace_back (path, batch.empty() ? nullptr : std::make_shared<SampleLayer> (std::move (batch.front())));
+        }
+    }
+
+    samplesDecodedAtRate = rate;
+
+    if (anyChange)
+    {
+        rebuildLayerSets();
+        refreshActiveSlotView();
+        resetRoundRobinState();
+    }
+}

@@ -1,0 +1,155 @@
+#include "samples/PlaybackTables.h"
+
+#include <algorithm>
+
+namespace vantrelo::playbackTables
+{
+std::shared_ptr<const LayerSet> compileLayerSet (const CellTable& table)
+{
+    auto set = std::make_shared<LayerSet>();
+    set->layers.resize ((size_t) matrixLayers);
+    set->layerLevels.assign ((size_t) matrixLayers, 0.0f);
+    set->layerPeaks.assign ((size_t) matrixLayers, 0.0f);
+
+    bool anyPlayable = false;
+
+    for (int layer = 0; layer < matrixLayers; ++layer)
+    {
+        auto& target = set->layers[(size_t) layer];
+        float sumRms = 0.0f;
+        float maxPeak = 0.0f;
+
+        for (int row = 0; row < matrixRows; ++row)
+        {
+            const auto& cell = table[(size_t) cellIndex (layer, row)];
+            if (! cell.isPlayable())
+                continue;
+
+            sumRms += cell.rms;
+            maxPeak = std::max (maxPeak, cell.peak);
+            target.rows.push_back (row);
+            target.samples.push_back (*cell.sample);
+        }
+
+        const auto n = target.samples.size();
+        if (n > 0)
+        {
+            anyPlayable = true;
+            target.averageLevel = sumRms / (float) n;
+            set->layerPeaks[(size_t) layer] = maxPeak;
+        }
+    }
+
+    if (! anyPlayable)
+        return nullptr;
+
+    float largestLevel = 0.0f;
+    float largestPeak = 0.0f;
+    for (size_t k = 0; k < set->layers.size(); ++k)
+    {
+        largestLevel = std::max (largestLevel, set->layers[k].averageLevel);
+        largestPeak = std::max (largestPeak, set->layerPeaks[k]);
+    }
+
+    for (size_t k = 0; k < set->layers.size(); ++k)
+    {
+        set->layerLevels[k] = largestLevel > 1e-6f ? juce::jlimit (0.0f, 1.0f, set->layers[k].averageLevel / largestLevel) : 0.0f;
+        set->layerPeaks[k] = largestPeak > 1e-6f ? juce::jlimit (0.0f, 1.0f, set->layerPeaks[k] / largestPeak) : 0.0f;
+    }
+
+    return set;
+}
+
+juce::StringArray collectSelectedFiles (const CellTable& table)
+{
+    juce::StringArray files;
+
+    for (const auto& cell : table)
+    {
+        if (! cell.hasSample || cell.path.isEmpty() || ! juce::File::isAbsolutePath (cell.path)
+            || ! juce::File (cell.path).existsAsFile())
+            continue;
+
+        const auto known = std::any_of (files.begin(), files.end(),
+                                        [&] (const juce::String& p) { return slotMatrix::isSameFile (p, cell.path); });
+        if (! known)
+            files.add (cell.path);
+    }
+
+    return files;
+}
+} // namespace vantrelo::playbackTables
+
+//==============================================================================
+void NewProjectAudioProcessor::rebuildLayerSets()
+{
+    // Whole rebuilds are ordered, so an older compilation can never be published after a newer one.
+    const std::lock_guard<std::mutex> publishLock (publishMutex);
+
+    std::array<std::shared_ptr<const LayerSet>, numSlots> tables;
+    {
+        const std::lock_guard<std::mutex> lock (matrixMutex);
+        for (size_t slot = 0; slot < tables.size(); ++slot)
+            tables[slot] = vantrelo::playbackTables::compileLayerSet (slotMatrices[slot].currentCells());
+    }
+
+    // Voices started from the tables being replaced stop before they could read the new ones.
+    resetVoicesRequested.store (true);
+
+    for (size_t slot = 0; slot < tables.size(); ++slot)
+    {
+        publishedLayerSets[slot] = tables[slot];
+        layerSets[slot].publish (std::move (tables[slot]));
+    }
+}
+
+void NewProjectAudioProcessor::refreshActiveSlotView()
+{
+    juce::StringArray files;
+    {
+        const std::lock_guard<std::mutex> lock (matrixMutex);
+        files = vantrelo::playbackTables::collectSelectedFiles (slotMatrices[(size_t) getActiveSlot()].currentCells());
+    }
+
+    const std::lock_guard<std::mutex> lock (sampleFilesMutex);
+    selectedSampleFiles = std::move (files);
+}
+
+std::shared_ptr<const NewProjectAudioProcessor::LayerSet> NewProjectAudioProcessor::getPublishedLayerSet (int slot) const
+{
+    const std::lock_guard<std::mutex> lock (publishMutex);
+    return publishedLayerSets[(size_t) juce::jlimit (0, numSlots - 1, slot)];
+}
+
+const NewProjectAudioProcessor::LayerSet* NewProjectAudioProcessor::acquireLayerSet (int slot) noexcept
+{
+    const auto index = (size_t) juce::jlimit (0, numSlots - 1, slot);
+    const auto* table = layerSets[index].acquire();
+
+    // The previous block's table stays alive until this acquire, so comparing pointers is exact.
+    if (table != blockLayerSets[index])
+    {
+        blockLayerSets[index] = table;
+        resetVoicesRequested.store (true);
+    }
+
+    return table;
+}
+
+juce::StringArray NewProjectAudioProcessor::getSelectedSampleFiles() const
+{
+    const std::lock_guard<std::mutex> lock (sampleFilesMutex);
+    return selectedSampleFiles;
+}
+
+juce::String NewProjectAudioProcessor::getLastDirectory() const
+{
+    const std::lock_guard<std::mutex> lock (sampleFilesMutex);
+    return lastDirectory;
+}
+
+void NewProjectAudioProcessor::setLastDirectory (const juce::String& folder)
+{
+    const std::lock_guard<std::mutex> lock (sampleFilesMutex);
+    lastDirectory = folder;
+}

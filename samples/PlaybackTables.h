@@ -1,0 +1,37 @@
+#pragma once
+
+#include "samples/SampleLayer.h"
+#include "samples/SlotMatrix.h"
+
+#include <memory>
+#include <vector>
+
+// The playable samples of one velocity layer, in row order (at most 5), with the rows they came from.
+struct NewProjectAudioProcessor::VelocityLayer
+{
+    std::vector<SampleLayer> samples;   // full copies: the audio thread shares no sample with the editor
+    std::vector<int> rows;              // matrix row 0..4 of each sample
+    float averageLevel = 0.0f;          // mean rms of the layer's playable cells; 0 when empty
+};
+
+// The read-only playback table of one slot, compiled from its current cell table and never changed
+// after publication. A slot with nothing to play publishes no table at all.
+struct NewProjectAudioProcessor::LayerSet
+{
+    std::vector<VelocityLayer> layers;  // exactly 12, index = velocity layer
+    std::vector<float> layerLevels;     // averageLevel relative to the slot's loudest layer, 0..1
+    std::vector<float> layerPeaks;      // largest sample peak relative to the slot's largest, 0..1
+};
+
+namespace vantrelo::playbackTables
+{
+using LayerSet = NewProjectAudioProcessor::LayerSet;
+using VelocityLayer = NewProjectAudioProcessor::VelocityLayer;
+
+// [message thread] The playback table of one cell table; null when no cell is playable.
+std::shared_ptr<const LayerSet> compileLayerSet (const CellTable& table);
+
+// [message thread] The distinct existing files of a cell table, in index order (paths naming the same
+// file are listed once).
+juce::StringArray collectSelectedFiles (const CellTable& table);
+} // namespace vantrelo::playbackTables
