@@ -100,11 +100,18 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
         }
     }
 
-    resetProcessingState();
+    // Engine reset: detector, history, suppressor, candidates and pending triggers back to their
+    // construction values (the quiet-start flag stays clear until a transport start resets).
+    resetDetectionState();
+    sidechainEnvelope = 0.0f;
+    clearRoundRobinState();
 
     rememberedHighPassHz = 58.0f;
     rememberedLowPassHz = 20000.0f;
     sidechainHoldCount = 0;
+    publishCooldown = 0;
+    cancelPendingAudition();
+    resetVoices();
 
     transportWasPlaying.store (false);
     lastTimelinePosition = -1;
