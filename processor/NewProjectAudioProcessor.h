@@ -601,8 +601,9 @@ private:
     // Playback tables: published by rebuildLayerSets, taken by the audio thread with acquireLayerSet.
     std::array<vantrelo::PublishedSnapshot<LayerSet>, numSlots> layerSets;
     std::array<const LayerSet*, numSlots> blockLayerSets {};   // audio thread: the tables of the last block
-    mutable std::mutex publishMutex;                      // orders whole rebuilds (taken before matrixMutex)
-    std::array<std::shared_ptr<const LayerSet>, numSlots> publishedLayerSets;   // message side, under publishMutex
+    std::mutex publishMutex;                              // orders whole rebuilds (taken before matrixMutex)
+    mutable std::mutex publishedTablesMutex;              // guards publishedLayerSets; innermost lock
+    std::array<std::shared_ptr<const LayerSet>, numSlots> publishedLayerSets;   // message side: the tables last published
     std::recursive_mutex sampleLoadingMutex;              // serialises loaders (taken before both above)
     double samplesDecodedAtRate = 44100.0;                // guarded by sampleLoadingMutex
     mutable std::mutex sampleFilesMutex;                  // guards the two members below; innermost lock

@@ -98,7 +98,10 @@ void NewProjectAudioProcessor::rebuildLayerSets()
 
     for (size_t slot = 0; slot < tables.size(); ++slot)
     {
-        publishedLayerSets[slot] = tables[slot];
+        {
+            const std::lock_guard<std::mutex> lock (publishedTablesMutex);
+            publishedLayerSets[slot] = tables[slot];
+        }
         layerSets[slot].publish (std::move (tables[slot]));
     }
 }
@@ -117,7 +120,7 @@ void NewProjectAudioProcessor::refreshActiveSlotView()
 
 std::shared_ptr<const NewProjectAudioProcessor::LayerSet> NewProjectAudioProcessor::getPublishedLayerSet (int slot) const
 {
-    const std::lock_guard<std::mutex> lock (publishMutex);
+    const std::lock_guard<std::mutex> lock (publishedTablesMutex);
     return publishedLayerSets[(size_t) juce::jlimit (0, numSlots - 1, slot)];
 }
 
