@@ -139,5 +139,8 @@ bool NewProjectAudioProcessor::takePlaybackTables()
 
 void NewProjectAudioProcessor::takeRequestFlags()
 {
-    // The matrix's voice and round-robin reset requests arrive with the slot matrices.
+    if (resetVoicesRequested.exchange (false))
+        resetVoices();
+    if (roundRobinResetRequested.exchange (false))
+        clearRoundRobinState();
 }
