@@ -1,6 +1,7 @@
 // Pending triggers: the queue of accepted hits that wait until their onset leaves the delay line.
 // Voices, round robins, leveling, audition and preview are hooks here that triggering fills in.
 #include "processor/NewProjectAudioProcessor.h"
+#include "samples/PlaybackTables.h"
 
 const NewProjectAudioProcessor::PendingTrigger* NewProjectAudioProcessor::frontPendingTrigger() const noexcept
 {
@@ -133,8 +134,14 @@ void NewProjectAudioProcessor::mixVoices (float& wetL, float& wetR)
 
 bool NewProjectAudioProcessor::takePlaybackTables()
 {
-    // No playback tables yet: no slot holds samples.
-    return false;
+    // One acquire per slot and block; the tables stay valid until the next block's acquire.
+    bool anySamples = false;
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        const auto* table = acquireLayerSet (slot);
+        anySamples = anySamples || (table != nullptr && ! table->layers.empty());
+    }
+    return anySamples;
 }
 
 void NewProjectAudioProcessor::takeRequestFlags()
