@@ -321,6 +321,10 @@ TEST_F (SampleLoadingTest, ARateChangeDecodesEverySlotAgain)
     p.setActiveSlot (3);
     ASSERT_TRUE (p.loadSamplesIntoActiveSlot (juce::StringArray (files[1]), nullptr, true));
     p.setSlotMode (3, 1);   // slot 3 plays its manual table; its auto table holds the sample too
+    p.setActiveSlot (1);
+    const auto doomed = writeHit (folder, "doomed.wav", 0.4f);
+    ASSERT_TRUE (p.loadSamplesIntoActiveSlot (juce::StringArray (doomed), nullptr, true));
+    juce::File (doomed).deleteFile();   // gone before the rate changes: it cannot follow
     ASSERT_GT (undoDepth (p, 3), 0u);
 
     const auto samplesOf = [&p] (int slot)
@@ -352,5 +356,14 @@ TEST_F (SampleLoadingTest, ARateChangeDecodesEverySlotAgain)
     EXPECT_EQ (currentTable (p, 3)[0].source, sourceManual) << "placement survives";
     EXPECT_EQ (p.getSlotMode (3), 1);
     EXPECT_EQ (p.getPublishedLayerSet (0)->layers[0].samples[0].numFrames, 4800);
+
+    // A sample whose file is gone would play at the old rate: its cell is emptied.
+    EXPECT_FALSE (currentTable (p, 1)[0].hasSample);
+    EXPECT_EQ (p.getPublishedLayerSet (1), nullptr);
+
+    // The same rate again decodes nothing.
+    const auto settled = samplesOf (0);
+    p.prepareToPlay (96000.0, 512);
+    EXPECT_EQ (samplesOf (0), settled);
 }
 } // namespace
