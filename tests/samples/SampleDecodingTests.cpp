@@ -481,6 +481,8 @@ TEST (SampleAnalysis, CorruptFilesNeverCrash)
     juce::Random random (1234);
     const auto sine = test::makeSine (2, 2000, 44100.0, 300.0, 0.7f);
 
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> originals;
+
     for (const auto& [name, kind, bits] : { std::tuple { "x.wav", FileKind::wav, 16 },
                                             std::tuple { "x.aiff", FileKind::aiff, 24 },
                                             std::tuple { "x.flac", FileKind::flac, 16 } })
@@ -489,7 +491,15 @@ TEST (SampleAnalysis, CorruptFilesNeverCrash)
         ASSERT_TRUE (test::writeAudioFile (original, sine, 44100.0, bits, kind));
         juce::MemoryBlock bytes;
         ASSERT_TRUE (original.loadFileAsData (bytes));
+        originals.emplace_back (name, std::move (bytes));
+    }
 
+    juce::MemoryBlock mp3;
+    ASSERT_TRUE (juce::File (__FILE__).getSiblingFile ("fixtures").getChildFile ("Tone_V2_RR3.mp3").loadFileAsData (mp3));
+    originals.emplace_back ("x.mp3", std::move (mp3));
+
+    for (const auto& [name, bytes] : originals)
+    {
         for (int round = 0; round < 200; ++round)
         {
             auto damaged = bytes;
