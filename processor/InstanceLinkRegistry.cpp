@@ -59,7 +59,8 @@ juce::String InstanceLinkRegistry::toHexId (uint64_t id)
 uint64_t InstanceLinkRegistry::parseHexId (const juce::String& text)
 {
     uint64_t value = 0;
-    for (auto p = text.trim().getCharPointer(); ! p.isEmpty(); ++p)
+    const auto trimmed = text.trim();
+    for (auto p = trimmed.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto digit = juce::CharacterFunctions::getHexDigitValue (*p);
         if (digit >= 0)

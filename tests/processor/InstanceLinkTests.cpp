@@ -2,6 +2,7 @@
 // decision, and the processor's identity and selection on top of the process-wide registry.
 #include "processor/InstanceLinkRegistry.h"
 #include "processor/NewProjectAudioProcessor.h"
+#include "tests/support/EngineTestSupport.h"
 #include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -953,6 +954,83 @@ TEST_F (InstanceLinkProcessor, AdoptingASavedId)
     // The own id is never selected, whatever the id is at the time.
     b->setSelectedLinkIds ({ saved, idA });
     EXPECT_EQ (b->getSelectedLinkIds(), std::vector<uint64_t> { idA });
+}
+
+// A kick drum heard by the kick instance and, as bleed, by the snare instance, plus a snare hit
+// that only the snare instance hears. Both engines play the same host timeline and publish what
+// they detect at once; the bleed hit meets the kick's published hit within the near window, the
+// snare's own hit meets nothing. Needs the engine's link calls connected to the registry.
+TEST_F (InstanceLinkProcessor, DISABLED_TwoEnginesPublishOnTheHostTimeline)
+{
+    using namespace vantrelo::test;
+    constexpr int blockSize = 256;
+    constexpr int64_t timelineStart = 96000;
+    const auto length = (int) rate * 2;
+
+    auto kick = makePreparedProcessor (rate, blockSize);
+    auto snare = makePreparedProcessor (rate, blockSize);
+    const auto kickId = kick->getInstanceLinkId();
+    kick->setSelectedLinkIds ({ snare->getInstanceLinkId() });
+    snare->setSelectedLinkIds ({ kickId });
+    setParameter (*kick, "instanceLinkMode", 0.0f);   // Hard
+    setParameter (*snare, "instanceLinkMode", 0.0f);
+
+    const auto kickTrack = makeDrumTrack (rate, length, { { 24000, DrumKind::kick, 0.8f } });
+    const auto snareTrack = makeDrumTrack (rate, length, { { 24000, DrumKind::kick, 0.25f }, { 72000, DrumKind::snare, 0.7f } });
+
+    TestPlayHead kickHead, snareHead;
+    kickHead.playing = snareHead.playing = true;
+    kickHead.timeInSamples = snareHead.timeInSamples = timelineStart;
+    kick->setPlayHead (&kickHead);
+    snare->setPlayHead (&snareHead);
+    NewProjectAudioProcessor::AcceptedHitLog kickLog, snareLog;
+    kick->setAcceptedHitLog (&kickLog);
+    snare->setAcceptedHitLog (&snareLog);
+
+    // Block by block, the kick instance first, as a host may run them.
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int position = 0; position + blockSize <= length; position += blockSize)
+    {
+        for (auto [p, track, head] : { std::tuple { kick.get(), &kickTrack, &kickHead },
+                                       std::tuple { snare.get(), &snareTrack, &snareHead } })
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, *track, c, position, blockSize);
+            p->processBlock (buffer, midi);
+            head->timeInSamples += blockSize;
+        }
+    }
+    kick->setPlayHead (nullptr);
+    snare->setPlayHead (nullptr);
+
+    auto& registry = getInstanceLinkRegistry();
+    ASSERT_EQ (kickLog.size(), 1);
+    ASSERT_EQ (snareLog.size(), 2);
+    const auto& kickEntry = registry.getEntry (kick->getLinkEntryIndex());
+    ASSERT_EQ (kickEntry.hitCount.load(), 1u);
+    const auto& published = kickEntry.hits[0];
+    EXPECT_EQ (published.time.load(), kickLog[0].hostTime);
+    EXPECT_GE (published.strength.load(), kickLog[0].strength);
+    EXPECT_EQ (published.flags.load() & LinkedHit::valid, LinkedHit::valid);
+    EXPECT_NEAR ((double) kickLog[0].hostTime, (double) (timelineStart + 24000), 48.0);
+    EXPECT_EQ (registry.getEntry (snare->getLinkEntryIndex()).hitCount.load(), 2u);
+
+    // Decide the snare instance's hits against what the kick instance published, with strengths
+    // just below and at the near ratio of the published strength.
+    const auto window = InstanceLinkRegistry::windowSamples (14.0f, rate);
+    const auto nearWindow = InstanceLinkRegistry::nearWindowSamples (window, rate);
+    const auto minimum = InstanceLinkRegistry::minimumLinkedStrength (-46.0f);
+    const auto nearLimit = InstanceLinkRegistry::nearRatio * published.strength.load();
+    auto isBleed = [&] (int64_t time, float strength)
+    {
+        return registry.isBleed (snare->getLinkEntryIndex(), time, strength, &kickId, 1, window, nearWindow, minimum,
+                                 InstanceLinkRegistry::outerRatio, 0);
+    };
+    EXPECT_LE (std::abs (snareLog[0].hostTime - published.time.load()), nearWindow);
+    EXPECT_TRUE (isBleed (snareLog[0].hostTime, nearLimit * 0.99f));
+    EXPECT_FALSE (isBleed (snareLog[0].hostTime, nearLimit));
+    EXPECT_FALSE (isBleed (snareLog[1].hostTime, 0.0f));
 }
 
 // Two instances process on their own threads, publishing into and checking against the registry
