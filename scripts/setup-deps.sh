@@ -16,7 +16,7 @@ APT_PACKAGES=(
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libfreetype-dev libfontconfig1-dev zlib1g-dev libpng-dev libjpeg-dev libflac-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils
-    curl ca-certificates gnupg sox aubio-tools
+    curl ca-certificates gnupg sox lame aubio-tools
 )
 
 log() { printf '[setup] %s\n' "$*"; }
