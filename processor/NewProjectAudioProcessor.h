@@ -152,6 +152,12 @@ public:
     // taken: when the table differs from the one of the previous block it raises resetVoicesRequested,
     // so no voice plays a new table with a sample index taken from an old one.
     const LayerSet* acquireLayerSet (int slot) noexcept;
+    // [audio thread] The table that acquireLayerSet took for the slot at this block's start (null: nothing
+    // to play). Voices read this one for the rest of the block; never acquire a second time in a block.
+    const LayerSet* getBlockLayerSet (int slot) const noexcept
+    {
+        return blockLayerSets[(size_t) juce::jlimit (0, numSlots - 1, slot)];
+    }
 
     // [message thread] The distinct existing files of the active slot's current table.
     juce::StringArray getSelectedSampleFiles() const;

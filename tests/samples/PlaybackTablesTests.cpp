@@ -140,6 +140,7 @@ TEST (PlaybackTables, TheProcessorPublishesEverySlotAndTheAudioSideTakesIt)
     ASSERT_NE (taken, nullptr);
     EXPECT_EQ (taken, p->getPublishedLayerSet (2).get());
     EXPECT_EQ (taken->layers[5].rows, std::vector<int> { 1 });
+    EXPECT_EQ (p->getBlockLayerSet (2), taken) << "the block keeps the table it took";
 
     // A disabled-only slot publishes nothing again.
     {
@@ -148,7 +149,9 @@ TEST (PlaybackTables, TheProcessorPublishesEverySlotAndTheAudioSideTakesIt)
     }
     p->rebuildLayerSets();
     EXPECT_EQ (p->getPublishedLayerSet (2), nullptr);
+    EXPECT_EQ (p->getBlockLayerSet (2), taken) << "a new table reaches the audio side only at its next block";
     EXPECT_EQ (p->acquireLayerSet (2), nullptr);
+    EXPECT_EQ (p->getBlockLayerSet (2), nullptr);
     EXPECT_TRUE (p->isVoiceResetRequested());
 }
 } // namespace
