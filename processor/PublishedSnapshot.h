@@ -43,7 +43,11 @@ public:
     std::shared_ptr<const T> latest() const
     {
         const std::lock_guard<std::mutex> lock (ownerMutex);
-        return owned.empty() ? nullptr : owned.back();
+        const auto* now = current.load (std::memory_order_seq_cst);
+        for (const auto& s : owned)
+            if (s.get() == now)
+                return s;
+        return nullptr;
     }
 
     // [audio thread] The newest snapshot; it stays valid until the next acquire() of the audio thread.

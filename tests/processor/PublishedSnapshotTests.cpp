@@ -35,7 +35,9 @@ TEST (PublishedSnapshot, AudioSideSeesTheNewestAndOldOnesAreFreedOnlyWhenUnused)
     handoff.collectGarbage();
     EXPECT_EQ (live.load(), 1);
 
+    EXPECT_EQ (handoff.latest()->value, 3);
     handoff.publish (nullptr);
+    EXPECT_EQ (handoff.latest(), nullptr); // even while the audio thread still holds the third
     EXPECT_EQ (handoff.acquire(), nullptr);
     handoff.collectGarbage();
     EXPECT_EQ (live.load(), 0);
