@@ -8,10 +8,10 @@
 #include "processor/DetectorTiming.h"
 #include "processor/HitCandidate.h"
 #include "processor/HitSuppressor.h"
-#include "processor/PendingTrigger.h"
-
 #include "processor/InstanceLinkRegistry.h"
+#include "processor/PendingTrigger.h"
 #include "processor/UserSettings.h"
+#include "samples/PreviewPlayback.h"
 #include "samples/SlotMatrixTypes.h"
 #include "processor/PublishedSnapshot.h"
 
@@ -61,19 +61,19 @@ public:
     // Nested types defined in headers of their own.
     struct SampleLayer;      // samples/SampleLayer.h: one decoded and analysed sample
 
-    // Audio engine types (processor/*.h of the same names).
-    using DetectionCandidate = vantrelo::engine::DetectionCandidate;
-    using FoundCandidate = vantrelo::engine::FoundCandidate;
-    using SuppressorState = vantrelo::engine::SuppressorState;
-    using SuppressorTiming = vantrelo::engine::SuppressorTiming;
-    using HitCandidate = vantrelo::engine::HitCandidate;
-    using PendingTrigger = vantrelo::engine::PendingTrigger;
-    using DetectorTiming = vantrelo::engine::DetectorTiming;
-    using AcceptedHit = vantrelo::engine::AcceptedHit;
-    using AcceptedHitLog = vantrelo::engine::AcceptedHitLog;
+    //==============================================================================
+    // Sample import (samples/): the sample browser's preview and the analysis switches.
+    using PreviewPlayback = vantrelo::PreviewPlayback;  // samples/PreviewPlayback.h
 
-    static constexpr int numHitCandidates = 128;
-    static constexpr int numPendingTriggers = 16;
+    // [message thread publishes, audio thread plays] The sample browser's preview hand-off.
+    PreviewPlayback& getPreview() noexcept { return preview; }
+    // [message thread] Samples decoded from now on get a trim start at their first transient and
+    // their level from the loudest 15 ms of the first 250 ms.
+    bool getSampleAutoTrim() const noexcept { return sampleAutoTrim; }
+    void setSampleAutoTrim (bool shouldTrim) noexcept { sampleAutoTrim = shouldTrim; }
+    // [message thread] Samples decoded from now on get the polarity of their first transient.
+    bool getSampleAutoPhase() const noexcept { return sampleAutoPhase; }
+    void setSampleAutoPhase (bool shouldDetect) noexcept { sampleAutoPhase = shouldDetect; }
 
     //==============================================================================
     // Slot matrices: four slots of 12 velocity layers × 5 round robins with undo, their playback
@@ -180,6 +180,20 @@ public:
     // by every load; hold it across several loads that must not interleave with another loader.
     std::unique_lock<std::recursive_mutex> lockSampleLoading() { return std::unique_lock<std::recursive_mutex> (sampleLoadingMutex); }
 
+    // Audio engine types (processor/*.h of the same names).
+    using DetectionCandidate = vantrelo::engine::DetectionCandidate;
+    using FoundCandidate = vantrelo::engine::FoundCandidate;
+    using SuppressorState = vantrelo::engine::SuppressorState;
+    using SuppressorTiming = vantrelo::engine::SuppressorTiming;
+    using HitCandidate = vantrelo::engine::HitCandidate;
+    using PendingTrigger = vantrelo::engine::PendingTrigger;
+    using DetectorTiming = vantrelo::engine::DetectorTiming;
+    using AcceptedHit = vantrelo::engine::AcceptedHit;
+    using AcceptedHitLog = vantrelo::engine::AcceptedHitLog;
+
+    static constexpr int numHitCandidates = 128;
+    static constexpr int numPendingTriggers = 16;
+
     //==============================================================================
     // [message thread] Construction and destruction (NewProjectAudioProcessor.cpp).
     NewProjectAudioProcessor();
@@ -262,27 +276,6 @@ public:
     }
 
     //==============================================================================
-    // Per-user settings: the UI scale preset and the favourite folders, shared by every instance of
-    // the process (processor/UserSettings.h). Read the process-wide values through
-    // getUserSettings(): getUiScalePreset, getFavouritesChangeCounter, getExistingFavouriteFolders,
-    // isFavouriteFolder.
-
-    // [any thread] The process-wide settings.
-    static UserSettings& getUserSettings() noexcept { return UserSettings::getProcessWide(); }
-    // [any thread] This instance's UI scale preset 0..2, the value its settings saves write.
-    int getInstanceUiScalePreset() const noexcept { return uiScalePreset.load(); }
-    // [message thread or the host's state thread] Sets this instance's and the process-wide preset
-    // and saves the settings file when either changes.
-    void setUiScalePreset (int preset) { getUserSettings().setUiScalePreset (uiScalePreset, preset); }
-    // [message thread] Adds or removes a favourite folder and saves; true when it is now a favourite.
-    bool toggleFavouriteFolder (const juce::String& folderPath)
-    {
-        return getUserSettings().toggleFavouriteFolder (uiScalePreset, folderPath);
-    }
-    // [any thread] Writes this instance's preset and the favourites into the settings file.
-    void saveUiSettings() { getUserSettings().saveUiSettings (uiScalePreset); }
-
-    //==============================================================================
     // Instance link: identity, name and the linked instances (NewProjectAudioProcessorInstanceLink.cpp).
 
     // [message thread or the host's state thread] Takes a saved id unless another live instance holds
@@ -304,6 +297,27 @@ public:
     // [any thread]
     uint64_t getInstanceLinkId() const noexcept { return instanceLinkId.load (std::memory_order_relaxed); }
     int getLinkEntryIndex() const noexcept { return linkEntryIndex; }
+
+    //==============================================================================
+    // Per-user settings: the UI scale preset and the favourite folders, shared by every instance of
+    // the process (processor/UserSettings.h). Read the process-wide values through
+    // getUserSettings(): getUiScalePreset, getFavouritesChangeCounter, getExistingFavouriteFolders,
+    // isFavouriteFolder.
+
+    // [any thread] The process-wide settings.
+    static UserSettings& getUserSettings() noexcept { return UserSettings::getProcessWide(); }
+    // [any thread] This instance's UI scale preset 0..2, the value its settings saves write.
+    int getInstanceUiScalePreset() const noexcept { return uiScalePreset.load(); }
+    // [message thread or the host's state thread] Sets this instance's and the process-wide preset
+    // and saves the settings file when either changes.
+    void setUiScalePreset (int preset) { getUserSettings().setUiScalePreset (uiScalePreset, preset); }
+    // [message thread] Adds or removes a favourite folder and saves; true when it is now a favourite.
+    bool toggleFavouriteFolder (const juce::String& folderPath)
+    {
+        return getUserSettings().toggleFavouriteFolder (uiScalePreset, folderPath);
+    }
+    // [any thread] Writes this instance's preset and the favourites into the settings file.
+    void saveUiSettings() { getUserSettings().saveUiSettings (uiScalePreset); }
 
 private:
     //==============================================================================
@@ -495,21 +509,6 @@ private:
     float sidechainEnvelope = 0.0f;
     int sidechainHoldCount = 0;
 
-    // Instance link members that the engine reads.
-    int linkEntryIndex = -1;
-    int publishCooldown = 0;
-
-    // Instance link: identity and selection (NewProjectAudioProcessorInstanceLink.cpp).
-    // [message thread] Construction and destruction: claim and release the registry entry.
-    void claimLinkEntry();
-    void releaseLinkEntry();
-    std::atomic<uint64_t> instanceLinkId { 0 };
-    juce::String instanceLinkName;              // guarded by the registry mutex
-    uint64_t lastSeenSequence = 0;              // audio thread: registry sequence at the last link reset
-    std::array<std::atomic<uint64_t>, InstanceLinkRegistry::maxSelectedLinks> selectedLinkIds {};
-    std::atomic<int> selectedLinkCount { 0 };
-    InstanceLinkBlock linkBlock;                // audio thread: the block's link values
-
     // Per-slot velocity ranges and mutes.
     std::array<std::atomic<float>, numSlots> slotVelocityRangeStart {};
     std::array<std::atomic<float>, numSlots> slotVelocityRangeEnd {};
@@ -581,6 +580,21 @@ private:
     float lastHitGain = 0.0f;
     bool lastHitValid = false;
 
+    // Instance link members that the engine reads.
+    int linkEntryIndex = -1;
+    int publishCooldown = 0;
+
+    // Instance link: identity and selection (NewProjectAudioProcessorInstanceLink.cpp).
+    // [message thread] Construction and destruction: claim and release the registry entry.
+    void claimLinkEntry();
+    void releaseLinkEntry();
+    std::atomic<uint64_t> instanceLinkId { 0 };
+    juce::String instanceLinkName;              // guarded by the registry mutex
+    uint64_t lastSeenSequence = 0;              // audio thread: registry sequence at the last link reset
+    std::array<std::atomic<uint64_t>, InstanceLinkRegistry::maxSelectedLinks> selectedLinkIds {};
+    std::atomic<int> selectedLinkCount { 0 };
+    InstanceLinkBlock linkBlock;                // audio thread: the block's link values
+
     // Optional observer of accepted hits (tests and tools); null by default.
     AcceptedHitLog* acceptedHitLog = nullptr;
 
@@ -594,6 +608,12 @@ private:
     // The host's bypass keeps its own delay line so that bypassed audio stays aligned.
     juce::AudioBuffer<float> bypassDelayBuffer;
     int bypassWriteIndex = 0;
+
+    //==============================================================================
+    // Sample import (samples/).
+    PreviewPlayback preview;
+    bool sampleAutoTrim = false;  // message thread; the loader reads both once per batch
+    bool sampleAutoPhase = true;
 
     //==============================================================================
     // Slot matrices (samples/NewProjectAudioProcessorMatrix.cpp and the files named above).

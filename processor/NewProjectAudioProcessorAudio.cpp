@@ -277,8 +277,10 @@ void NewProjectAudioProcessor::readBlockParameters (int sidechainChannels)
     b.linkMode = juce::jlimit (0, 1, juce::roundToInt (params.instanceLinkMode->load()));
     const auto windowMs = juce::jlimit (2.0f, 40.0f, params.instanceLinkWindowMs->load());
     b.linkWindow = samplesForSeconds (windowMs / 1000.0f, currentSampleRate);
-    // The selected linked instances come with the instance link; until then the check is off.
-    b.bleedCheckOn = false;
+    InstanceLinkRegistry::prepareBlock (linkBlock, selectedLinkIds, selectedLinkCount, linkEntryIndex >= 0,
+                                        params.instanceLinkMode->load(), windowMs, thresholdToDecibels (detail),
+                                        currentSampleRate);
+    b.bleedCheckOn = linkBlock.checkActive;
 
     b.targetInputGain = gainFromDecibels (juce::jlimit (-24.0f, 24.0f, params.inputGain->load()));
     b.mix = params.mix->load();

@@ -960,7 +960,7 @@ TEST_F (InstanceLinkProcessor, AdoptingASavedId)
 // that only the snare instance hears. Both engines play the same host timeline and publish what
 // they detect at once; the bleed hit meets the kick's published hit within the near window, the
 // snare's own hit meets nothing. Needs the engine's link calls connected to the registry.
-TEST_F (InstanceLinkProcessor, DISABLED_TwoEnginesPublishOnTheHostTimeline)
+TEST_F (InstanceLinkProcessor, TwoEnginesPublishOnTheHostTimeline)
 {
     using namespace vantrelo::test;
     constexpr int blockSize = 256;
