@@ -55,7 +55,7 @@ public:
     void SetUp() override
     {
         root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("vantrelo-test-home", {}, false);
+                   .getChildFile ("vantrelo-test-home-" + juce::Uuid().toString());
         sandboxRoot = root;
         (void) root.getChildFile ("home").createDirectory();
         home = std::make_unique<ScopedEnvironmentVariable> ("HOME", root.getChildFile ("home").getFullPathName());
@@ -86,7 +86,7 @@ protected:
     void SetUp() override
     {
         root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("vantrelo-settings", {}, false);
+                   .getChildFile ("vantrelo-settings-" + juce::Uuid().toString());
         ASSERT_TRUE (root.getChildFile ("home").createDirectory());
         ASSERT_TRUE (root.getChildFile ("config").createDirectory());
         home.set (root.getChildFile ("home").getFullPathName());

@@ -9,7 +9,7 @@ namespace vantrelo::test
 TempFolder::TempFolder()
 {
     folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("vantrelo-samples-test", {}, false);
+                 .getChildFile ("vantrelo-samples-test-" + juce::Uuid().toString());
     folder.createDirectory();
 }
 
