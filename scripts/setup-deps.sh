@@ -87,6 +87,19 @@ fetch_juce() {
     rm -rf "$work"
 }
 
+# Small fixes of our own on top of Debian's JUCE tree, each applied once (marker file per patch).
+patch_juce() {
+    local dir="$DEPS_PREFIX/juce-$JUCE_VERSION"
+    for p in "$(dirname "${BASH_SOURCE[0]}")"/patches/juce-*.patch; do
+        [ -f "$p" ] || continue
+        local marker="$dir/.applied-$(basename "$p")"
+        [ -f "$marker" ] && continue
+        log "patching JUCE: $(basename "$p")"
+        patch -d "$dir" -p1 --forward --quiet < "$p"
+        touch "$marker"
+    done
+}
+
 fetch_vst3sdk() {
     local dir="$DEPS_PREFIX/vst3sdk-$VST3SDK_UPSTREAM"
     local bin="$DEPS_PREFIX/bin/validator"
@@ -124,5 +137,6 @@ fetch_vst3sdk() {
 
 need_apt
 fetch_juce
+patch_juce
 fetch_vst3sdk
 log "dependencies ready in $DEPS_PREFIX"
