@@ -20,6 +20,12 @@ OUT="$BUILD/demo"
 mkdir -p "$OUT"
 echo "[demo] what a host sees:"
 "$HOST" info "$INSTALLED" --rate 48000 --block 512
-echo "[demo] processing two seconds of generated drum hits at 48 kHz:"
+echo "[demo] two seconds of generated drum hits at 48 kHz, dry only (Mix 0):"
+"$HOST" process "$INSTALLED" --generate clicks --seconds 2 --rate 48000 --block 512 --playing \
+    --param "Mix=0" --out "$OUT/demo-dry.wav"
+echo "[demo] the same hits in random block sizes, in live mode:"
+"$HOST" process "$INSTALLED" --generate clicks --seconds 2 --rate 48000 --block 256 --random-blocks --playing \
+    --live --param "Mix=0" --out "$OUT/demo-live.wav"
+echo "[demo] the same hits with the default settings (no samples loaded: the replaced track is silent):"
 "$HOST" process "$INSTALLED" --generate clicks --seconds 2 --rate 48000 --block 512 --playing \
     --out "$OUT/demo-output.wav" --state-out "$OUT/demo-state.bin"

@@ -110,6 +110,22 @@ int firstNonZero (const juce::AudioBuffer<float>& b)
     return -1;
 }
 
+// True when every output sample is the input sample `delay` samples earlier (zero before it).
+bool isDelayedCopy (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int delay)
+{
+    for (int c = 0; c < output.getNumChannels(); ++c)
+    {
+        const auto source = std::min (c, input.getNumChannels() - 1);
+        for (int i = 0; i < output.getNumSamples(); ++i)
+        {
+            const auto expected = i < delay ? 0.0f : input.getSample (source, i - delay);
+            if (output.getSample (c, i) != expected)
+                return false;
+        }
+    }
+    return true;
+}
+
 int run (const Arguments& args)
 {
     if (args.command != "info" && args.command != "process")
@@ -180,6 +196,8 @@ int run (const Arguments& args)
     std::cout << "first non-zero input sample: " << firstNonZero (input) << std::endl;
     std::cout << "first non-zero output sample: " << firstNonZero (output) << std::endl;
     std::cout << "output peak: " << output.getMagnitude (0, output.getNumSamples()) << std::endl;
+    std::cout << "output is the input delayed by exactly the reported latency: "
+              << (isDelayedCopy (input, output, plugin.getLatencySamples()) ? "yes" : "no") << std::endl;
 
     if (args.options.count ("--out") > 0)
     {
