@@ -4,7 +4,9 @@ function(vantrelo_own_warnings target)
     foreach(_src IN LISTS _sources)
         if(_src MATCHES "^${CMAKE_SOURCE_DIR}/(processor|samples|editor|browser|platform|resources|tests|tools)/")
             set_property(SOURCE "${_src}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
-                -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wunused -Woverloaded-virtual -Werror)
+                -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wunused -Woverloaded-virtual -Werror
+                # clang reports deprecations inside the standard library's own headers.
+                $<$<CXX_COMPILER_ID:Clang>:-Wno-error=deprecated-declarations>)
         endif()
     endforeach()
 endfunction()

@@ -28,10 +28,11 @@ std::unique_ptr<juce::AudioParameterFloat> floatParameter (const char* id,
                                                         name,
                                                         range,
                                                         defaultValue,
-                                                        juce::String(),
-                                                        juce::AudioProcessorParameter::genericParameter,
-                                                        std::move (valueToText),
-                                                        std::move (textToValue));
+                                                        juce::AudioParameterFloatAttributes()
+                                                            .withLabel (juce::String())
+                                                            .withCategory (juce::AudioProcessorParameter::genericParameter)
+                                                            .withStringFromValueFunction (std::move (valueToText))
+                                                            .withValueFromStringFunction (std::move (textToValue)));
 }
 
 std::unique_ptr<juce::AudioParameterFloat> plainFloatParameter (const char* id, const char* name, float defaultValue)
