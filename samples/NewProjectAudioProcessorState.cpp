@@ -1,17 +1,593 @@
-#include "processor/NewProjectAudioProcessor.h"
+// The plug-in state that the host saves with a project: the parameter tree, the sample options, the
+// instance-link identity, the UI scale and the four slot matrices (file paths and placements, never
+// audio). A restore decodes every saved file again and puts each sample back into its saved cell.
+//
+// Blob: the framework's binary wrapper around one XML document whose root is the parameter tree
+// "PARAMETERS" with our attributes, its "PARAM" children, and a "matrixState" child as the last one.
+#include "samples/SampleDecoding.h"
+#include "samples/SampleReader.h"
+#include "samples/SampleValidation.h"
+#include "samples/SlotMatrix.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace
+{
+namespace sm = vantrelo::slotMatrix;
+using SampleLayer = NewProjectAudioProcessor::SampleLayer;
+using CellTable = NewProjectAudioProcessor::CellTable;
+using SlotMatrix = NewProjectAudioProcessor::SlotMatrix;
+
+constexpr int numSlots = NewProjectAudioProcessor::numSlots;
+constexpr int stateFormatVersion = 3;
+
+//==============================================================================
+// Element and attribute names of the saved document.
+namespace ids
+{
+const juce::Identifier parameterTree ("PARAMETERS");
+const juce::Identifier parameter ("PARAM");
+const juce::Identifier parameterValue ("value");
+
+const juce::Identifier selectedSampleFiles ("selectedSampleFiles");
+const juce::Identifier selectedSampleFile ("selectedSampleFile");
+const juce::Identifier lastDirectory ("lastDirectory");
+const juce::Identifier sampleAutoTrim ("sampleAutoTrim");
+const juce::Identifier sampleAutoPhase ("sampleAutoPhase");
+const juce::Identifier matrixStateVersion ("matrixStateVersion");
+const juce::Identifier instanceLinkId ("instanceLinkId");
+const juce::Identifier instanceLinkName ("instanceLinkName");
+const juce::Identifier uiScalePreset ("uiScalePreset");
+const juce::Identifier selectedInstanceLinkIds ("selectedInstanceLinkIds");
+
+const juce::Identifier matrixState ("matrixState");
+const juce::Identifier activeSlot ("activeSlot");
+
+const juce::Identifier slot ("slot");
+const juce::Identifier index ("index");
+const juce::Identifier mode ("mode");
+const juce::Identifier priority ("priority");
+const juce::Identifier velocityRangeStart ("velocityRangeStart");
+const juce::Identifier velocityRangeEnd ("velocityRangeEnd");
+const juce::Identifier muted ("muted");
+
+const juce::Identifier state ("state");
+const juce::Identifier name ("name");
+const char* const autoTableName = "auto";
+const char* const manualTableName = "manual";
+
+const juce::Identifier cell ("cell");
+const juce::Identifier col ("col");
+const juce::Identifier row ("row");
+const juce::Identifier enabled ("enabled");
+const juce::Identifier source ("source");
+const juce::Identifier path ("path");
+} // namespace ids
+
+//==============================================================================
+// Reading values back. Every attribute of a parsed document is text.
+
+// Leading blanks, an optional sign and the digits up to the first other character (none: 0), as the
+// framework reads an int, but saturating instead of wrapping, so a huge number clamps to the nearer
+// end of its range rather than landing anywhere in it.
+int64_t parseSaturatedInteger (const juce::String& text) noexcept
+{
+    auto p = text.getCharPointer();
+    while (p.isWhitespace())
+        ++p;
+
+    const auto negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    constexpr auto limit = std::numeric_limits<int64_t>::max();
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+    {
+        const auto digit = (int64_t) (*p - '0');
+        value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
+    }
+
+    return negative ? -value : value;
+}
+
+int readInt (const juce::ValueTree& tree, const juce::Identifier& id, int defaultValue, int lowest, int highest)
+{
+    const auto* value = tree.getPropertyPointer (id);
+    const auto number = value != nullptr ? parseSaturatedInteger (value->toString()) : (int64_t) defaultValue;
+    return (int) std::clamp (number, (int64_t) lowest, (int64_t) highest);
+}
+
+// A value in 0..1; text that reads as no number (nan) gives the default.
+float readUnitValue (const juce::ValueTree& tree, const juce::Identifier& id, float defaultValue)
+{
+    const auto value = (float) (double) tree.getProperty (id, (double) defaultValue);
+    return std::isnan (value) ? defaultValue : juce::jlimit (0.0f, 1.0f, value);
+}
+
+bool readBool (const juce::ValueTree& tree, const juce::Identifier& id, bool defaultValue)
+{
+    return (bool) tree.getProperty (id, defaultValue);
+}
+
+// Paths from a saved state are taken only when they are absolute: nothing is resolved against the
+// host's working folder or a home folder. The result is the normalised full path, or empty.
+juce::String absolutePathFromState (const juce::String& text)
+{
+    if (! text.startsWithChar (juce::File::getSeparatorChar()))
+        return {};
+
+    return juce::File (text).getFullPathName();
+}
+
+// A saved sample path that may be opened: absolute, a supported extension and a regular file now.
+// Folders, FIFOs and devices named like samples count as missing: they are never opened.
+juce::String samplePathFromState (const juce::String& text)
+{
+    const auto path = absolutePathFromState (text.trim());
+
+    if (path.isEmpty() || ! vantrelo::sampleValidation::hasSupportedExtension (path)
+        || ! vantrelo::sampleReader::isRegularFile (juce::File (path)))
+        return {};
+
+    return path;
+}
+
+//==============================================================================
+// One cell read back from a saved table.
+struct SavedCellEntry
+{
+    int column = 0;
+    int row = 0;
+    bool enabled = true;
+    int source = vantrelo::sourceNone;
+    juce::String path;
+};
+
+// What one restore stages before it installs the four matrices in one step.
+struct StagedSlot
+{
+    int mode = 0;
+    int priority = 0;
+    float rangeStart = 0.0f;
+    float rangeEnd = 1.0f;
+    bool muted = false;
+    CellTable autoCells;
+    CellTable manualCells;
+};
+
+// The samples one restore has decoded, by normalised path; null for a file that did not decode. A
+// file saved in several cells or tables is decoded once and shared by all of them.
+class RestoredSamples
+{
+public:
+    explicit RestoredSamples (const NewProjectAudioProcessor& p)
+        : rate (p.getCurrentSampleRate()), autoTrim (p.getSampleAutoTrim()), autoPhase (p.getSampleAutoPhase())
+    {
+        formats.registerBasicFormats();
+    }
+
+    // Decodes the paths not decoded yet. As the loader does, a file that fails is tried once more
+    // after the others.
+    void decode (const juce::StringArray& paths)
+    {
+        juce::StringArray failed;
+        for (const auto& path : paths)
+            if (samples.find (path) == samples.end() && ! decodeOne (path))
+                failed.add (path);
+
+        for (const auto& path : failed)
+            decodeOne (path);
+    }
+
+    std::shared_ptr<SampleLayer> find (const juce::String& path) const
+    {
+        const auto found = samples.find (path);
+        return found != samples.end() ? found->second : nullptr;
+    }
+
+private:
+    bool decodeOne (const juce::String& path)
+    {
+        std::vector<SampleLayer> decoded;
+        auto& entry = samples[path];
+
+        if (! vantrelo::sampleDecoding::decodeAndAnalyseSample (formats, path, rate, autoTrim, autoPhase, decoded)
+            || decoded.empty())
+            return false;
+
+        entry = std::make_shared<SampleLayer> (std::move (decoded.front()));
+        return true;
+    }
+
+    juce::AudioFormatManager formats;
+    std::map<juce::String, std::shared_ptr<SampleLayer>> samples;
+    double rate;
+    bool autoTrim, autoPhase;
+};
+
+//==============================================================================
+// Appends one "state" element named `name` to the slot with a "cell" child for every filled cell of
+// the table, in index order. A cell whose file is missing right now is written all the same: the
+// sample is loaded and playing, and a drive that is unmounted while the project is saved must not
+// erase the placement.
+void writeCellList (juce::ValueTree& slotTree, const juce::String& name, const CellTable& table)
+{
+    juce::ValueTree list (ids::state);
+    list.setProperty (ids::name, name, nullptr);
+
+    for (int row = 0; row < vantrelo::matrixRows; ++row)
+    {
+        for (int column = 0; column < vantrelo::matrixLayers; ++column)
+        {
+            const auto& cell = table[(size_t) vantrelo::cellIndex (column, row)];
+            if (! cell.hasSample || cell.path.isEmpty())
+                continue;
+
+            const auto source = cell.source >= vantrelo::sourceTagged && cell.source <= vantrelo::sourceManual
+                                    ? cell.source
+                                    : (int) vantrelo::sourceNone;
+
+            juce::ValueTree entry (ids::cell);
+            entry.setProperty (ids::col, column, nullptr);
+            entry.setProperty (ids::row, row, nullptr);
+            entry.setProperty (ids::enabled, cell.enabled, nullptr);
+            entry.setProperty (ids::source, source, nullptr);
+            entry.setProperty (ids::path, cell.path, nullptr);
+            list.appendChild (entry, nullptr);
+        }
+    }
+
+    slotTree.appendChild (list, nullptr);
+}
+
+// Reads one saved table into `target`: every cell whose file exists and decodes goes to its saved
+// column and row with its enabled flag and source (a later cell for the same place wins). Cells whose
+// file is missing or does not decode are left out; the others never depend on them. Returns the
+// number of cells restored; with none, `target` stays as it was.
+int restoreCellList (const juce::ValueTree& stateTree, CellTable& target, RestoredSamples& restored)
+{
+    std::vector<SavedCellEntry> entries;
+    juce::StringArray files;
+
+    for (const auto& child : stateTree)
+    {
+        if (! child.hasType (ids::cell))
+            continue;
+
+        SavedCellEntry entry;
+        entry.column = readInt (child, ids::col, 0, 0, vantrelo::matrixLayers - 1);
+        entry.row = readInt (child, ids::row, 0, 0, vantrelo::matrixRows - 1);
+        entry.enabled = readBool (child, ids::enabled, true);
+        entry.source = readInt (child, ids::source, vantrelo::sourceNone, std::numeric_limits<int>::min(),
+                                std::numeric_limits<int>::max());
+        if (entry.source < vantrelo::sourceTagged || entry.source > vantrelo::sourceManual)
+            entry.source = vantrelo::sourceNone;
+        entry.path = samplePathFromState (child.getProperty (ids::path).toString());
+
+        if (entry.path.isEmpty())
+            continue;
+
+        files.addIfNotAlreadyThere (entry.path);
+        entries.push_back (std::move (entry));
+    }
+
+    if (entries.empty())
+        return 0;
+
+    restored.decode (files);
+
+    CellTable table;
+    for (const auto& entry : entries)
+        if (auto sample = restored.find (entry.path))
+            table[(size_t) vantrelo::cellIndex (entry.column, entry.row)] = sm::makeCell (std::move (sample), entry.enabled,
+                                                                                          entry.source);
+
+    const auto count = (int) std::count_if (table.begin(), table.end(), [] (const auto& c) { return c.isFilled(); });
+    if (count > 0)
+        sm::moveCellArray (target, table);
+
+    return count;
+}
+
+// Reads a "matrixState" element and replaces the four slot matrices with what it holds, in one step
+// under the matrix mutex: modes, priorities and both tables, with empty undo histories; then the
+// velocity ranges, mute flags and the active slot. Slots the element does not mention, and tables
+// none of whose files restore, come back empty. Returns true when at least one cell was restored.
+bool restoreMatrixState (NewProjectAudioProcessor& p, const juce::ValueTree& tree, RestoredSamples& restored)
+{
+    if (! tree.isValid())
+        return false;
+
+    const auto savedActive = readInt (tree, ids::activeSlot, 0, 0, numSlots - 1);
+
+    const auto& parameters = p.getParameterTree();
+    const auto parameterValue = [&parameters] (const char* id)
+    {
+        const auto* value = parameters.getRawParameterValue (id);
+        return value != nullptr ? juce::jlimit (0.0f, 1.0f, value->load()) : 0.0f;
+    };
+
+    std::array<StagedSlot, numSlots> staged;
+    for (auto& s : staged)
+    {
+        s.rangeStart = parameterValue ("velocityRangeStart");
+        s.rangeEnd = parameterValue ("velocityRangeEnd");
+    }
+
+    int count = 0;
+    int position = 0;
+    for (const auto& child : tree)
+    {
+        const auto m = position++;
+        if (! child.hasType (ids::slot))
+            continue;
+
+        auto& s = staged[(size_t) readInt (child, ids::index, m, 0, numSlots - 1)];
+        s.mode = readInt (child, ids::mode, 0, 0, 2) == 1 ? 1 : 0;
+        s.priority = readInt (child, ids::priority, 0, 0, 2) == 1 ? 1 : 0;
+        s.rangeStart = readUnitValue (child, ids::velocityRangeStart, s.rangeStart);
+        s.rangeEnd = readUnitValue (child, ids::velocityRangeEnd, s.rangeEnd);
+        s.muted = readBool (child, ids::muted, false);
+
+        for (const auto& list : child)
+        {
+            if (! list.hasType (ids::state))
+                continue;
+
+            const auto manual = list.getProperty (ids::name).toString() == ids::manualTableName;
+            count += restoreCellList (list, manual ? s.manualCells : s.autoCells, restored);
+        }
+    }
+
+    // The replaced matrices are freed after the lock is released.
+    std::array<SlotMatrix, numSlots> previous;
+    {
+        const std::lock_guard<std::mutex> lock (p.getMatrixMutex());
+        for (int slot = 0; slot < numSlots; ++slot)
+        {
+            auto& matrix = p.getSlotMatrix (slot);
+            auto& s = staged[(size_t) slot];
+            previous[(size_t) slot] = std::move (matrix);
+
+            matrix = SlotMatrix {};
+            sm::moveCellArray (matrix.autoCells, s.autoCells);
+            sm::moveCellArray (matrix.manualCells, s.manualCells);
+            matrix.mode = s.mode;
+            matrix.priority = s.priority;
+        }
+    }
+
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        const auto& s = staged[(size_t) slot];
+        p.setSlotVelocityRange (slot, s.rangeStart, s.rangeEnd);
+        p.setSlotMuted (slot, s.muted);
+    }
+
+    p.setActiveSlot (savedActive);
+    p.rebuildLayerSets();
+    p.refreshActiveSlotView();
+    p.resetRoundRobinState();
+
+    return count > 0;
+}
+
+// The state without a "matrixState" element (written before the matrices existed): the saved file
+// list goes into the active slot, or else the single saved file is added to it.
+void restoreSavedFileList (NewProjectAudioProcessor& p, const juce::String& fileList, const juce::String& singleFile)
+{
+    if (fileList.isNotEmpty())
+    {
+        juce::StringArray lines;
+        lines.addLines (fileList);
+
+        juce::StringArray files;
+        for (const auto& line : lines)
+            if (const auto path = samplePathFromState (line); path.isNotEmpty())
+                files.add (path);
+
+        if (! files.isEmpty())
+            p.loadSamplesIntoActiveSlot (files, nullptr, true);
+
+        return;
+    }
+
+    if (const auto path = samplePathFromState (singleFile); path.isNotEmpty())
+        p.loadSamplesIntoActiveSlot (juce::StringArray (path), nullptr, false);
+}
+
+// The document of a blob, or null when the blob is not one of ours or not whole. Beyond the framework's
+// reader, which takes whatever text there is, the blob must hold all the text its header announces and
+// the text must end with the root's end: the XML parser accepts a document cut off inside its closing
+// tags, and restoring such a document would silently empty the slots that were cut away.
+std::unique_ptr<juce::XmlElement> readStateDocument (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto declared = (int64_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (declared <= 0 || declared > (int64_t) sizeInBytes - 8)
+        return {};
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (ids::parameterTree.toString()))
+        return {};
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) declared).trimEnd();
+    const auto whole = text.endsWith ("</" + ids::parameterTree.toString() + ">")
+                       || (text.endsWith ("/>") && xml->getNumChildElements() == 0);
+    return whole ? std::move (xml) : nullptr;
+}
+
+// The parameter tree's part of a restored document: its "PARAM" children only. A value that reads as
+// no number is dropped, so that parameter takes its default instead of NaN.
+juce::ValueTree parameterPartOf (const juce::ValueTree& tree)
+{
+    juce::ValueTree result (tree.getType());
+
+    for (const auto& child : tree)
+    {
+        if (! child.hasType (ids::parameter))
+            continue;
+
+        auto copy = child.createCopy();
+        if (const auto* value = copy.getPropertyPointer (ids::parameterValue); value != nullptr && std::isnan ((double) *value))
+            copy.removeProperty (ids::parameterValue, nullptr);
+
+        result.appendChild (copy, nullptr);
+    }
+
+    return result;
+}
+} // namespace
+
+//==============================================================================
 void NewProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = parameters.copyState().createXml())
+    using Registry = InstanceLinkRegistry;
+
+    auto tree = parameters.copyState();
+
+    // Only what this version owns is written, in a fixed order: a state restored earlier may have
+    // brought its own matrix, attributes this version no longer writes, or other foreign content.
+    tree.removeAllProperties (nullptr);
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (! tree.getChild (i).hasType (ids::parameter))
+            tree.removeChild (i, nullptr);
+
+    tree.setProperty (ids::selectedSampleFiles, getSelectedSampleFiles().joinIntoString ("\n"), nullptr);
+    tree.setProperty (ids::lastDirectory, getLastDirectory(), nullptr);
+    tree.setProperty (ids::sampleAutoTrim, sampleAutoTrim, nullptr);
+    tree.setProperty (ids::sampleAutoPhase, sampleAutoPhase, nullptr);
+    tree.setProperty (ids::matrixStateVersion, stateFormatVersion, nullptr);
+
+    juce::ValueTree matrix (ids::matrixState);
+    matrix.setProperty (ids::activeSlot, getActiveSlot(), nullptr);
+
+    {
+        const std::lock_guard<std::mutex> lock (matrixMutex);
+
+        for (int slot = 0; slot < numSlots; ++slot)
+        {
+            const auto& m = slotMatrices[(size_t) slot];
+            juce::ValueTree slotTree (ids::slot);
+            slotTree.setProperty (ids::index, slot, nullptr);
+            slotTree.setProperty (ids::mode, m.mode == 1 ? 1 : 0, nullptr);
+            slotTree.setProperty (ids::priority, m.priority == 1 ? 1 : 0, nullptr);
+            slotTree.setProperty (ids::velocityRangeStart,
+                                  (double) juce::jlimit (0.0f, 1.0f, getSlotVelocityRangeStart (slot)), nullptr);
+            slotTree.setProperty (ids::velocityRangeEnd,
+                                  (double) juce::jlimit (0.0f, 1.0f, getSlotVelocityRangeEnd (slot)), nullptr);
+            slotTree.setProperty (ids::muted, isSlotMuted (slot), nullptr);
+
+            writeCellList (slotTree, ids::autoTableName, m.autoCells);
+            writeCellList (slotTree, ids::manualTableName, m.manualCells);
+            matrix.appendChild (slotTree, nullptr);
+        }
+    }
+
+    tree.appendChild (matrix, nullptr);
+
+    juce::StringArray selected;
+    for (const auto id : getSelectedLinkIds())
+        selected.add (Registry::toHexId (id));
+
+    tree.setProperty (ids::instanceLinkId, Registry::toHexId (getInstanceLinkId()), nullptr);
+    tree.setProperty (ids::instanceLinkName, getInstanceLinkName(), nullptr);
+    tree.setProperty (ids::uiScalePreset, juce::jlimit (0, UserSettings::maxUiScalePreset, getUserSettings().getUiScalePreset()),
+                      nullptr);
+    tree.setProperty (ids::selectedInstanceLinkIds, selected.joinIntoString (","), nullptr);
+
+    destData.reset();
+    if (const auto xml = tree.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
 void NewProjectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    using Registry = InstanceLinkRegistry;
+
+    // A blob that is not ours (another root), damaged or cut short changes nothing.
+    const auto xml = readStateDocument (data, sizeInBytes);
+    if (xml == nullptr)
         return;
 
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    // Everything below runs as one load: no editor load or rate change interleaves with it.
+    const auto loading = lockSampleLoading();
+
+    // Parameters first: the velocity ranges below are seeded from them.
+    parameters.replaceState (parameterPartOf (tree));
+
+    // The sample options before any load, so every load below uses them.
+    const auto savedFileList = tree.getProperty (ids::selectedSampleFiles).toString();
+    const auto savedSingleFile = tree.getProperty (ids::selectedSampleFile).toString();
+    const auto savedDirectory = tree.getProperty (ids::lastDirectory).toString();
+    setSampleAutoTrim (readBool (tree, ids::sampleAutoTrim, false));
+    setSampleAutoPhase (readBool (tree, ids::sampleAutoPhase, true));
+
+    const auto rangeStart = juce::jlimit (0.0f, 1.0f, params.velocityRangeStart->load());
+    const auto rangeEnd = juce::jlimit (0.0f, 1.0f, params.velocityRangeEnd->load());
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        setSlotVelocityRange (slot, rangeStart, rangeEnd);
+        setSlotMuted (slot, false);
+    }
+
+    // Link identity: a saved id that another instance of this process holds (the project opened twice)
+    // is replaced by a new one, and a default name follows the new id.
+    const auto savedId = Registry::parseHexId (tree.getProperty (ids::instanceLinkId).toString());
+    const auto regenerated = adoptInstanceLinkId (savedId);
+
+    auto linkName = tree.getProperty (ids::instanceLinkName).toString();
+    if (regenerated && (linkName.trim().isEmpty() || linkName == Registry::defaultLinkName (savedId)))
+        linkName = Registry::defaultLinkName (getInstanceLinkId());
+    setInstanceLinkName (linkName);
+
+    setUiScalePreset (readInt (tree, ids::uiScalePreset,
+                               juce::jlimit (0, UserSettings::maxUiScalePreset, getUserSettings().getUiScalePreset()),
+                               0, UserSettings::maxUiScalePreset));
+
+    std::vector<uint64_t> linkedIds;
+    for (const auto& piece : juce::StringArray::fromTokens (tree.getProperty (ids::selectedInstanceLinkIds).toString(), ",", ""))
+        if (const auto id = Registry::parseHexId (piece); id != 0)
+            linkedIds.push_back (id);
+
+    if (linkedIds.empty())
+        clearSelectedLinkIds();
+    else
+        setSelectedLinkIds (linkedIds);
+
+    // The matrices last. When several "matrixState" elements exist, the last one counts. Only a state
+    // without one falls back to its file list: a state with matrices says exactly what each slot
+    // holds, and a sample the user removed must not come back.
+    juce::ValueTree matrix;
+    for (const auto& child : tree)
+        if (child.hasType (ids::matrixState))
+            matrix = child;
+
+    if (matrix.isValid())
+    {
+        RestoredSamples restored (*this);
+        restoreMatrixState (*this, matrix, restored);
+    }
+    else
+    {
+        restoreSavedFileList (*this, savedFileList, savedSingleFile);
+    }
+
+    // After the matrices, so the folder of the files just loaded does not replace the saved one.
+    if (const auto folder = absolutePathFromState (savedDirectory); folder.isNotEmpty())
+        setLastDirectory (folder);
 }
