@@ -112,6 +112,7 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     publishCooldown = 0;
     cancelPendingAudition();
     resetVoices();
+    prepareTriggeringAndDisplay();
 
     transportWasPlaying.store (false);
     lastTimelinePosition = -1;
@@ -129,6 +130,7 @@ void NewProjectAudioProcessor::releaseResources()
 void NewProjectAudioProcessor::timerCallback()
 {
     flushDebugLogs();
+    notifyTailChangeIfPending();
 }
 
 void NewProjectAudioProcessor::flushDebugLogs()
@@ -138,7 +140,8 @@ void NewProjectAudioProcessor::flushDebugLogs()
 //==============================================================================
 double NewProjectAudioProcessor::getTailLengthSeconds() const
 {
-    return 0.0;
+    // Voices ring on after the input ends for as long as the longest loaded sample.
+    return tailLengthSeconds.load();
 }
 
 bool NewProjectAudioProcessor::acceptsMidi() const

@@ -6,10 +6,12 @@
 #include "processor/AcceptedHitLog.h"
 #include "processor/DetectionCandidate.h"
 #include "processor/DetectorTiming.h"
+#include "processor/DisplayFrame.h"
 #include "processor/HitCandidate.h"
 #include "processor/HitSuppressor.h"
 #include "processor/InstanceLinkRegistry.h"
 #include "processor/PendingTrigger.h"
+#include "processor/SampleVoice.h"
 #include "processor/UserSettings.h"
 #include "samples/PreviewPlayback.h"
 #include "samples/SlotMatrixTypes.h"
@@ -276,6 +278,34 @@ public:
     }
 
     //==============================================================================
+    // Voices and the display feed (NewProjectAudioProcessorTriggering.cpp, NewProjectAudioProcessorFeedHooks.cpp).
+    using SampleVoice = vantrelo::engine::SampleVoice;
+    using DisplayFrame = vantrelo::engine::DisplayFrame;
+    using DisplayFifo = vantrelo::engine::DisplayFifo;
+
+    // [message thread] Each editor counts itself in while it exists; the audio thread feeds the meters
+    // and display frames only while the count is above 0. The count never goes below 0.
+    void editorOpened() noexcept;
+    void editorClosed() noexcept;
+    int getEditorOpenCount() const noexcept { return editorOpenCount.load(); }
+    // [message thread] The editor's timer: copies up to maxFrames (at most 512) of the oldest display
+    // frames, oldest first, and returns the count. One consumer at a time.
+    int drainDisplayFrames (DisplayFrame* destination, int maxFrames) noexcept;
+    bool popDisplayFrame (DisplayFrame& frame) noexcept;
+    // [any thread] The input (after the input gain) and output peaks of the last block processed while
+    // an editor was open.
+    float getInputMeterPeak() const noexcept { return inputMeterPeak.load (std::memory_order_relaxed); }
+    float getOutputMeterPeak() const noexcept { return outputMeterPeak.load (std::memory_order_relaxed); }
+    // [any thread, between blocks] Voices and round-robin state, for tools and tests.
+    const SampleVoice& getVoice (int index) const noexcept { return voices[(size_t) juce::jlimit (0, numVoices - 1, index)]; }
+    int getActiveVoiceCount() const noexcept;
+    uint32_t getRoundRobinRandomState() const noexcept { return roundRobinRandom; }
+    int64_t getLastTriggeredOnset() const noexcept { return lastTriggeredOnset; }
+    // [any thread, between blocks] Queues a hit as the detector queues an accepted one (tools and
+    // tests): it fires when its onset leaves the delay line. False when 16 hits wait already.
+    bool queueHit (int64_t onsetIndex, float strength) noexcept;
+
+    //==============================================================================
     // Instance link: identity, name and the linked instances (NewProjectAudioProcessorInstanceLink.cpp).
 
     // [message thread or the host's state thread] Takes a saved id unless another live instance holds
@@ -439,6 +469,21 @@ private:
     void takePreview();
     void servePreviewHandOff();
     void mixVoices (float& wetL, float& wetR);
+    // [host preparation thread] Seeds the round-robin generator from the wall clock, sets the
+    // rate-dependent round-robin timeout and empties the display ring and its accumulators.
+    void prepareTriggeringAndDisplay();
+    uint32_t nextRandomPick (int count) noexcept;
+    void velocityLayerSpan (int slot, const LayerSet* table, int& lo, int& hi) const noexcept;
+    int firstFilledLayerInRange (const LayerSet* table, int lo, int hi) const noexcept;
+    int lastFilledLayerInRange (const LayerSet* table, int lo, int hi) const noexcept;
+    int findNearestFilledLayer (const LayerSet* table, int target, int lo, int hi) const noexcept;
+    int matrixRowOfRoundRobin (const LayerSet* table, int layer, int index) const noexcept;
+    bool isFilledLayer (const LayerSet* table, int layer) const noexcept;
+    int pickRoundRobin (int slot, int layer, int count) noexcept;
+    bool startVoice (int slot, const LayerSet* table, int layer, int index, float gain);
+    // [message thread or loader thread] Keeps the reported tail at the longest loaded sample.
+    void updateTailLength (const std::array<std::shared_ptr<const LayerSet>, 4>& tables);
+    void notifyTailChangeIfPending();
 
     // Instance link hooks (NewProjectAudioProcessorLinkHooks.cpp).
     int publishHitToRegistry (int64_t hostTime, float strength);
@@ -449,8 +494,10 @@ private:
     void setPublishedHitFlags (int stamp, bool accepted);
 
     // Display feed and debug log hooks (NewProjectAudioProcessorFeedHooks.cpp).
-    void accumulateDisplay (float inputPeak, float outL, float outR);
+    void accumulateDisplay (const DetectorInputs& in, float signedInput, float suppressedPeak);
+    void pushDisplayFrame();
     void clearDisplayFeedback();
+    void resetDisplayFifo();
     void offerDetectionEvent (const char* name);
     void clearDebugProbe();
     // [message thread] Drains the developer debug log (does nothing while it is closed).
@@ -528,8 +575,9 @@ private:
 
     //==============================================================================
     // Detector working state.
-    std::array<float, 3> bandFast {}, bandSlow {}, bandRise {}, bandPower {};
-    std::array<float, 3> bandPowerRiseFast {}, bandPowerRiseSlow {}, bandFlux {};
+    // Low, mid and high band; the fourth lane pads the arrays for four-lane arithmetic and stays unused.
+    std::array<float, 4> bandFast {}, bandSlow {}, bandRise {}, bandPower {};
+    std::array<float, 4> bandPowerRiseFast {}, bandPowerRiseSlow {}, bandFlux {};
     float noveltyFast = 0.0f;
     float noveltySlow = 0.0f;
     float previousNoveltyRatio = 0.0f;
@@ -599,6 +647,23 @@ private:
     AcceptedHitLog* acceptedHitLog = nullptr;
 
     std::atomic<int> editorOpenCount { 0 };
+
+    // Voices, round robins and the display feed (audio thread, apart from the ring's consumer side).
+    std::array<SampleVoice, numVoices> voices {};
+    int64_t voiceAgeCounter = 1;
+    std::array<std::array<unsigned int, numVelocityLayers>, numSlots> roundRobinCounters {};
+    std::array<std::array<int, numVelocityLayers>, numSlots> roundRobinLastPick {};
+    uint32_t roundRobinRandom = 0x9e3779b9u;
+    int roundRobinTimeout = 0;
+    int roundRobinTimeoutLength = 19845;  // samples without a voice start before a timeout reset (0.45 s)
+    float frontTriggerStrength = 0.0f;  // the display's trigger strength of the current sample
+    vantrelo::engine::TriggerFeedback triggerFeedback;
+    vantrelo::engine::DisplayAccumulator displayAccumulator;
+    DisplayFifo displayFifo;
+
+    // The reported tail: the longest loaded sample, at most 30 s.
+    std::atomic<double> tailLengthSeconds { 0.0 };
+    std::atomic<bool> tailChangePending { false };
 
     // Transport tracking.
     std::atomic<bool> transportWasPlaying { false };

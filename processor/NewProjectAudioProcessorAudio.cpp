@@ -338,9 +338,12 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
 
         float x[2] {};
         float inputPeak = 0.0f;
+        float signedPeak = 0.0f;
         for (int c = 0; c < numIn; ++c)
         {
             x[c] = smoothedInputGain * buffer.getReadPointer (c)[i];
+            if (std::abs (x[c]) > inputPeak)
+                signedPeak = x[c];
             inputPeak = std::max (inputPeak, std::abs (x[c]));
         }
         blockInputPeak = std::max (blockInputPeak, inputPeak);
@@ -414,7 +417,7 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
             buffer.getWritePointer (1)[i] = outR;
 
         if (editorOpen)
-            accumulateDisplay (inputPeak, outL, outR);
+            accumulateDisplay (in, signedPeak, appliedGain * inputPeak);
 
         lookaheadWriteIndex = (lookaheadWriteIndex + 1) % lookaheadLength;
         ++sampleIndex;

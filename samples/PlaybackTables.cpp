@@ -95,6 +95,7 @@ void NewProjectAudioProcessor::rebuildLayerSets()
 
     // Voices started from the tables being replaced stop before they could read the new ones.
     resetVoicesRequested.store (true);
+    updateTailLength (tables);
 
     for (size_t slot = 0; slot < tables.size(); ++slot)
     {
