@@ -221,6 +221,115 @@ TEST_F (LoadedBundle, BypassAndDryPathAreDelayedByTheLatency)
         EXPECT_EQ (mismatches, 0) << (bypass ? "bypassed" : "processed");
     }
 }
+// The host keeps the plug-in's own state blob inside its own document ("VST3PluginState", the
+// component's state in "IComponent"). These two open and make that wrapping.
+juce::MemoryBlock wrapForHost (const juce::MemoryBlock& pluginState)
+{
+    juce::XmlElement head ("VST3PluginState");
+    head.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary (head, wrapped);
+    return wrapped;
+}
+
+std::unique_ptr<juce::XmlElement> pluginDocument (const juce::MemoryBlock& hostState)
+{
+    const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    juce::MemoryBlock component;
+    if (head == nullptr || head->getChildByName ("IComponent") == nullptr
+        || ! component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText()))
+        return {};
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
+
+// A state with samples in two slots, saved from one instance of the bundle and restored into a
+// second one (the first is gone, as when a project is reopened), saves again to the same bytes and
+// plays the same output.
+TEST (BundleState, SamplesSurviveASaveAndARestoreIntoAnotherInstance)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("vantrelo-bundle-state-" + juce::Uuid().toString());
+    ASSERT_TRUE (folder.createDirectory());
+    juce::StringArray files;
+    for (const auto& [name, amplitude] : { std::pair ("kick_v2.wav", 0.4f), std::pair ("kick_v9.wav", 0.9f), std::pair ("snare.wav", 0.6f) })
+    {
+        juce::AudioBuffer<float> hit (1, 4410);
+        for (int i = 0; i < hit.getNumSamples(); ++i)
+            hit.setSample (0, i, amplitude * std::exp (-(float) i / 400.0f) * std::sin (0.05f * (float) i));
+        files.add (folder.getChildFile (name).getFullPathName());
+        ASSERT_TRUE (writeWav (folder.getChildFile (name), hit, 48000.0));
+    }
+
+    // Slot 0 in auto mode and slot 1 in manual mode, two cells each.
+    juce::XmlElement document ("PARAMETERS");
+    auto* matrix = document.createNewChildElement ("matrixState");
+    matrix->setAttribute ("activeSlot", 1);
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        auto* s = matrix->createNewChildElement ("slot");
+        s->setAttribute ("index", slot);
+        s->setAttribute ("mode", slot);
+        auto* cells = s->createNewChildElement ("state");
+        cells->setAttribute ("name", slot == 0 ? "auto" : "manual");
+        for (int i = 0; i < 2; ++i)
+        {
+            auto* cell = cells->createNewChildElement ("cell");
+            cell->setAttribute ("col", 3 * i + slot);
+            cell->setAttribute ("row", slot);
+            cell->setAttribute ("path", files[i + slot]);
+        }
+    }
+    juce::MemoryBlock authored;
+    juce::AudioProcessor::copyXmlToBinary (document, authored);
+
+    juce::AudioBuffer<float> input (2, 48000);
+    input.clear();
+    for (int start = 2400; start + 4800 < input.getNumSamples(); start += 9600)
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 2400; ++i)
+                input.setSample (c, start + i, 0.8f * std::exp (-(float) i / 300.0f) * std::sin (0.07f * (float) i));
+    const ProcessOptions options;
+
+    juce::String error;
+    auto first = loadPlugin (bundle, options.sampleRate, options.blockSize, error);
+    ASSERT_NE (first.instance, nullptr) << error;
+    const auto authoredForHost = wrapForHost (authored);
+    first.instance->setStateInformation (authoredForHost.getData(), (int) authoredForHost.getSize());
+    juce::MemoryBlock saved;
+    first.instance->getStateInformation (saved);
+    const auto firstOutput = process (*first.instance, input, options);
+    first.instance.reset();
+
+    const auto xml = pluginDocument (saved);
+    ASSERT_NE (xml, nullptr);
+    const auto* savedMatrix = xml->getChildByName ("matrixState");
+    ASSERT_NE (savedMatrix, nullptr);
+    juce::StringArray savedCells;
+    for (auto* slot : savedMatrix->getChildWithTagNameIterator ("slot"))
+        for (auto* list : slot->getChildIterator())
+            for (auto* cell : list->getChildIterator())
+                savedCells.add (slot->getStringAttribute ("index") + " " + list->getStringAttribute ("name") + " "
+                                + cell->getStringAttribute ("col") + "," + cell->getStringAttribute ("row") + " "
+                                + juce::File (cell->getStringAttribute ("path")).getFileName());
+    EXPECT_EQ (savedCells, juce::StringArray ({ "0 auto 0,0 kick_v2.wav", "0 auto 3,0 kick_v9.wav",
+                                                "1 manual 1,1 kick_v9.wav", "1 manual 4,1 snare.wav" }));
+
+    auto second = loadPlugin (bundle, options.sampleRate, options.blockSize, error);
+    ASSERT_NE (second.instance, nullptr) << error;
+    second.instance->setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock savedAgain;
+    second.instance->getStateInformation (savedAgain);
+    EXPECT_EQ (savedAgain, saved);
+
+    const auto secondOutput = process (*second.instance, input, options);
+    int differences = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            differences += juce::exactlyEqual (firstOutput.getSample (c, i), secondOutput.getSample (c, i)) ? 0 : 1;
+    EXPECT_EQ (differences, 0);
+
+    folder.deleteRecursively();
+}
 } // namespace
 
 int main (int argc, char** argv)
