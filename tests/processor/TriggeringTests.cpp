@@ -1,6 +1,7 @@
 // Triggering: queued hits play the slots' samples through 32 voices, with layer choice, round
 // robins, leveling, polarity, audition and the sample browser's preview.
 #include "samples/PlaybackTables.h"
+#include "platform/PlatformClock.h"
 #include "samples/SampleValidation.h"
 #include "tests/samples/MatrixTestKit.h"
 #include "tests/support/EngineTestSupport.h"
@@ -653,4 +654,50 @@ TEST (Triggering, TheTailIsTheLongestLoadedSampleUpToThirtySeconds)
         p->clearSlotCells (slot);
     EXPECT_EQ (p->getTailLengthSeconds(), 0.0);
     p->removeListener (&counter);
+}
+
+TEST (Triggering, AGeneratedKitReplacesEveryHitOnTheSampleWhereTheDelayedHitStarts)
+{
+    TempFolder folder;
+    auto p = makeRig();
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        p->setActiveSlot (slot);
+        juce::StringArray kit;
+        for (int i = 1; i <= 4; ++i)
+            kit.add (writeHit (folder, "kit" + juce::String (slot) + "_hit" + juce::String (i) + ".wav", 0.2f * (float) i, rate));
+        ASSERT_TRUE (p->loadSamplesIntoActiveSlot (kit, nullptr, true));
+    }
+
+    const auto hits = makeGroove (rate, 2);
+    const auto input = makeDrumTrack (rate, (int) (rate * 4.4), hits);
+    NewProjectAudioProcessor::AcceptedHitLog log;
+    p->setAcceptedHitLog (&log);
+    const auto output = runBlocks (*p, input, fixedBlocks (blockSize));
+    p->setAcceptedHitLog (nullptr);
+
+    ASSERT_EQ (log.size(), (int) hits.size());
+    const auto lookahead = p->getLookaheadLength();
+    for (int h = 0; h < log.size(); ++h)
+    {
+        const auto due = (int) (log[h].onsetIndex + lookahead);
+        const auto previousEnd = h > 0 ? (int) (log[h - 1].onsetIndex + lookahead) + 2205 : 0;
+        for (int c = 0; c < 2; ++c)
+        {
+            // Silence from the end of the previous hit's samples up to the onset, sound from the onset on.
+            for (int i = previousEnd; i < due; ++i)
+                ASSERT_TRUE (juce::exactlyEqual (output.getSample (c, i), 0.0f)) << "hit " << h << ", sample " << i;
+            EXPECT_FALSE (juce::exactlyEqual (output.getSample (c, due), 0.0f)) << "hit " << h;
+        }
+    }
+}
+
+TEST (Triggering, PreparationSeedsTheRandomRoundRobinsFromTheClock)
+{
+    auto p = makeProcessor();
+    const auto before = (uint32_t) vantrelo::platform::wallClockMilliseconds();
+    p->prepareToPlay (rate, blockSize);
+    const auto after = (uint32_t) vantrelo::platform::wallClockMilliseconds();
+    const auto seed = p->getRoundRobinRandomState() ^ 0x9e3779b9u;
+    EXPECT_LE (seed - before, after - before);
 }
