@@ -702,8 +702,9 @@ void NewProjectAudioProcessor::updateTailLength (const std::array<std::shared_pt
 
 void NewProjectAudioProcessor::notifyTailChangeIfPending()
 {
-    // The framework has no detail of its own for a new tail; hosts read the tail again together with
-    // the latency.
+    // The framework has no change detail of its own for the tail, and claiming a latency change would
+    // mislead listeners that count those: the notification carries no detail, hosts read the tail
+    // again when they next ask for it.
     if (tailChangePending.exchange (false))
-        updateHostDisplay (ChangeDetails {}.withLatencyChanged (true));
+        updateHostDisplay (ChangeDetails {});
 }
