@@ -39,6 +39,8 @@ struct SuppressorState
     float previousLogRatio = 0.0f;
     float suppressionDb = 0.0f;   // 0 .. 24
     float gain = 1.0f;            // smoothed gain returned to the caller
+    float gainTargetDb = 0.0f;    // the depth gainTarget was computed for
+    float gainTarget = 1.0f;      // exp (-ln (10) / 20 x gainTargetDb)
     int phaseSamples = 0;
     int decaySamples = 0;
     int lockCount = 0;

@@ -6,6 +6,7 @@
 #include "processor/AcceptedHitLog.h"
 #include "processor/DetectionCandidate.h"
 #include "processor/DetectorTiming.h"
+#include "processor/EngineBiquad.h"
 #include "processor/DisplayFrame.h"
 #include "processor/HitCandidate.h"
 #include "processor/HitSuppressor.h"
@@ -415,6 +416,8 @@ private:
     void processSamples (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& sidechain,
                          int numIn, int numOut, const TransportStep& transport, bool editorOpen);
     float applySidechainGate (const juce::AudioBuffer<float>& sidechain, int sample);
+    void takeFilterCoefficients();
+    float filterSample (int role, size_t channel, float x) noexcept;
     void resetDetectionState();
 
     // Transient detector (NewProjectAudioProcessorDetector.cpp).
@@ -550,6 +553,10 @@ private:
 
     // Filter bank: role × channel.
     std::array<std::array<juce::dsp::IIR::Filter<float>, 2>, numFilterRoles> filterBank;
+    // The filters' running state, stepped inline with the coefficients of filterBank (its own state
+    // stays unused), and the block's copy of those coefficients.
+    std::array<std::array<vantrelo::engine::BiquadState, 2>, numFilterRoles> filterState {};
+    std::array<std::array<vantrelo::engine::BiquadCoefficients, 2>, numFilterRoles> blockFilterCoefficients {};
 
     float rememberedHighPassHz = 58.0f;
     float rememberedLowPassHz = 20000.0f;

@@ -33,7 +33,12 @@ void NewProjectAudioProcessor::resetProcessingState()
         for (auto& filter : filterBank[(size_t) role])
             filter.reset();
 
+    // The detection reset clears every filter's state (as a preparation resets every filter); this
+    // reset leaves the input filters and the detection high-pass running.
+    std::array<std::array<vantrelo::engine::BiquadState, 2>, sidechainHighPass> runningFilters;
+    std::copy_n (filterState.begin(), sidechainHighPass, runningFilters.begin());
     resetDetectionState();
+    std::copy_n (runningFilters.begin(), sidechainHighPass, filterState.begin());
     resetVoices();
 
     firstSampleAfterReset = true;
@@ -54,6 +59,10 @@ void NewProjectAudioProcessor::resetProcessingState()
 
 void NewProjectAudioProcessor::resetDetectionState()
 {
+    for (auto& role : filterState)
+        for (auto& state : role)
+            state.reset();
+
     rawPeakHistory.fill (0.0f);
     noveltyHistory.fill (0.0f);
     slowNoveltyHistory.fill (0.0f);
@@ -185,7 +194,30 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     takeAuditionRequest();
     takePreview();
 
+    takeFilterCoefficients();
     processSamples (buffer, sidechain, numIn, numOut, transport, editorOpen);
+}
+
+void NewProjectAudioProcessor::takeFilterCoefficients()
+{
+    for (size_t role = 0; role < (size_t) numFilterRoles; ++role)
+    {
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            // Another order: the framework filter runs this block, and a return to second order
+            // starts from a cleared state, as the framework's order check does.
+            if (! blockFilterCoefficients[role][channel].take (*filterBank[role][channel].coefficients))
+                filterState[role][channel].reset();
+        }
+    }
+}
+
+inline float NewProjectAudioProcessor::filterSample (int role, size_t channel, float x) noexcept
+{
+    const auto& k = blockFilterCoefficients[(size_t) role][channel];
+    if (k.secondOrder)
+        return filterState[(size_t) role][channel].process (k.c.data(), x);
+    return filterBank[(size_t) role][channel].processSample (x);
 }
 
 NewProjectAudioProcessor::TransportStep NewProjectAudioProcessor::followTransport()
@@ -326,6 +358,66 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
     float blockInputPeak = 0.0f;
     float blockOutputPeak = 0.0f;
 
+    // Channel pointers for the whole block (an empty block marks nothing as written).
+    const float* input[2] {};
+    float* delayLine[2] {};
+    float* output[2] {};
+    if (n > 0)
+    {
+        for (int c = 0; c < numIn; ++c)
+        {
+            input[c] = buffer.getReadPointer (c);
+            if (c < delayChannels)
+                delayLine[c] = lookaheadBuffer.getWritePointer (c);
+        }
+        for (int c = 0; c < std::min (numOut, 2); ++c)
+            output[c] = buffer.getWritePointer (c);
+    }
+
+    // A stereo input runs its detection filters in lanes: the input chain and the upper mid filter
+    // with one lane per channel, the three band filters of each channel side by side.
+    using vantrelo::engine::BiquadLanes;
+    using vantrelo::engine::Lanes;
+    const auto& k = blockFilterCoefficients;
+    auto& st = filterState;
+    bool lanes = numIn == 2 && n > 0;
+    for (auto role : { inputHighPass, inputLowPass, detectionHighPass, lowBand, midBandLower, midBandUpper, highBand })
+        lanes = lanes && k[(size_t) role][0].secondOrder && k[(size_t) role][1].secondOrder;
+
+    BiquadLanes chain[3], bands[2], upper;
+    static constexpr FilterRole chainRoles[3] { inputHighPass, inputLowPass, detectionHighPass };
+    const auto laneSections = [&st] (FilterRole role)
+    {
+        return std::array<vantrelo::engine::BiquadState*, 4> { &st[(size_t) role][0], &st[(size_t) role][1], nullptr, nullptr };
+    };
+    const auto bandSections = [&st] (size_t c)
+    {
+        return std::array<vantrelo::engine::BiquadState*, 4> { &st[lowBand][c], &st[midBandLower][c], &st[highBand][c], nullptr };
+    };
+    const auto load = [&k] (BiquadLanes& target, FilterRole r0, size_t c0, FilterRole r1, size_t c1, FilterRole r2, size_t c2,
+                            const std::array<vantrelo::engine::BiquadState*, 4>& sections)
+    {
+        const vantrelo::engine::BiquadCoefficients* const coefficients[4] {
+            &k[(size_t) r0][c0], &k[(size_t) r1][c1], r2 == numFilterRoles ? nullptr : &k[(size_t) r2][c2], nullptr
+        };
+        const vantrelo::engine::BiquadState* const state[4] { sections[0], sections[1], sections[2], sections[3] };
+        target.load (coefficients, state);
+    };
+    const auto store = [] (const BiquadLanes& source, const std::array<vantrelo::engine::BiquadState*, 4>& sections)
+    {
+        vantrelo::engine::BiquadState* const state[4] { sections[0], sections[1], sections[2], sections[3] };
+        source.storeState (state);
+    };
+    constexpr auto none = (FilterRole) numFilterRoles;
+    if (lanes)
+    {
+        for (size_t f = 0; f < 3; ++f)
+            load (chain[f], chainRoles[f], 0, chainRoles[f], 1, none, 0, laneSections (chainRoles[f]));
+        for (size_t c = 0; c < 2; ++c)
+            load (bands[c], lowBand, c, midBandLower, c, highBand, c, bandSections (c));
+        load (upper, midBandUpper, 0, midBandUpper, 1, none, 0, laneSections (midBandUpper));
+    }
+
     for (int i = 0; i < n; ++i)
     {
         servePreviewHandOff();
@@ -341,7 +433,7 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         float signedPeak = 0.0f;
         for (int c = 0; c < numIn; ++c)
         {
-            x[c] = smoothedInputGain * buffer.getReadPointer (c)[i];
+            x[c] = smoothedInputGain * input[c][i];
             if (std::abs (x[c]) > inputPeak)
                 signedPeak = x[c];
             inputPeak = std::max (inputPeak, std::abs (x[c]));
@@ -362,18 +454,37 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         in.inputPeak = inputPeak;
         in.detectionScale = v;
         float delayed[2] {};
+        float detection[4], band[2][4], upperMid[4];
+        if (lanes)
+        {
+            auto y = chain[0].process (Lanes::of (x[0] * appliedGain, x[1] * appliedGain, 0.0f, 0.0f));
+            y = chain[1].process (y);
+            chain[2].process (y).store (detection);
+            for (size_t c = 0; c < 2; ++c)
+                bands[c].process (Lanes::fill (detection[c])).store (band[c]);
+            upper.process (Lanes::of (band[0][1], band[1][1], 0.0f, 0.0f)).store (upperMid);
+        }
         for (int c = 0; c < numIn; ++c)
         {
             in.rawPeak = std::max (in.rawPeak, std::abs (x[c]));
 
-            auto& column = filterBank;
             const auto col = (size_t) c;
-            auto y = column[inputHighPass][col].processSample (x[c] * appliedGain);
-            y = column[inputLowPass][col].processSample (y);
-            const auto d = column[detectionHighPass][col].processSample (y);
-            const auto low = column[lowBand][col].processSample (d);
-            const auto mid = column[midBandUpper][col].processSample (column[midBandLower][col].processSample (d));
-            const auto high = column[highBand][col].processSample (d);
+            float d, low, mid, high;
+            if (lanes)
+            {
+                d = detection[col];
+                low = band[col][0];
+                mid = upperMid[col];
+                high = band[col][2];
+            }
+            else
+            {
+                const auto y = filterSample (inputLowPass, col, filterSample (inputHighPass, col, x[c] * appliedGain));
+                d = filterSample (detectionHighPass, col, y);
+                low = filterSample (lowBand, col, d);
+                mid = filterSample (midBandUpper, col, filterSample (midBandLower, col, d));
+                high = filterSample (highBand, col, d);
+            }
 
             in.detectionPeak = std::max (in.detectionPeak, std::abs (d));
             in.bandPeak[0] = std::max (in.bandPeak[0], std::abs (low));
@@ -382,7 +493,7 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
 
             if (c < delayChannels)
             {
-                auto* line = lookaheadBuffer.getWritePointer (c);
+                auto* line = delayLine[c];
                 delayed[c] = line[lookaheadWriteIndex];
                 line[lookaheadWriteIndex] = x[c];
             }
@@ -412,15 +523,26 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         }
         blockOutputPeak = std::max ({ blockOutputPeak, std::abs (outL), std::abs (outR) });
         if (numOut > 0)
-            buffer.getWritePointer (0)[i] = outL;
+            output[0][i] = outL;
         if (numOut > 1)
-            buffer.getWritePointer (1)[i] = outR;
+            output[1][i] = outR;
 
         if (editorOpen)
             accumulateDisplay (in, signedPeak, appliedGain * inputPeak);
 
-        lookaheadWriteIndex = (lookaheadWriteIndex + 1) % lookaheadLength;
+        // The index stays below the length: every change of the length resets it to 0.
+        if (++lookaheadWriteIndex >= lookaheadLength)
+            lookaheadWriteIndex = 0;
         ++sampleIndex;
+    }
+
+    if (lanes)
+    {
+        for (size_t f = 0; f < 3; ++f)
+            store (chain[f], laneSections (chainRoles[f]));
+        for (size_t c = 0; c < 2; ++c)
+            store (bands[c], bandSections (c));
+        store (upper, laneSections (midBandUpper));
     }
 
     if (editorOpen)
@@ -445,8 +567,8 @@ float NewProjectAudioProcessor::applySidechainGate (const juce::AudioBuffer<floa
     for (int c = 0; c < scChannels; ++c)
     {
         const auto col = (size_t) std::min (c, 1);
-        const auto filtered = filterBank[sidechainHighPass][col].processSample (sidechain.getReadPointer (c)[sample]);
-        sum += filterBank[sidechainLowPass][col].processSample (filtered);
+        const auto filtered = filterSample (sidechainHighPass, col, sidechain.getReadPointer (c)[sample]);
+        sum += filterSample (sidechainLowPass, col, filtered);
     }
     const auto e = std::abs (sum / (float) scChannels);
 

@@ -1,5 +1,6 @@
 // The transient detector: band followers, novelty, confidence, and the candidate that becomes a hit.
 #include "processor/NewProjectAudioProcessor.h"
+#include "processor/EngineLanes.h"
 
 #include <cmath>
 
@@ -116,29 +117,43 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
         firstSampleAfterReset = false;
     }
 
-    // 4. Band followers and 5. band novelty.
-    float s[3] {};
-    for (size_t band = 0; band < 3; ++band)
-    {
-        const auto p = bandPeak[band];
-        const auto old = bandFast[band];
-        follow (bandFast[band], p, t.bandFastAttack, t.bandFastRelease);
-        bandRise[band] = bandFast[band] - old;
-        follow (bandSlow[band], p, t.bandSlowAttack, t.bandSlowRelease);
+    // 4. Band followers and 5. band novelty, the three bands side by side in lanes 0 to 2.
+    using vantrelo::engine::Lanes;
+    const auto zero = Lanes::fill (0.0f);
+    const auto six = Lanes::fill (6.0f);
+    const auto p = Lanes::of (bandPeak[0], bandPeak[1], bandPeak[2], 0.0f);
 
-        const auto oldPower = bandPower[band];
-        bandPower[band] += (p * p - oldPower) * t.bandPower;
-        const auto powerRise = std::max (0.0f, bandPower[band] - oldPower);
-        follow (bandPowerRiseFast[band], powerRise, t.powerRiseFastAttack, t.powerRiseFastRelease);
-        follow (bandPowerRiseSlow[band], powerRise, t.powerRiseSlowAttack, t.powerRiseSlowRelease);
+    auto fast = Lanes::load (bandFast.data());
+    const auto old = fast;
+    Lanes::follow (fast, p, Lanes::fill (t.bandFastAttack), Lanes::fill (t.bandFastRelease));
+    const auto riseLanes = fast - old;
+    auto slow = Lanes::load (bandSlow.data());
+    Lanes::follow (slow, p, Lanes::fill (t.bandSlowAttack), Lanes::fill (t.bandSlowRelease));
 
-        bandFlux[band] = juce::jlimit (0.0f, 6.0f,
-                                       std::sqrt (std::max (0.0f, bandPowerRiseFast[band] - 0.6f * bandPowerRiseSlow[band]))
-                                           / std::max (1.0e-4f, 0.6f * bandSlow[band]));
+    const auto oldPower = Lanes::load (bandPower.data());
+    const auto power = oldPower + (p * p - oldPower) * Lanes::fill (t.bandPower);
+    const auto powerRise = Lanes::maxOf (zero, power - oldPower);
+    auto riseFast = Lanes::load (bandPowerRiseFast.data());
+    auto riseSlow = Lanes::load (bandPowerRiseSlow.data());
+    Lanes::follow (riseFast, powerRise, Lanes::fill (t.powerRiseFastAttack), Lanes::fill (t.powerRiseFastRelease));
+    Lanes::follow (riseSlow, powerRise, Lanes::fill (t.powerRiseSlowAttack), Lanes::fill (t.powerRiseSlowRelease));
 
-        const auto relativeRise = std::min (6.0f, std::max (0.0f, bandFast[band] / std::max (c100, bandSlow[band]) - 1.0f));
-        s[band] = juce::jlimit (0.0f, 6.0f, 0.7f * bandFlux[band] + 0.45f * relativeRise);
-    }
+    const auto point6 = Lanes::fill (0.6f);
+    const auto flux = Lanes::limit (zero, six,
+                                    Lanes::sqrt (Lanes::maxOf (zero, riseFast - point6 * riseSlow))
+                                        / Lanes::maxOf (Lanes::fill (1.0e-4f), point6 * slow));
+    const auto relativeRise = Lanes::minOf (six, Lanes::maxOf (zero, fast / Lanes::maxOf (Lanes::fill (c100), slow) - Lanes::fill (1.0f)));
+    const auto sLanes = Lanes::limit (zero, six, Lanes::fill (0.7f) * flux + Lanes::fill (0.45f) * relativeRise);
+
+    fast.store (bandFast.data());
+    riseLanes.store (bandRise.data());
+    slow.store (bandSlow.data());
+    power.store (bandPower.data());
+    riseFast.store (bandPowerRiseFast.data());
+    riseSlow.store (bandPowerRiseSlow.data());
+    flux.store (bandFlux.data());
+    float s[4];
+    sLanes.store (s);
     const auto novelty = std::max (0.0f, 0.14f * s[0] + 0.34f * s[1] + 0.52f * s[2]);
 
     // 6. Novelty followers.
@@ -150,9 +165,10 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
     const auto relativeNovelty = noveltyFast / std::max (1.0e-6f, std::max (noveltySlow, g48));
 
     // 7. Scores.
-    float q[3] {};
-    for (size_t band = 0; band < 3; ++band)
-        q[band] = std::max (0.18f * bandFlux[band], std::max (0.0f, bandRise[band]) / std::max (bandSlow[band], 1.0e-4f));
+    const auto minimumSlow = Lanes::fill (1.0e-4f);
+    const auto slowOrMinimum = Lanes::maxOf (slow, minimumSlow);
+    float q[4];
+    Lanes::maxOf (Lanes::fill (0.18f) * flux, Lanes::maxOf (zero, riseLanes) / slowOrMinimum).store (q);
     const auto scoreA = juce::jlimit (0.0f, 8.0f, 8.0f * q[2] + 0.38f * s[1] + s[2] + 3.4f * q[1]);
     const auto scoreB = juce::jlimit (0.0f, 8.0f, 0.24f * s[1] + 0.95f * s[0] + 6.8f * q[0] + 2.4f * q[1]);
 
@@ -165,9 +181,8 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
 
     // 9. Band-balanced level.
     const auto m = std::max (1.0e-4f, 0.46f * bandSlow[1] + 0.24f * bandSlow[0] + 0.3f * bandSlow[2]);
-    float weight[3] {};
-    for (size_t band = 0; band < 3; ++band)
-        weight[band] = juce::jlimit (0.6f, 1.7f, std::sqrt (m / std::max (bandSlow[band], 1.0e-4f)));
+    float weight[4];
+    Lanes::limit (Lanes::fill (0.6f), Lanes::fill (1.7f), Lanes::sqrt (Lanes::fill (m) / slowOrMinimum)).store (weight);
     const auto level = std::max (1.85f * (0.24f * weight[0] * bandPeak[0] + 0.46f * weight[1] * bandPeak[1]
                                           + 0.3f * weight[2] * bandPeak[2]),
                                  0.45f * in.detectionPeak);
@@ -199,15 +214,9 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
 
     // 14. Sample flags.
     const auto pastLastTrigger = lastTriggeredOnset == -1 || sampleIndex > lastTriggeredOnset;
-    uint8_t novelMask = 0, strongMask = 0;
-    for (size_t band = 0; band < 3; ++band)
-    {
-        const auto diff = std::max (0.0f, bandFast[band] - bandSlow[band]);
-        if (s[band] >= 0.115f && diff > 0.0f)
-            novelMask = (uint8_t) (novelMask | (1u << band));
-        if (s[band] >= 0.24f && diff > 0.0f)
-            strongMask = (uint8_t) (strongMask | (1u << band));
-    }
+    const auto risingMask = Lanes::greaterMask (Lanes::maxOf (zero, fast - slow), zero) & 7;
+    const auto novelMask = (uint8_t) (Lanes::greaterEqualMask (sLanes, Lanes::fill (0.115f)) & risingMask);
+    const auto strongMask = (uint8_t) (Lanes::greaterEqualMask (sLanes, Lanes::fill (0.24f)) & risingMask);
     const auto multiBand = strongMask != 0 || bitCount (novelMask) >= 2;
     const auto onsetNovelty = novelty >= 0.055f;
     const auto supportNovelty = novelty >= 0.02475f;

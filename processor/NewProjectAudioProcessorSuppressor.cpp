@@ -73,7 +73,12 @@ float SuppressorState::update (float p, const SuppressorTiming& t) noexcept
 
     // 6. Log ratios.
     const auto lnSlow = std::log (std::max (logFloor, slowEnvelope));
-    const auto lnTop = std::log (std::max (logFloor, std::max (slowEnvelope, holdEnvelope)));
+    // The log of the larger of the slow and hold envelopes; only the decay phase reads it.
+    const auto logTop = [this, lnSlow]
+    {
+        const auto top = std::max (logFloor, std::max (slowEnvelope, holdEnvelope));
+        return juce::exactlyEqual (top, std::max (logFloor, slowEnvelope)) ? lnSlow : std::log (top);
+    };
     const auto logRatio = std::max (0.0f, std::log (std::max (logFloor, bodyEnvelope)) - lnSlow);
     const auto logRise = std::max (0.0f, logRatio - previousLogRatio);
     previousLogRatio = logRatio;
@@ -115,7 +120,7 @@ float SuppressorState::update (float p, const SuppressorTiming& t) noexcept
         ++decaySamples;
         const auto rate1 = std::max (t.sampleRate, 1.0);
         const auto ms = (float) ((double) decaySamples * 1000.0 / rate1);
-        const auto decayDb = std::max (0.0f, (lnTop - lnSlow) * 8.685889f);
+        const auto decayDb = std::max (0.0f, (logTop() - lnSlow) * 8.685889f);
         const auto target = active ? juce::jlimit (0.0f, depthDb,
                                                    std::max (slopeFactor * std::max (0.0f, decayDb - slopeOffsetDb),
                                                              decayRateDbPerMs * ms))
@@ -149,7 +154,13 @@ float SuppressorState::update (float p, const SuppressorTiming& t) noexcept
     }
 
     // 10. Smoothed gain.
-    const auto target = std::exp (-0.115129255f * suppressionDb); // ln (10) / 20
+    // The gain for the depth, exp (-ln (10) / 20 x depth), computed again only when the depth moves.
+    if (! juce::exactlyEqual (suppressionDb, gainTargetDb))
+    {
+        gainTargetDb = suppressionDb;
+        gainTarget = std::exp (-0.115129255f * suppressionDb);
+    }
+    const auto target = gainTarget;
     const auto g = gain + (target - gain) * (target > gain ? t.gainRise : t.gainFall);
     gain = g < minimumGain ? minimumGain : std::min (1.0f, g);
 

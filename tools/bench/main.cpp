@@ -3,6 +3,9 @@
 // track, written as a WAV file, and prints the ratio of the two.
 //
 //   vantrelo_bench [minutes]
+//   vantrelo_bench digest     prints a digest of every output sample and accepted hit over a set of
+//                             scenarios (sidechain gate, moving filter cutoffs, odd block sizes, a live
+//                             mode switch); an optimisation of the engine must leave it unchanged.
 #include "tests/support/EngineTestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -52,11 +55,142 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& track, do
     stream.release();
     return writer->writeFromAudioSampleBuffer (track, 0, track.getNumSamples());
 }
+
+struct Digest
+{
+    uint64_t value = 1469598103934665603ull;
+
+    void addBytes (const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*> (data);
+        for (size_t i = 0; i < size; ++i)
+            value = (value ^ bytes[i]) * 1099511628211ull;
+    }
+
+    template <typename T>
+    void add (T v)
+    {
+        addBytes (&v, sizeof (v));
+    }
+};
+
+void addHits (Digest& digest, const NewProjectAudioProcessor::AcceptedHitLog& log)
+{
+    digest.add (log.size());
+    for (int i = 0; i < log.size(); ++i)
+    {
+        const auto& h = log[i];
+        digest.add (h.onsetIndex);
+        digest.add (h.detectedAt);
+        digest.add (h.hostTime);
+        for (auto v : { h.strength, h.peakConfidence, h.relativeConfidence, h.maxNovelty, h.thresholdGain,
+                        h.effectiveThreshold })
+            digest.add (v);
+        digest.add (h.placedByLookBack);
+    }
+}
+
+// One scenario: a drum track (and optionally a noisy sidechain) through processBlock with the given
+// settings; before each block the callback may change parameters.
+uint64_t runScenario (double rate, bool withSidechain, std::initializer_list<std::pair<const char*, float>> settings,
+                      const std::function<int (int)>& blockSize, const std::function<void (NewProjectAudioProcessor&, int)>& beforeBlock)
+{
+    using namespace vantrelo::test;
+    const auto drums = makeDrumTrack (rate, (int) (rate * 24.0), makeGroove (rate, 6, 137.0));
+
+    auto p = makeProcessor();
+    auto layout = p->getBusesLayout();
+    layout.inputBuses.getReference (1) = withSidechain ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled();
+    if (! p->setBusesLayout (layout))
+        return 0;
+    for (const auto& s : settings)
+        setParameter (*p, s.first, s.second);
+    p->setRateAndBufferSizeDetails (rate, 512);
+    p->prepareToPlay (rate, 512);
+    NewProjectAudioProcessor::AcceptedHitLog log;
+    p->setAcceptedHitLog (&log);
+
+    const auto channels = withSidechain ? 4 : 2;
+    juce::AudioBuffer<float> input (channels, drums.getNumSamples());
+    input.clear();
+    for (int c = 0; c < 2; ++c)
+        input.copyFrom (c, 0, drums, c, 0, drums.getNumSamples());
+    SignalRandom random (7);
+    for (int i = 0; i < input.getNumSamples(); ++i)
+        for (int c = 2; c < channels; ++c)
+            input.setSample (c, i, (i / 3000) % 3 == 0 ? 0.6f * random.bipolar() : 0.0f);
+
+    Digest digest;
+    juce::AudioBuffer<float> block (channels, 8192);
+    juce::MidiBuffer midi;
+    int index = 0;
+    for (int position = 0; position < input.getNumSamples(); ++index)
+    {
+        const auto n = std::min (std::max (1, blockSize (index)), input.getNumSamples() - position);
+        if (beforeBlock)
+            beforeBlock (*p, index);
+        block.setSize (channels, n, false, false, true);
+        for (int c = 0; c < channels; ++c)
+            block.copyFrom (c, 0, input, c, position, n);
+        p->processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            digest.addBytes (block.getReadPointer (c), sizeof (float) * (size_t) n);
+        position += n;
+    }
+    p->setAcceptedHitLog (nullptr);
+    addHits (digest, log);
+    std::printf ("  %d hits, ", log.size());
+    return digest.value;
+}
+
+int printDigests()
+{
+    using vantrelo::test::setParameter;
+    const auto fixed = [] (int size) { return [size] (int) { return size; }; };
+    const auto odd = [] (int index) { return 1 + (index * 733) % 1500; };
+
+    struct Scenario
+    {
+        const char* name;
+        uint64_t value;
+    };
+    std::vector<Scenario> results;
+    const auto add = [&results] (const char* name, uint64_t value)
+    {
+        std::printf ("%-34s %016llx\n", name, (unsigned long long) value);
+        results.push_back ({ name, value });
+    };
+
+    add ("default", runScenario (48000.0, false, {}, fixed (512), {}));
+    add ("half mix, 44.1 kHz, odd blocks", runScenario (44100.0, false, { { "mix", 0.5f }, { "inputGain", 6.0f } }, odd, {}));
+    add ("sidechain gate", runScenario (48000.0, true, { { "mix", 0.3f }, { "sidechainGate", 0.8f } }, fixed (256), {}));
+    add ("moving cutoffs", runScenario (96000.0, true, { { "mix", 0.7f }, { "sidechainGate", 0.4f }, { "detail", 0.8f } }, fixed (300),
+                                        [] (NewProjectAudioProcessor& p, int index)
+                                        {
+                                            setParameter (p, "inputHPF", 24.0f + (float) ((index * 37) % 900));
+                                            setParameter (p, "inputLPF", 1000.0f + (float) ((index * 911) % 19000));
+                                            setParameter (p, "inputGain", (float) ((index % 13) - 6));
+                                        }));
+    add ("live mode switch", runScenario (48000.0, false, { { "mix", 0.5f }, { "sensitivity", 0.7f } }, odd,
+                                          [] (NewProjectAudioProcessor& p, int index)
+                                          {
+                                              setParameter (p, "liveMode", (index / 200) % 2 == 1 ? 1.0f : 0.0f);
+                                              setParameter (p, "retrigger", index % 2 == 0 ? 40.0f : 15.0f);
+                                          }));
+    Digest all;
+    for (const auto& r : results)
+        all.add (r.value);
+    std::printf ("%-34s %016llx\n", "all", (unsigned long long) all.value);
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
+
+    if (argc > 1 && juce::String (argv[1]) == "digest")
+        return printDigests();
 
     const auto minutes = argc > 1 ? std::max (0.1, std::atof (argv[1])) : 10.0;
     const auto rate = 48000.0;
