@@ -214,6 +214,7 @@ private:
 };
 
 //==============================================================================
+// [message thread or host thread, caller holds the matrix mutex]
 // Appends one "state" element named `name` to the slot with a "cell" child for every filled cell of
 // the table, in index order. A cell whose file is missing right now is written all the same: the
 // sample is loaded and playing, and a drive that is unmounted while the project is saved must not
@@ -248,6 +249,7 @@ void writeCellList (juce::ValueTree& slotTree, const juce::String& name, const C
     slotTree.appendChild (list, nullptr);
 }
 
+// [message thread or host thread]
 // Reads one saved table into `target`: every cell whose file exists and decodes goes to its saved
 // column and row with its enabled flag and source (a later cell for the same place wins). Cells whose
 // file is missing or does not decode are left out; the others never depend on them. Returns the
@@ -297,6 +299,7 @@ int restoreCellList (const juce::ValueTree& stateTree, CellTable& target, Restor
     return count;
 }
 
+// [message thread or host thread, caller holds the sample-loading lock]
 // Reads a "matrixState" element and replaces the four slot matrices with what it holds, in one step
 // under the matrix mutex: modes, priorities and both tables, with empty undo histories; then the
 // velocity ranges, mute flags and the active slot. Slots the element does not mention, and tables
@@ -380,6 +383,7 @@ bool restoreMatrixState (NewProjectAudioProcessor& p, const juce::ValueTree& tre
     return count > 0;
 }
 
+// [message thread or host thread]
 // The state without a "matrixState" element (written before the matrices existed): the saved file
 // list goes into the active slot, or else the single saved file is added to it.
 void restoreSavedFileList (NewProjectAudioProcessor& p, const juce::String& fileList, const juce::String& singleFile)
@@ -404,6 +408,7 @@ void restoreSavedFileList (NewProjectAudioProcessor& p, const juce::String& file
         p.loadSamplesIntoActiveSlot (juce::StringArray (path), nullptr, false);
 }
 
+// [any thread]
 // The document of a blob, or null when the blob is not one of ours or not whole. Beyond the framework's
 // reader, which takes whatever text there is, the blob must hold all the text its header announces and
 // the text must end with the root's end: the XML parser accepts a document cut off inside its closing
@@ -450,6 +455,7 @@ juce::ValueTree parameterPartOf (const juce::ValueTree& tree)
 } // namespace
 
 //==============================================================================
+// [message thread or host thread]
 void NewProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     using Registry = InstanceLinkRegistry;
@@ -511,6 +517,8 @@ void NewProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+// [message thread or host thread]
+// Never on the audio thread, which keeps playing the published tables.
 void NewProjectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     using Registry = InstanceLinkRegistry;
