@@ -585,10 +585,11 @@ void NewProjectAudioProcessor::setStateInformation (const void* data, int sizeIn
         if (child.hasType (ids::matrixState))
             matrix = child;
 
+    bool matrixRestored = false;
     if (matrix.isValid())
     {
         RestoredSamples restored (*this);
-        restoreMatrixState (*this, matrix, restored);
+        matrixRestored = restoreMatrixState (*this, matrix, restored);
     }
     else
     {
@@ -596,6 +597,17 @@ void NewProjectAudioProcessor::setStateInformation (const void* data, int sizeIn
     }
 
     // After the matrices, so the folder of the files just loaded does not replace the saved one.
+    // Without a usable saved folder, restored matrices leave the folder where a load of the same
+    // files would (the folder of the active slot's first file).
     if (const auto folder = absolutePathFromState (savedDirectory); folder.isNotEmpty())
+    {
         setLastDirectory (folder);
+    }
+    else if (matrixRestored)
+    {
+        const auto selected = getSelectedSampleFiles();
+        if (! selected.isEmpty())
+            if (const auto parent = juce::File (selected[0]).getParentDirectory(); parent.isDirectory())
+                setLastDirectory (parent.getFullPathName());
+    }
 }

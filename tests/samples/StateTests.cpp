@@ -654,8 +654,10 @@ TEST_F (StateTest, HostilePathsAreDroppedAndTheOtherCellsRestore)
     EXPECT_EQ (currentTable (*p, 0)[(size_t) cellIndex (3, 3)].path, second);
     // Both cells of one file share one decoded sample.
     EXPECT_EQ (currentTable (*p, 0)[(size_t) cellIndex (0, 0)].sample, currentTable (*p, 0)[(size_t) cellIndex (10, 2)].sample);
-    // A relative folder is ignored: the folder stays as it was.
-    EXPECT_EQ (p->getLastDirectory(), otherFolder);
+    // A relative folder counts as none: the folder becomes the one of the active slot's first file,
+    // as a load of those files would leave it.
+    EXPECT_NE (p->getLastDirectory(), otherFolder);
+    EXPECT_EQ (p->getLastDirectory(), folder.getFolder().getFullPathName());
 }
 
 TEST_F (StateTest, TheSavedFolderIsAppliedAfterTheMatrices)
@@ -666,6 +668,17 @@ TEST_F (StateTest, TheSavedFolderIsAppliedAfterTheMatrices)
     restoreState (*p, blobFromText (documentXml ("lastDirectory=\"" + saved + "\"", oneSlotMatrix ("", cellXml ("", file)))));
     EXPECT_EQ (p->getLastDirectory(), juce::File (saved).getFullPathName());
     EXPECT_EQ (filledCells (*p, 0, false).size(), 1u);
+
+    // The same with a state that loads through its file list.
+    auto q = makeProcessor();
+    restoreState (*q, blobFromText (documentXml ("lastDirectory=\"" + saved + "\" selectedSampleFiles=\"" + file + "\"", "")));
+    EXPECT_EQ (q->getLastDirectory(), juce::File (saved).getFullPathName());
+    EXPECT_EQ (q->getSelectedSampleFiles(), juce::StringArray (file));
+
+    // Nothing restored and no folder saved: the folder stays.
+    q->setLastDirectory ("/kept");
+    restoreState (*q, blobFromText (documentXml ("", "<matrixState/>")));
+    EXPECT_EQ (q->getLastDirectory(), "/kept");
 }
 
 TEST_F (StateTest, ACellWhoseFileIsMissingAtSaveTimeIsStillWritten)
