@@ -17,6 +17,7 @@ APT_PACKAGES=(
     libfreetype-dev libfontconfig1-dev zlib1g-dev libpng-dev libjpeg-dev libflac-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils
     curl ca-certificates gnupg sox lame aubio-tools
+    clang-22 libclang-rt-22-dev
 )
 
 log() { printf '[setup] %s\n' "$*"; }

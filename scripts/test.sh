@@ -9,10 +9,20 @@ BUILD="$ROOT/build"
 configure_and_build "$BUILD" RelWithDebInfo
 
 run_ctest() {
+    local dir="$1"; shift
     if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-        xvfb-run -a -s "-screen 0 1600x1200x24" ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"
+        xvfb-run -a -s "-screen 0 1600x1200x24" ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@"
     else
-        ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"
+        ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@"
     fi
 }
-run_ctest
+
+echo "== tests"
+run_ctest "$BUILD"
+
+# AddressSanitizer with UndefinedBehaviorSanitizer over the unit, processor and integration tests. The
+# validator is not instrumented, so it cannot load the instrumented module; it runs on the normal build above.
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+ASAN_BUILD="$ROOT/build-asan"
+CC=clang-22 CXX=clang++-22 configure_and_build "$ASAN_BUILD" RelWithDebInfo -DVANTRELO_SANITIZE=address,undefined
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ASAN_BUILD" -E "^validator"

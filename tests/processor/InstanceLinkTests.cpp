@@ -277,11 +277,11 @@ TEST (InstanceLinkEntries, IdsInUseAndGeneration)
     EXPECT_EQ (registry->generateUniqueLinkId (-1), 1u ^ InstanceLinkRegistry::idStep);
 
     // Every attempt lands on a taken id: the fallback walks from a fresh seed in fixed steps.
-    const uint64_t taken = 0x5555;
+    constexpr uint64_t taken = 0x5555;
     const auto takenAt = registry->claimEntry (taken, "C");
     registry->claimEntry (taken + InstanceLinkRegistry::idStep, "D");
     uint64_t calls = 0;
-    registry->setIdSeedSource ([&calls, taken]
+    registry->setIdSeedSource ([&calls]
                                {
                                    ++calls;
                                    return calls <= 64 ? taken ^ (calls * InstanceLinkRegistry::idStep) : taken;

@@ -145,7 +145,7 @@ TEST_F (DecodeFixture, Mp3Decodes)
     ASSERT_TRUE (test::encodeMp3 (wav, mp3));
 
     const auto report = sampleValidation::validateSampleFiles (juce::StringArray (mp3.getFullPathName()));
-    EXPECT_EQ ("Ready: 1 file.", report.message);
+    EXPECT_EQ (juce::String ("Ready: 1 file."), report.message);
 
     const auto s = decode (mp3, 48000.0);
     EXPECT_EQ (2, s.numChannels);
@@ -381,8 +381,8 @@ TEST (SampleAnalysis, StableSortByPath)
     sortDecodedSamples (batch);
 
     // Upper-case letters come before lower-case ones; equal paths keep their decoding order.
-    EXPECT_EQ ("/s/A.wav", batch[0].path);
-    EXPECT_EQ ("/s/B.wav", batch[1].path);
+    EXPECT_EQ (juce::String ("/s/A.wav"), batch[0].path);
+    EXPECT_EQ (juce::String ("/s/B.wav"), batch[1].path);
     EXPECT_EQ (0, batch[2].numFrames);
     EXPECT_EQ (2, batch[3].numFrames);
     EXPECT_TRUE (compareDecodedByPath (batch[1], batch[2]));
@@ -405,11 +405,11 @@ TEST (SampleAnalysis, SampleLayerDefaultsAndMoves)
     a.path = "/x.wav";
     const SampleLayer copy (a);
     EXPECT_EQ (10, copy.buffer.getNumSamples());
-    EXPECT_EQ ("/x.wav", copy.path);
+    EXPECT_EQ (juce::String ("/x.wav"), copy.path);
 
     const SampleLayer moved (std::move (a));
     EXPECT_EQ (10, moved.buffer.getNumSamples());
-    EXPECT_EQ ("/x.wav", moved.path);
+    EXPECT_EQ (juce::String ("/x.wav"), moved.path);
 }
 
 TEST_F (DecodeFixture, RefusedFilesAppendNothing)
@@ -469,7 +469,7 @@ TEST_F (DecodeFixture, AFileThatChangedSinceValidationIsCheckedAgain)
     juce::String message;
     EXPECT_FALSE (decodeAndAnalyseSample (formats, report.acceptedFiles[0], 44100.0, false, true, out, &message));
     EXPECT_TRUE (out.empty());
-    EXPECT_EQ ("Skipped: \"changing.wav\" is 00:31. Max 00:30.", message);
+    EXPECT_EQ (juce::String ("Skipped: \"changing.wav\" is 00:31. Max 00:30."), message);
 }
 
 TEST (SampleAnalysis, CorruptFilesNeverCrash)
@@ -537,7 +537,7 @@ TEST (SamplePreview, LoadsValidatesAndPublishes)
     juce::String message = "untouched";
 
     EXPECT_TRUE (loadPreviewFile (preview, 48000.0, good.getFullPathName(), &message));
-    EXPECT_EQ ("untouched", message);
+    EXPECT_EQ (juce::String ("untouched"), message);
     ASSERT_TRUE (preview.pickUpNewBuffer());
     const auto* taken = preview.currentBuffer();
     ASSERT_NE (nullptr, taken);

@@ -152,13 +152,13 @@ TEST (SampleValidation, DuplicatesAreTheSameFileNotTheSameLetters)
     EXPECT_EQ (1, report.duplicateCount);
     EXPECT_EQ (0, report.skippedCount);
     EXPECT_EQ (juce::StringArray (temp.path ("Kick.wav")), report.acceptedFiles);
-    EXPECT_EQ ("Ready: 1 file.", report.message);
+    EXPECT_EQ (juce::String ("Ready: 1 file."), report.message);
 
     // Two names that differ only in letter case are two files on a case-sensitive file system.
     report = validateSampleFiles ({ temp.path ("Kick.wav"), temp.path ("kick.wav") });
     EXPECT_EQ (0, report.duplicateCount);
     EXPECT_EQ (2, report.acceptedFiles.size());
-    EXPECT_EQ ("Ready: 2 files.", report.message);
+    EXPECT_EQ (juce::String ("Ready: 2 files."), report.message);
 
     // A refused entry still counts as seen; a repeated empty path is a duplicate too.
     report = validateSampleFiles ({ temp.path ("gone.wav"), temp.path ("gone.wav"), "", "" });
@@ -166,7 +166,7 @@ TEST (SampleValidation, DuplicatesAreTheSameFileNotTheSameLetters)
     EXPECT_EQ (2, report.duplicateCount);
     EXPECT_EQ (2, report.unreadableCount);
     EXPECT_EQ (2, report.skippedCount);
-    EXPECT_EQ ("Skipped 2 files. 2 files unreadable.", report.message);
+    EXPECT_EQ (juce::String ("Skipped 2 files. 2 files unreadable."), report.message);
 }
 
 TEST (SampleValidation, SummaryTexts)
@@ -230,7 +230,7 @@ TEST (SampleValidation, BatchLimitIsInclusiveAndKeepsTheList)
     EXPECT_EQ (files, report.acceptedFiles);
     EXPECT_EQ (11LL * 52428800, report.totalDecodedBytes);
     EXPECT_EQ (1, report.unreadableCount);
-    EXPECT_EQ ("BIN too large: 550 MB decoded. Max 512 MB.", report.message);
+    EXPECT_EQ (juce::String ("BIN too large: 550 MB decoded. Max 512 MB."), report.message);
 
     // Exactly 512 MiB: ten files of 50 MiB and one of 12 MiB is still allowed.
     ASSERT_TRUE (test::writeSparseWav (temp.file ("twelve.wav"), 1, 1000000, 3145728));
@@ -240,7 +240,7 @@ TEST (SampleValidation, BatchLimitIsInclusiveAndKeepsTheList)
     report = validateSampleFiles (exact);
     EXPECT_FALSE (report.binTooLarge);
     EXPECT_EQ (536870912, report.totalDecodedBytes);
-    EXPECT_EQ ("Ready: 11 files.", report.message);
+    EXPECT_EQ (juce::String ("Ready: 11 files."), report.message);
 }
 
 TEST (SampleValidation, FormatDuration)
@@ -306,17 +306,17 @@ TEST (SampleValidation, FormatMegabytesInEveryLocale)
 
 TEST (SampleValidation, FileCountsAndSkipSummary)
 {
-    EXPECT_EQ ("0 files", formatFileCount (0));
-    EXPECT_EQ ("1 file", formatFileCount (1));
-    EXPECT_EQ ("3 files", formatFileCount (3));
+    EXPECT_EQ (juce::String ("0 files"), formatFileCount (0));
+    EXPECT_EQ (juce::String ("1 file"), formatFileCount (1));
+    EXPECT_EQ (juce::String ("3 files"), formatFileCount (3));
 
     LoadReport report;
     report.skippedCount = 2;
-    EXPECT_EQ ("2 files", formatSkipSummary (report));
+    EXPECT_EQ (juce::String ("2 files"), formatSkipSummary (report));
 
     report.unsupportedCount = 1;
     report.tooLongCount = 2;
-    EXPECT_EQ ("2 files too long, 1 file unsupported", formatSkipSummary (report));
+    EXPECT_EQ (juce::String ("2 files too long, 1 file unsupported"), formatSkipSummary (report));
 }
 
 TEST (SampleValidation, RecordSkippedFileKeepsTheFirstMessage)
@@ -327,7 +327,7 @@ TEST (SampleValidation, RecordSkippedFileKeepsTheFirstMessage)
     EXPECT_EQ (2, report.skippedCount);
     EXPECT_EQ (1, report.unreadableCount);
     EXPECT_EQ (1, report.tooLongCount);
-    EXPECT_EQ ("first", report.message);
+    EXPECT_EQ (juce::String ("first"), report.message);
 
     LoadReport copy;
     copy.failed = true;
