@@ -10,6 +10,7 @@
 
 #include <map>
 #include <set>
+#include <thread>
 
 using namespace vantrelo::test;
 
@@ -700,4 +701,76 @@ TEST (Triggering, PreparationSeedsTheRandomRoundRobinsFromTheClock)
     const auto after = (uint32_t) vantrelo::platform::wallClockMilliseconds();
     const auto seed = p->getRoundRobinRandomState() ^ 0x9e3779b9u;
     EXPECT_LE (seed - before, after - before);
+}
+
+TEST (Triggering, VoicesAuditionsPreviewAndTheDisplayKeepGoingWhileTheMessageThreadEdits)
+{
+    auto processor = makeRig();
+    auto& p = *processor;
+    for (int slot = 0; slot < 4; ++slot)
+        fillSlot (p, slot, { { 0, 0 }, { 5, 1 }, { 11, 2 } }, 3000);
+    p.editorOpened();
+
+    const auto track = makeDrumTrack (rate, (int) (rate * 2.0), makeGroove (rate, 1));
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> finite { true };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        int position = 0;
+        while (running.load())
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, track, c, position, blockSize);
+            position = (position + blockSize) % (track.getNumSamples() - blockSize);
+            p.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        finite.store (false);
+            blocks.fetch_add (1);
+        }
+    });
+
+    std::vector<NewProjectAudioProcessor::DisplayFrame> frames (512);
+    int drained = 0;
+    bool framesInRange = true;
+    for (int round = 0; round < 60; ++round)
+    {
+        const auto slot = round % 4;
+        p.requestAudition (slot, round % 12, round % 5);
+        p.setSlotMuted ((round + 1) % 4, round % 3 == 0);
+        p.setSlotVelocityRange (slot, 0.1f * (float) (round % 5), 1.0f);
+        setParameter (p, "rrMode", (float) (round % 3));
+        setParameter (p, "leveling", (float) (round % 4) / 3.0f);
+        if (round % 5 == 0)
+            p.resetRoundRobinState();
+        if (round % 7 == 0)
+            fillSlot (p, slot, { { round % 12, round % 5 }, { 3, 0 } }, 2000 + 100 * round);
+        if (round % 6 == 0)
+            p.getPreview().publish (std::make_unique<juce::AudioBuffer<float>> (makeBuffer (2, 4000, [] (int, int) { return 0.1f; })));
+        if (round % 9 == 0)
+            p.getPreview().stop();
+
+        const auto n = p.drainDisplayFrames (frames.data(), (int) frames.size());
+        drained += n;
+        for (int i = 0; i < n; ++i)
+            framesInRange = framesInRange && std::abs (frames[(size_t) i].inputSample) <= 1.0f
+                            && frames[(size_t) i].detectionLevel >= 0.0f && frames[(size_t) i].detectionLevel <= 1.0f;
+
+        const auto seen = blocks.load();
+        while (blocks.load() < seen + 8)
+            std::this_thread::yield();
+    }
+
+    running.store (false);
+    audio.join();
+    p.getPreview().releaseUnused();
+
+    EXPECT_TRUE (finite.load());
+    EXPECT_TRUE (framesInRange);
+    EXPECT_GT (drained, 0);
 }
