@@ -25,6 +25,11 @@ struct Lanes
     static Lanes fill (float x) noexcept { return { _mm_set1_ps (x) }; }
     static Lanes of (float a, float b, float c, float d) noexcept { return { _mm_setr_ps (a, b, c, d) }; }
     float first() const noexcept { return _mm_cvtss_f32 (v); }
+    // Lane I as a scalar, and lane I in every lane (both without a trip through memory).
+    template <int I>
+    float lane() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (I, I, I, I))); }
+    template <int I>
+    Lanes broadcast() const noexcept { return { _mm_shuffle_ps (v, v, _MM_SHUFFLE (I, I, I, I)) }; }
     void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
 
     friend Lanes operator+ (Lanes a, Lanes b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
@@ -55,6 +60,10 @@ struct Lanes
     static Lanes fill (float x) noexcept { return { { x, x, x, x } }; }
     static Lanes of (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
     float first() const noexcept { return v[0]; }
+    template <int I>
+    float lane() const noexcept { return v[I]; }
+    template <int I>
+    Lanes broadcast() const noexcept { return fill (v[I]); }
     void store (float* p) const noexcept
     {
         for (int i = 0; i < 4; ++i)

@@ -454,42 +454,43 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         in.inputPeak = inputPeak;
         in.detectionScale = v;
         float delayed[2] {};
-        float detection[4], band[2][4], upperMid[4];
+        float detection[2] {}, low[2] {}, mid[2] {}, high[2] {};
         if (lanes)
         {
             auto y = chain[0].process (Lanes::of (x[0] * appliedGain, x[1] * appliedGain, 0.0f, 0.0f));
             y = chain[1].process (y);
-            chain[2].process (y).store (detection);
-            for (size_t c = 0; c < 2; ++c)
-                bands[c].process (Lanes::fill (detection[c])).store (band[c]);
-            upper.process (Lanes::of (band[0][1], band[1][1], 0.0f, 0.0f)).store (upperMid);
+            const auto dLanes = chain[2].process (y);
+            const auto band0 = bands[0].process (dLanes.broadcast<0>());
+            const auto band1 = bands[1].process (dLanes.broadcast<1>());
+            const auto upperLanes = upper.process (Lanes::of (band0.lane<1>(), band1.lane<1>(), 0.0f, 0.0f));
+            detection[0] = dLanes.lane<0>();
+            detection[1] = dLanes.lane<1>();
+            low[0] = band0.lane<0>();
+            low[1] = band1.lane<0>();
+            mid[0] = upperLanes.lane<0>();
+            mid[1] = upperLanes.lane<1>();
+            high[0] = band0.lane<2>();
+            high[1] = band1.lane<2>();
         }
         for (int c = 0; c < numIn; ++c)
         {
             in.rawPeak = std::max (in.rawPeak, std::abs (x[c]));
 
             const auto col = (size_t) c;
-            float d, low, mid, high;
-            if (lanes)
-            {
-                d = detection[col];
-                low = band[col][0];
-                mid = upperMid[col];
-                high = band[col][2];
-            }
-            else
+            if (! lanes)
             {
                 const auto y = filterSample (inputLowPass, col, filterSample (inputHighPass, col, x[c] * appliedGain));
-                d = filterSample (detectionHighPass, col, y);
-                low = filterSample (lowBand, col, d);
-                mid = filterSample (midBandUpper, col, filterSample (midBandLower, col, d));
-                high = filterSample (highBand, col, d);
+                detection[col] = filterSample (detectionHighPass, col, y);
+                low[col] = filterSample (lowBand, col, detection[col]);
+                mid[col] = filterSample (midBandUpper, col, filterSample (midBandLower, col, detection[col]));
+                high[col] = filterSample (highBand, col, detection[col]);
             }
+            const auto d = detection[col];
 
             in.detectionPeak = std::max (in.detectionPeak, std::abs (d));
-            in.bandPeak[0] = std::max (in.bandPeak[0], std::abs (low));
-            in.bandPeak[1] = std::max (in.bandPeak[1], std::abs (mid));
-            in.bandPeak[2] = std::max (in.bandPeak[2], std::abs (high));
+            in.bandPeak[0] = std::max (in.bandPeak[0], std::abs (low[col]));
+            in.bandPeak[1] = std::max (in.bandPeak[1], std::abs (mid[col]));
+            in.bandPeak[2] = std::max (in.bandPeak[2], std::abs (high[col]));
 
             if (c < delayChannels)
             {

@@ -152,8 +152,7 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
     riseFast.store (bandPowerRiseFast.data());
     riseSlow.store (bandPowerRiseSlow.data());
     flux.store (bandFlux.data());
-    float s[4];
-    sLanes.store (s);
+    const float s[3] { sLanes.lane<0>(), sLanes.lane<1>(), sLanes.lane<2>() };
     const auto novelty = std::max (0.0f, 0.14f * s[0] + 0.34f * s[1] + 0.52f * s[2]);
 
     // 6. Novelty followers.
@@ -167,8 +166,8 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
     // 7. Scores.
     const auto minimumSlow = Lanes::fill (1.0e-4f);
     const auto slowOrMinimum = Lanes::maxOf (slow, minimumSlow);
-    float q[4];
-    Lanes::maxOf (Lanes::fill (0.18f) * flux, Lanes::maxOf (zero, riseLanes) / slowOrMinimum).store (q);
+    const auto qLanes = Lanes::maxOf (Lanes::fill (0.18f) * flux, Lanes::maxOf (zero, riseLanes) / slowOrMinimum);
+    const float q[3] { qLanes.lane<0>(), qLanes.lane<1>(), qLanes.lane<2>() };
     const auto scoreA = juce::jlimit (0.0f, 8.0f, 8.0f * q[2] + 0.38f * s[1] + s[2] + 3.4f * q[1]);
     const auto scoreB = juce::jlimit (0.0f, 8.0f, 0.24f * s[1] + 0.95f * s[0] + 6.8f * q[0] + 2.4f * q[1]);
 
@@ -180,9 +179,9 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
     noveltyRiseHistory[w] = rise;
 
     // 9. Band-balanced level.
-    const auto m = std::max (1.0e-4f, 0.46f * bandSlow[1] + 0.24f * bandSlow[0] + 0.3f * bandSlow[2]);
-    float weight[4];
-    Lanes::limit (Lanes::fill (0.6f), Lanes::fill (1.7f), Lanes::sqrt (Lanes::fill (m) / slowOrMinimum)).store (weight);
+    const auto m = std::max (1.0e-4f, 0.46f * slow.lane<1>() + 0.24f * slow.lane<0>() + 0.3f * slow.lane<2>());
+    const auto weightLanes = Lanes::limit (Lanes::fill (0.6f), Lanes::fill (1.7f), Lanes::sqrt (Lanes::fill (m) / slowOrMinimum));
+    const float weight[3] { weightLanes.lane<0>(), weightLanes.lane<1>(), weightLanes.lane<2>() };
     const auto level = std::max (1.85f * (0.24f * weight[0] * bandPeak[0] + 0.46f * weight[1] * bandPeak[1]
                                           + 0.3f * weight[2] * bandPeak[2]),
                                  0.45f * in.detectionPeak);
