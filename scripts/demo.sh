@@ -26,6 +26,9 @@ echo "[demo] two seconds of generated drum hits at 48 kHz, dry only (Mix 0):"
 echo "[demo] the same hits in random block sizes, in live mode:"
 "$HOST" process "$INSTALLED" --generate clicks --seconds 2 --rate 48000 --block 256 --random-blocks --playing \
     --live --param "Mix=0" --out "$OUT/demo-live.wav"
-echo "[demo] the same hits with the default settings (no samples loaded: the replaced track is silent):"
-"$HOST" process "$INSTALLED" --generate clicks --seconds 2 --rate 48000 --block 512 --playing \
-    --out "$OUT/demo-output.wav" --state-out "$OUT/demo-state.bin"
+echo "[demo] a generated demo kit: kick samples in slot 1, snare samples in slot 2, loaded through a saved state:"
+"$HOST" make-demo-kit "$OUT/kit"
+echo "[demo] the hits replaced by the kit (Mix 100 %):"
+"$HOST" process "$INSTALLED" --generate clicks --seconds 4 --rate 48000 --block 512 --playing \
+    --state-in "$OUT/kit/demo-kit.state" --out "$OUT/demo-replaced.wav" --state-out "$OUT/demo-state.bin"
+echo "[demo] listen to $OUT/demo-replaced.wav (the replaced track) and $OUT/demo-dry.wav (the delayed input)"

@@ -1,5 +1,6 @@
 // vantrelo-host: loads a VST3 bundle from disk, lists what a host sees and runs audio through it.
 //
+//   vantrelo-host make-demo-kit FOLDER      (tagged kick and snare samples and a state that loads them)
 //   vantrelo-host info BUNDLE [--rate HZ] [--block N] [--live]
 //   vantrelo-host process BUNDLE --out OUT.wav [--in IN.wav | --generate clicks|silence|noise]
 //                 [--seconds S] [--rate HZ] [--block N] [--random-blocks] [--seed N] [--live]
@@ -126,10 +127,79 @@ bool isDelayedCopy (const juce::AudioBuffer<float>& input, const juce::AudioBuff
     return true;
 }
 
+// Writes a small demo kit into a folder: kick samples in four velocity layers with two round robins
+// each, snare samples in four layers, and "demo-kit.state", a host state that puts the kick into slot 1
+// and the snare into slot 2.
+int makeDemoKit (const juce::File& folder)
+{
+    if (! folder.createDirectory())
+        return fail ("cannot create " + folder.getFullPathName());
+
+    constexpr double rate = 48000.0;
+    const int columns[] = { 2, 5, 8, 11 };
+    juce::XmlElement document ("PARAMETERS");
+    auto* matrix = document.createNewChildElement ("matrixState");
+    matrix->setAttribute ("activeSlot", 0);
+    juce::Random random (99);
+
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        auto* slotElement = matrix->createNewChildElement ("slot");
+        slotElement->setAttribute ("index", slot);
+        slotElement->setAttribute ("mode", 0);
+        auto* cells = slotElement->createNewChildElement ("state");
+        cells->setAttribute ("name", "auto");
+
+        for (int layer = 0; layer < 4; ++layer)
+        {
+            for (int rr = 0; rr < (slot == 0 ? 2 : 1); ++rr)
+            {
+                const auto amplitude = 0.25f + 0.2f * (float) layer;
+                juce::AudioBuffer<float> hit (1, (int) (rate * 0.3));
+                for (int i = 0; i < hit.getNumSamples(); ++i)
+                {
+                    const auto t = (double) i / rate;
+                    const auto s = slot == 0
+                                       ? std::sin (2.0 * juce::MathConstants<double>::pi * (55.0 + 3.0 * rr) * t) * std::exp (-t * 12.0)
+                                       : (random.nextDouble() * 2.0 - 1.0) * std::exp (-t * 25.0)
+                                             + 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 190.0 * t) * std::exp (-t * 30.0);
+                    hit.setSample (0, i, amplitude * (float) s);
+                }
+                const auto name = juce::String (slot == 0 ? "Kick" : "Snare") + "_V" + juce::String (layer + 1) + "_RR"
+                                  + juce::String (rr + 1) + ".wav";
+                const auto file = folder.getChildFile (name);
+                if (! writeWav (file, hit, rate))
+                    return fail ("cannot write " + file.getFullPathName());
+
+                auto* cell = cells->createNewChildElement ("cell");
+                cell->setAttribute ("col", columns[layer]);
+                cell->setAttribute ("row", rr);
+                cell->setAttribute ("path", file.getFullPathName());
+            }
+        }
+    }
+
+    juce::MemoryBlock pluginState;
+    juce::AudioProcessor::copyXmlToBinary (document, pluginState);
+    juce::XmlElement head ("VST3PluginState");
+    head.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (head, hostState);
+
+    const auto stateFile = folder.getChildFile ("demo-kit.state");
+    if (! stateFile.replaceWithData (hostState.getData(), hostState.getSize()))
+        return fail ("cannot write " + stateFile.getFullPathName());
+    std::cout << "wrote a demo kit (12 kick and 4 snare samples) and " << stateFile.getFullPathName() << std::endl;
+    return 0;
+}
+
 int run (const Arguments& args)
 {
+    if (args.command == "make-demo-kit")
+        return makeDemoKit (juce::File::getCurrentWorkingDirectory().getChildFile (args.bundle));
+
     if (args.command != "info" && args.command != "process")
-        return fail ("usage: vantrelo-host info|process BUNDLE [options]");
+        return fail ("usage: vantrelo-host make-demo-kit FOLDER | info|process BUNDLE [options]");
 
     const juce::File bundle = juce::File::getCurrentWorkingDirectory().getChildFile (args.bundle);
     const auto rate = args.get ("--rate", "48000").getDoubleValue();
