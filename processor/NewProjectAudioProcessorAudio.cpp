@@ -422,7 +422,8 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
     {
         servePreviewHandOff();
         const auto hitTime = transport.stampHits ? transport.blockStartTime + i : (int64_t) -1;
-        pruneHitCandidates (sampleIndex);
+        if (candidateHead != candidateTail) // an empty ring has nothing to prune
+            pruneHitCandidates (sampleIndex);
         advanceRoundRobinTimeout();
 
         // Input gain.
