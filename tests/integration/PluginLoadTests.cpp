@@ -330,6 +330,120 @@ TEST (BundleState, SamplesSurviveASaveAndARestoreIntoAnotherInstance)
 
     folder.deleteRecursively();
 }
+
+// Two copies of the bundle in one host process, linked to each other: the snare instance's weak copy of
+// the kick (bleed) is suppressed because the kick instance saw the same hit stronger, while each plays its own
+// strong hits. With the link off, the bleed plays.
+TEST (BundleLink, LinkedInstancesSuppressABleedHit)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("vantrelo-bundle-link-" + juce::Uuid().toString());
+    ASSERT_TRUE (folder.createDirectory());
+    const auto sampleFile = folder.getChildFile ("hit.wav");
+    juce::AudioBuffer<float> sample (1, 2400);
+    for (int i = 0; i < sample.getNumSamples(); ++i)
+        sample.setSample (0, i, std::exp (-(float) i / 200.0f) * std::sin (0.09f * (float) i));
+    ASSERT_TRUE (writeWav (sampleFile, sample, 48000.0));
+
+    auto stateFor = [&] (const char* ownId, const char* linkedId)
+    {
+        juce::XmlElement document ("PARAMETERS");
+        document.setAttribute ("instanceLinkId", ownId);
+        document.setAttribute ("selectedInstanceLinkIds", linkedId);
+        auto* matrix = document.createNewChildElement ("matrixState");
+        matrix->setAttribute ("activeSlot", 0);
+        auto* slot = matrix->createNewChildElement ("slot");
+        slot->setAttribute ("index", 0);
+        slot->setAttribute ("mode", 0);
+        auto* cells = slot->createNewChildElement ("state");
+        cells->setAttribute ("name", "auto");
+        auto* cell = cells->createNewChildElement ("cell");
+        cell->setAttribute ("col", 6);
+        cell->setAttribute ("row", 0);
+        cell->setAttribute ("path", sampleFile.getFullPathName());
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (document, block);
+        return wrapForHost (block);
+    };
+
+    // A burst of the given amplitude at each start.
+    auto burstTrack = [] (std::initializer_list<std::pair<int, float>> hits)
+    {
+        juce::AudioBuffer<float> track (2, 48000);
+        track.clear();
+        for (const auto& [start, amplitude] : hits)
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 2400; ++i)
+                    track.setSample (c, start + i, amplitude * std::exp (-(float) i / 300.0f) * std::sin (0.07f * (float) i));
+        return track;
+    };
+
+    // Kick track: a strong hit at 12000. Snare track: the kick's bleed (weak, same time) and a strong snare at 30000.
+    const auto kickInput = burstTrack ({ { 12000, 0.8f } });
+    const auto snareInput = burstTrack ({ { 12000, 0.3f }, { 30000, 0.8f } });
+
+    for (const auto linked : { true, false })
+    {
+        juce::String error;
+        auto kick = loadPlugin (bundle, 48000.0, 512, error);
+        ASSERT_NE (kick.instance, nullptr) << error;
+        auto snare = loadPlugin (bundle, 48000.0, 512, error);
+        ASSERT_NE (snare.instance, nullptr) << error;
+
+        const auto kickState = stateFor ("AB1111", "AB2222");
+        const auto snareState = stateFor ("AB2222", "AB1111");
+        kick.instance->setStateInformation (kickState.getData(), (int) kickState.getSize());
+        snare.instance->setStateInformation (snareState.getData(), (int) snareState.getSize());
+
+        for (auto* plugin : { kick.instance.get(), snare.instance.get() })
+        {
+            auto* mode = findParameter (*plugin, "Instance Link Mode");
+            ASSERT_NE (mode, nullptr);
+            mode->setValueNotifyingHost (mode->getValueForText (linked ? "Hard" : "Off"));
+        }
+
+        SimplePlayHead kickHead, snareHead;
+        kickHead.playing = snareHead.playing = true;
+        kick.instance->setPlayHead (&kickHead);
+        snare.instance->setPlayHead (&snareHead);
+        kick.instance->prepareToPlay (48000.0, 512);
+        snare.instance->prepareToPlay (48000.0, 512);
+
+        juce::AudioBuffer<float> kickOut (2, 48000), snareOut (2, 48000);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < 48000; start += 512)
+        {
+            const auto n = std::min (512, 48000 - start);
+            for (auto [plugin, input, output, head] : { std::tuple (kick.instance.get(), &kickInput, &kickOut, &kickHead),
+                                                        std::tuple (snare.instance.get(), &snareInput, &snareOut, &snareHead) })
+            {
+                juce::AudioBuffer<float> block (2, n);
+                for (int c = 0; c < 2; ++c)
+                    block.copyFrom (c, 0, *input, c, start, n);
+                plugin->processBlock (block, midi);
+                for (int c = 0; c < 2; ++c)
+                    output->copyFrom (c, start, block, c, 0, n);
+                head->timeInSamples += n;
+            }
+        }
+        kick.instance->releaseResources();
+        snare.instance->releaseResources();
+        kick.instance->setPlayHead (nullptr);
+        snare.instance->setPlayHead (nullptr);
+
+        // Output around the bleed hit (delayed by the latency) and around the snare hit.
+        const auto latency = snare.instance->getLatencySamples();
+        auto peakAround = [] (const juce::AudioBuffer<float>& b, int start) { return b.getMagnitude (start - 200, 3000); };
+        EXPECT_GT (peakAround (kickOut, 12000 + latency), 0.1f);
+        EXPECT_GT (peakAround (snareOut, 30000 + latency), 0.1f);
+        if (linked)
+            EXPECT_EQ (peakAround (snareOut, 12000 + latency), 0.0f) << "the bleed hit was played";
+        else
+            EXPECT_GT (peakAround (snareOut, 12000 + latency), 0.1f) << "without the link the bleed hit plays";
+    }
+
+    folder.deleteRecursively();
+}
 } // namespace
 
 int main (int argc, char** argv)
