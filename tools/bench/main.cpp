@@ -185,6 +185,82 @@ int printDigests()
 }
 } // namespace
 
+// Resident memory of this process in bytes.
+long residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return resident * 4096;
+}
+
+// The whole plug-in with every slot loaded (12 layers of 1-second samples each) on a track with a hit every
+// 100 ms, so that all 32 voices stay busy. Prints the realtime factor and the memory of one instance.
+int benchFullPlugin (double rate, double seconds)
+{
+    constexpr int blockSize = 512;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("vantrelo-bench-kit-" + juce::Uuid().toString());
+    folder.createDirectory();
+
+    const auto memoryBefore = residentBytes();
+    auto processor = std::make_unique<NewProjectAudioProcessor>();
+    processor->prepareToPlay (rate, blockSize);
+    const auto memoryEmpty = residentBytes() - memoryBefore;
+
+    juce::Random random (5);
+    for (int slot = 0; slot < NewProjectAudioProcessor::numSlots; ++slot)
+    {
+        juce::StringArray files;
+        for (int layer = 0; layer < NewProjectAudioProcessor::numVelocityLayers; ++layer)
+        {
+            juce::AudioBuffer<float> sample (2, (int) rate);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < sample.getNumSamples(); ++i)
+                    sample.setSample (c, i, (0.1f + 0.07f * (float) layer) * (random.nextFloat() * 2.0f - 1.0f)
+                                                * std::exp (-(float) i / (float) rate * 3.0f));
+            const auto file = folder.getChildFile ("Slot" + juce::String (slot + 1) + "_V" + juce::String (layer + 1) + ".wav");
+            writeWav (file, sample, rate);
+            files.add (file.getFullPathName());
+        }
+        processor->setActiveSlot (slot);
+        processor->loadSamplesIntoActiveSlot (files, nullptr, true);
+    }
+    const auto memoryLoaded = residentBytes() - memoryBefore;
+
+    juce::AudioBuffer<float> track (2, (int) (rate * seconds));
+    track.clear();
+    const auto period = (int) (rate * 0.1);
+    for (int start = period / 2, k = 0; start + 2400 < track.getNumSamples(); start += period, ++k)
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 2400; ++i)
+                track.setSample (c, start + i, (0.3f + 0.1f * (float) (k % 6)) * std::exp (-(float) i / 300.0f)
+                                                   * std::sin (0.07f * (float) i));
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto start = threadCpuSeconds();
+    for (int position = 0; position + blockSize <= track.getNumSamples(); position += blockSize)
+    {
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, track, c, position, blockSize);
+        processor->processBlock (block, midi);
+    }
+    const auto cpu = threadCpuSeconds() - start;
+    std::printf ("full plug-in, 4 slots loaded, a hit every 100 ms, 32 voices busy: %.2f s CPU for %.0f s of audio, "
+                 "realtime factor %.0fx\n", cpu, seconds, seconds / cpu);
+    std::printf ("memory per instance: %.1f MB object, %.1f MB resident after preparation, %.1f MB with 48 one-second "
+                 "stereo samples loaded\n",
+                 (double) sizeof (NewProjectAudioProcessor) / 1.0e6, (double) memoryEmpty / 1.0e6, (double) memoryLoaded / 1.0e6);
+    processor.reset();
+    folder.deleteRecursively();
+    return 0;
+}
+
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
@@ -243,5 +319,5 @@ int main (int argc, char** argv)
     const auto aubioFactor = seconds / aubioCpu;
     std::printf ("aubioonset:   %.2f s CPU for %.0f s of audio, realtime factor %.0fx\n", aubioCpu, seconds, aubioFactor);
     std::printf ("ratio (processBlock / aubioonset): %.2f\n", engineFactor / aubioFactor);
-    return 0;
+    return benchFullPlugin (rate, seconds);
 }
