@@ -185,6 +185,21 @@ int printDigests()
 }
 } // namespace
 
+// Runs a stereo track through processBlock in blocks of blockSize; returns the CPU seconds it took.
+double processTrackCpuSeconds (NewProjectAudioProcessor& processor, const juce::AudioBuffer<float>& track, int blockSize)
+{
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto start = threadCpuSeconds();
+    for (int position = 0; position + blockSize <= track.getNumSamples(); position += blockSize)
+    {
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, track, c, position, blockSize);
+        processor.processBlock (block, midi);
+    }
+    return threadCpuSeconds() - start;
+}
+
 // Resident memory of this process in bytes.
 long residentBytes()
 {
@@ -241,16 +256,7 @@ int benchFullPlugin (double rate, double seconds)
                 track.setSample (c, start + i, (0.3f + 0.1f * (float) (k % 6)) * std::exp (-(float) i / 300.0f)
                                                    * std::sin (0.07f * (float) i));
 
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
-    const auto start = threadCpuSeconds();
-    for (int position = 0; position + blockSize <= track.getNumSamples(); position += blockSize)
-    {
-        for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, track, c, position, blockSize);
-        processor->processBlock (block, midi);
-    }
-    const auto cpu = threadCpuSeconds() - start;
+    const auto cpu = processTrackCpuSeconds (*processor, track, blockSize);
     std::printf ("full plug-in, 4 slots loaded, a hit every 100 ms, 32 voices busy: %.2f s CPU for %.0f s of audio, "
                  "realtime factor %.0fx\n", cpu, seconds, seconds / cpu);
     std::printf ("memory per instance: %.1f MB object, %.1f MB resident after preparation, %.1f MB with 48 one-second "
@@ -281,16 +287,7 @@ int main (int argc, char** argv)
     NewProjectAudioProcessor::AcceptedHitLog log;
     processor->setAcceptedHitLog (&log);
 
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
-    const auto start = threadCpuSeconds();
-    for (int position = 0; position + blockSize <= track.getNumSamples(); position += blockSize)
-    {
-        for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, track, c, position, blockSize);
-        processor->processBlock (block, midi);
-    }
-    const auto engineCpu = threadCpuSeconds() - start;
+    const auto engineCpu = processTrackCpuSeconds (*processor, track, blockSize);
     processor->setAcceptedHitLog (nullptr);
     const auto engineFactor = seconds / engineCpu;
     std::printf ("processBlock: %.2f s CPU for %.0f s of audio, realtime factor %.0fx (%d hits logged)\n",
