@@ -186,7 +186,7 @@ int printDigests()
 } // namespace
 
 // Runs a stereo track through processBlock in blocks of blockSize; returns the CPU seconds it took.
-double processTrackCpuSeconds (NewProjectAudioProcessor& processor, const juce::AudioBuffer<float>& track, int blockSize)
+static double processTrackCpuSeconds (NewProjectAudioProcessor& processor, const juce::AudioBuffer<float>& track, int blockSize)
 {
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
@@ -201,7 +201,7 @@ double processTrackCpuSeconds (NewProjectAudioProcessor& processor, const juce::
 }
 
 // Resident memory of this process in bytes.
-long residentBytes()
+static long residentBytes()
 {
     long pages = 0, resident = 0;
     if (auto* f = std::fopen ("/proc/self/statm", "r"))
@@ -215,7 +215,7 @@ long residentBytes()
 
 // The whole plug-in with every slot loaded (12 layers of 1-second samples each) on a track with a hit every
 // 100 ms, so that all 32 voices stay busy. Prints the realtime factor and the memory of one instance.
-int benchFullPlugin (double rate, double seconds)
+static int benchFullPlugin (double rate, double seconds)
 {
     constexpr int blockSize = 512;
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
