@@ -26,3 +26,10 @@ echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_BUILD="$ROOT/build-asan"
 CC=clang-22 CXX=clang++-22 configure_and_build "$ASAN_BUILD" RelWithDebInfo -DVANTRELO_SANITIZE=address,undefined
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ASAN_BUILD" -E "^validator"
+
+# ThreadSanitizer over the unit and processor tests, which include the concurrency tests (audio threads
+# processing while other threads load, edit, restore state and link instances).
+echo "== unit and processor tests under ThreadSanitizer"
+TSAN_BUILD="$ROOT/build-tsan"
+CC=clang-22 CXX=clang++-22 configure_and_build "$TSAN_BUILD" RelWithDebInfo -DVANTRELO_SANITIZE=thread
+TSAN_OPTIONS=halt_on_error=1 run_ctest "$TSAN_BUILD" -L unit
