@@ -160,20 +160,24 @@ TEST (DryPathGuards, EmptyAndOversizedBlocksKeepTheDelayExact)
             ASSERT_EQ (output.getSample (c, i), input.getSample (c, i - 1023));
 }
 
+// Sets the main input and output of `layout` to `set` and applies it to the processor.
+static bool useMainLayout (NewProjectAudioProcessor& p, juce::AudioProcessor::BusesLayout& layout, const juce::AudioChannelSet& set)
+{
+    layout.inputBuses.getReference (0) = set;
+    layout.outputBuses.getReference (0) = set;
+    return p.setBusesLayout (layout);
+}
+
 TEST (DryPathGuards, MoreChannelsThanTheDelayLineStaysInsideTheBuffers)
 {
     auto p = makeProcessor();
     auto layout = p->getBusesLayout();
-    layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
-    layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
-    ASSERT_TRUE (p->setBusesLayout (layout));
+    ASSERT_TRUE (useMainLayout (*p, layout, juce::AudioChannelSet::mono()));
     setParameter (*p, "mix", 0.0f);
     p->prepareToPlay (48000.0, 128);
 
     // The host switches to stereo without preparing again: the second channel has no delay line.
-    layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
-    layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
-    ASSERT_TRUE (p->setBusesLayout (layout));
+    ASSERT_TRUE (useMainLayout (*p, layout, juce::AudioChannelSet::stereo()));
 
     const auto input = makeNoise (2, 4000, 4, 0.5f);
     const auto output = runBlocks (*p, input, fixedBlocks (128));
@@ -188,9 +192,7 @@ TEST (DryPathGuards, MonoLayoutWritesOnlyChannelZero)
 {
     auto p = makeProcessor();
     auto layout = p->getBusesLayout();
-    layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
-    layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
-    ASSERT_TRUE (p->setBusesLayout (layout));
+    ASSERT_TRUE (useMainLayout (*p, layout, juce::AudioChannelSet::mono()));
     setParameter (*p, "mix", 0.0f);
     p->prepareToPlay (44100.0, 512);
 
