@@ -3,6 +3,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace vantrelo::engine
 {
@@ -89,7 +91,7 @@ public:
         if (next == readIndex.load (std::memory_order_acquire))
             return false;
 
-        frames[(size_t) w] = frame;
+        storeFrame ((size_t) w, frame);
         writeIndex.store (next, std::memory_order_release);
         return true;
     }
@@ -127,7 +129,7 @@ public:
         int count = 0;
         while (r != w && count < limit)
         {
-            destination[count++] = frames[(size_t) r];
+            destination[count++] = loadFrame ((size_t) r);
             r = (r + 1) % capacity;
         }
 
@@ -147,7 +149,34 @@ public:
     int getReadIndex() const noexcept { return readIndex.load (std::memory_order_acquire); }
 
 private:
-    std::array<DisplayFrame, capacity> frames {};
+    // A frame is stored as relaxed atomic words: after a reset the producer may start writing a slot
+    // the consumer is still copying for the previous preparation. That copy is discarded (the
+    // generation check), and with atomic words it is never a data race.
+    static_assert (std::is_trivially_copyable_v<DisplayFrame> && sizeof (DisplayFrame) % sizeof (uint32_t) == 0);
+    static constexpr size_t wordsPerFrame = sizeof (DisplayFrame) / sizeof (uint32_t);
+    using FrameWords = std::array<std::atomic<uint32_t>, wordsPerFrame>;
+
+    void storeFrame (size_t slot, const DisplayFrame& frame) noexcept
+    {
+        std::array<uint32_t, wordsPerFrame> words;
+        std::memcpy (words.data(), &frame, sizeof (DisplayFrame));
+        auto& target = frames[slot];
+        for (size_t i = 0; i < wordsPerFrame; ++i)
+            target[i].store (words[i], std::memory_order_relaxed);
+    }
+
+    DisplayFrame loadFrame (size_t slot) const noexcept
+    {
+        std::array<uint32_t, wordsPerFrame> words;
+        const auto& source = frames[slot];
+        for (size_t i = 0; i < wordsPerFrame; ++i)
+            words[i] = source[i].load (std::memory_order_relaxed);
+        DisplayFrame frame;
+        std::memcpy (static_cast<void*> (&frame), words.data(), sizeof (DisplayFrame));
+        return frame;
+    }
+
+    std::array<FrameWords, capacity> frames {};
     std::atomic<int> writeIndex { 0 };
     std::atomic<int> readIndex { 0 };
     std::atomic<uint32_t> generation { 0 };

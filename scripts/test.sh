@@ -32,6 +32,4 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 ru
 echo "== unit and processor tests under ThreadSanitizer"
 TSAN_BUILD="$ROOT/build-tsan"
 CC=clang-22 CXX=clang++-22 configure_and_build "$TSAN_BUILD" RelWithDebInfo -DVANTRELO_SANITIZE=thread
-# Left out for now: the display ring's reset during a drain lets the editor copy a frame the audio thread is
-# writing (the copy is then discarded, but ThreadSanitizer rightly reports the race); to be mended in the ring.
-TSAN_OPTIONS=halt_on_error=1 run_ctest "$TSAN_BUILD" -L unit -E "^DisplayRing\.PreparationEmptiesTheRingWhileTheConsumerDrains$"
+TSAN_OPTIONS=halt_on_error=1 run_ctest "$TSAN_BUILD" -L unit
