@@ -205,6 +205,14 @@ def generate(folder, seed, seconds):
     for i in range(total):
         track[i] += noise_rng.gauss(0.0, 0.001) + hum * math.sin(2.0 * math.pi * 50.0 * i / RATE)
 
+    # Overlapping tails may add up: a track that would reach full scale is turned down as a whole.
+    largest = max(abs(x) for x in track)
+    if largest > 0.98:
+        scale = 0.98 / largest
+        track = [x * scale for x in track]
+        labels = [(start, kind, peak * scale) for start, kind, peak in labels]
+        bleed = [(start, kind, peak * scale) for start, kind, peak in bleed]
+
     labels.sort()
     bleed.sort()
     write_wav24_stereo(folder + "/track.wav", track)

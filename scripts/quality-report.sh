@@ -26,7 +26,14 @@ done
 bash "$ROOT/scripts/setup-deps.sh"
 
 BUILD="$ROOT/build-release"
-configure_and_build "$BUILD" Release -DVANTRELO_BUILD_TESTS=OFF >/dev/null
+BUILD_LOG="$(mktemp)"
+trap 'rm -f "$BUILD_LOG"' EXIT
+echo "[quality] building the Release plug-in and host in $BUILD"
+if ! configure_and_build "$BUILD" Release -DVANTRELO_BUILD_TESTS=OFF > "$BUILD_LOG" 2>&1; then
+    cat "$BUILD_LOG"
+    echo "[quality] the build failed" >&2
+    exit 1
+fi
 BUNDLE="$BUILD/Vantrelo_artefacts/Release/VST3/Vantrelo.vst3"
 HOST="$BUILD/tools/host/vantrelo-host"
 REPORT="python3 $ROOT/scripts/quality-report.py"
