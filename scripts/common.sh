@@ -1,7 +1,7 @@
 # Shared settings of the project's scripts (sourced, not run).
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export DEPS_PREFIX="${DEPS_PREFIX:-$HOME/.cache/vantrelo-deps}"
-JOBS="$(nproc 2>/dev/null || echo 4)"
+JOBS="${JOBS:-$(nproc 2>/dev/null || echo 4)}"   # parallel build jobs; set JOBS to share a machine
 
 configure_and_build() {
     # configure_and_build BUILD_DIR BUILD_TYPE [extra cmake args...]

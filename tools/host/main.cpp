@@ -1,6 +1,7 @@
 // vantrelo-host: loads a VST3 bundle from disk, lists what a host sees and runs audio through it.
 //
 //   vantrelo-host make-demo-kit FOLDER      (tagged kick and snare samples and a state that loads them)
+//   vantrelo-host make-impulse-kit FOLDER   (a one-sample impulse in slot 1 and a state that loads it)
 //   vantrelo-host info BUNDLE [--rate HZ] [--block N] [--live]
 //   vantrelo-host process BUNDLE --out OUT.wav [--in IN.wav | --generate clicks|silence|noise]
 //                 [--seconds S] [--rate HZ] [--block N] [--random-blocks] [--seed N] [--live]
@@ -127,6 +128,19 @@ bool isDelayedCopy (const juce::AudioBuffer<float>& input, const juce::AudioBuff
     return true;
 }
 
+// Wraps the plug-in's own state document the way a VST3 host stores it and writes it to a file that
+// `process --state-in` reads.
+bool writeHostState (const juce::XmlElement& document, const juce::File& file)
+{
+    juce::MemoryBlock pluginState;
+    juce::AudioProcessor::copyXmlToBinary (document, pluginState);
+    juce::XmlElement head ("VST3PluginState");
+    head.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (head, hostState);
+    return file.replaceWithData (hostState.getData(), hostState.getSize());
+}
+
 // Writes a small demo kit into a folder: kick samples in four velocity layers with two round robins
 // each, snare samples in four layers, and "demo-kit.state", a host state that puts the kick into slot 1
 // and the snare into slot 2.
@@ -179,17 +193,47 @@ int makeDemoKit (const juce::File& folder)
         }
     }
 
-    juce::MemoryBlock pluginState;
-    juce::AudioProcessor::copyXmlToBinary (document, pluginState);
-    juce::XmlElement head ("VST3PluginState");
-    head.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary (head, hostState);
-
     const auto stateFile = folder.getChildFile ("demo-kit.state");
-    if (! stateFile.replaceWithData (hostState.getData(), hostState.getSize()))
+    if (! writeHostState (document, stateFile))
         return fail ("cannot write " + stateFile.getFullPathName());
     std::cout << "wrote a demo kit (12 kick and 4 snare samples) and " << stateFile.getFullPathName() << std::endl;
+    return 0;
+}
+
+// Writes "impulse.wav" (10 ms at 48 kHz, mono, 1.0 in its first frame and silence after it) and
+// "impulse-kit.state", a host state that puts it into the top velocity layer of slot 1 and nothing
+// anywhere else. Every hit then plays exactly one non-zero output sample, at the hit's onset plus
+// the latency, scaled by the hit's gain: the output of a fully wet run lists the detected onsets.
+int makeImpulseKit (const juce::File& folder)
+{
+    if (! folder.createDirectory())
+        return fail ("cannot create " + folder.getFullPathName());
+
+    constexpr double rate = 48000.0;
+    juce::AudioBuffer<float> impulse (1, 480);
+    impulse.clear();
+    impulse.setSample (0, 0, 1.0f);
+    const auto file = folder.getChildFile ("impulse.wav");
+    if (! writeWav (file, impulse, rate))
+        return fail ("cannot write " + file.getFullPathName());
+
+    juce::XmlElement document ("PARAMETERS");
+    auto* matrix = document.createNewChildElement ("matrixState");
+    matrix->setAttribute ("activeSlot", 0);
+    auto* slotElement = matrix->createNewChildElement ("slot");
+    slotElement->setAttribute ("index", 0);
+    slotElement->setAttribute ("mode", 0);
+    auto* cells = slotElement->createNewChildElement ("state");
+    cells->setAttribute ("name", "auto");
+    auto* cell = cells->createNewChildElement ("cell");
+    cell->setAttribute ("col", 11);
+    cell->setAttribute ("row", 0);
+    cell->setAttribute ("path", file.getFullPathName());
+
+    const auto stateFile = folder.getChildFile ("impulse-kit.state");
+    if (! writeHostState (document, stateFile))
+        return fail ("cannot write " + stateFile.getFullPathName());
+    std::cout << "wrote " << file.getFullPathName() << " and " << stateFile.getFullPathName() << std::endl;
     return 0;
 }
 
@@ -197,9 +241,11 @@ int run (const Arguments& args)
 {
     if (args.command == "make-demo-kit")
         return makeDemoKit (juce::File::getCurrentWorkingDirectory().getChildFile (args.bundle));
+    if (args.command == "make-impulse-kit")
+        return makeImpulseKit (juce::File::getCurrentWorkingDirectory().getChildFile (args.bundle));
 
     if (args.command != "info" && args.command != "process")
-        return fail ("usage: vantrelo-host make-demo-kit FOLDER | info|process BUNDLE [options]");
+        return fail ("usage: vantrelo-host make-demo-kit|make-impulse-kit FOLDER | info|process BUNDLE [options]");
 
     const juce::File bundle = juce::File::getCurrentWorkingDirectory().getChildFile (args.bundle);
     const auto rate = args.get ("--rate", "48000").getDoubleValue();
@@ -211,12 +257,7 @@ int run (const Arguments& args)
         return fail (error);
     auto& plugin = *loaded.instance;
 
-    for (const auto& setting : args.parameterSettings)
-        if (! applyParameter (plugin, setting))
-            return fail ("no parameter named in \"" + setting + "\"");
-    if (args.has ("--live") && ! applyParameter (plugin, "Live Mode=1"))
-        return fail ("no Live Mode parameter");
-
+    // The state first: restoring it sets every parameter, and the settings given here override them.
     if (args.options.count ("--state-in") > 0)
     {
         juce::MemoryBlock state;
@@ -225,6 +266,12 @@ int run (const Arguments& args)
         plugin.setStateInformation (state.getData(), (int) state.getSize());
         std::cout << "restored state: " << state.getSize() << " bytes" << std::endl;
     }
+
+    for (const auto& setting : args.parameterSettings)
+        if (! applyParameter (plugin, setting))
+            return fail ("no parameter named in \"" + setting + "\"");
+    if (args.has ("--live") && ! applyParameter (plugin, "Live Mode=1"))
+        return fail ("no Live Mode parameter");
 
     if (args.command == "info")
     {
