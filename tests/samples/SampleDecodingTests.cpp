@@ -161,7 +161,7 @@ TEST_F (DecodeFixture, Mp3Decodes)
 TEST_F (DecodeFixture, CommittedMp3Decodes)
 {
     // Made by fixtures/make-fixtures.sh: 0.25 s of a 440 Hz sine at half scale, mono, 44.1 kHz.
-    const auto mp3 = juce::File (__FILE__).getSiblingFile ("fixtures").getChildFile ("Tone_V2_RR3.mp3");
+    const auto mp3 = juce::File (VANTRELO_TEST_FIXTURES_DIR).getChildFile ("Tone_V2_RR3.mp3");
     ASSERT_TRUE (mp3.existsAsFile()) << mp3.getFullPathName();
 
     const auto s = decode (mp3, 44100.0);
@@ -495,7 +495,7 @@ TEST (SampleAnalysis, CorruptFilesNeverCrash)
     }
 
     juce::MemoryBlock mp3;
-    ASSERT_TRUE (juce::File (__FILE__).getSiblingFile ("fixtures").getChildFile ("Tone_V2_RR3.mp3").loadFileAsData (mp3));
+    ASSERT_TRUE (juce::File (VANTRELO_TEST_FIXTURES_DIR).getChildFile ("Tone_V2_RR3.mp3").loadFileAsData (mp3));
     originals.emplace_back ("x.mp3", std::move (mp3));
 
     for (const auto& [name, bytes] : originals)
