@@ -132,10 +132,10 @@ inline float processSample (juce::dsp::IIR::Filter<float>& filter, float x) noex
 
 // [audio thread] The one call of the audio path that may block. Live mode is a parameter that the audio
 // callback reads, and its lookahead length is the plug-in's latency, so the host must learn the new latency
-// from that callback. AudioProcessor::setLatencySamples notifies the processor's listeners; JUCE's VST3
-// wrapper turns that into a restart request to the host (it may lock and allocate while it queues it).
-// Hosts accept this call from the audio thread. The RealtimeSanitizer is told to look away for this call
-// only; every other report stays fatal.
+// from that callback. AudioProcessor::setLatencySamples takes the processor's listener lock and notifies the
+// listeners; JUCE's VST3 wrapper then asks the host to restart with the new latency, at once when called on
+// the message thread, else by posting a message (which allocates). Hosts accept this call from the audio
+// thread. The RealtimeSanitizer is told to look away for this call only; every other report stays fatal.
 inline void reportLatency (juce::AudioProcessor& processor, int samples) VANTRELO_NONBLOCKING
 {
 #if VANTRELO_REALTIME_SANITIZER
