@@ -6,7 +6,11 @@ function(vantrelo_own_warnings target)
             set_property(SOURCE "${_src}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
                 -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wunused -Woverloaded-virtual -Werror
                 # clang reports deprecations inside the standard library's own headers.
-                $<$<CXX_COMPILER_ID:Clang>:-Wno-error=deprecated-declarations>)
+                $<$<CXX_COMPILER_ID:Clang>:-Wno-error=deprecated-declarations>
+                # With RealtimeSanitizer: a VANTRELO_NONBLOCKING function may only call functions that are
+                # VANTRELO_NONBLOCKING too, or that clang can see are (calls into JUCE go through
+                # processor/RealtimeJuceCalls.h).
+                $<$<BOOL:${VANTRELO_REALTIME_CHECKS}>:-Wfunction-effects>)
         endif()
     endforeach()
 endfunction()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/RealtimeSafety.h"
+
 #include <cstdint>
 
 namespace vantrelo::engine
@@ -19,7 +21,7 @@ struct SuppressorTiming
 };
 
 // [any thread] The suppressor's constants at a sample rate (fs > 0).
-SuppressorTiming makeSuppressorTiming (double fs) noexcept;
+SuppressorTiming makeSuppressorTiming (double fs) noexcept VANTRELO_NONBLOCKING;
 
 // Follows the input level and ducks the detector's input during the decay of a hit.
 struct SuppressorState
@@ -50,6 +52,6 @@ struct SuppressorState
     void reset() noexcept { *this = SuppressorState {}; }
 
     // [audio thread] One sample: takes the input peak, returns the gain 0.0631 .. 1.
-    float update (float inputPeak, const SuppressorTiming& timing) noexcept;
+    float update (float inputPeak, const SuppressorTiming& timing) noexcept VANTRELO_NONBLOCKING;
 };
 } // namespace vantrelo::engine

@@ -1,6 +1,7 @@
 #include "processor/InstanceLinkRegistry.h"
 
 #include "platform/PlatformClock.h"
+#include "processor/RealtimeJuceCalls.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -148,7 +149,7 @@ void InstanceLinkRegistry::prepareBlock (InstanceLinkBlock& block,
     block.nearWindow = nearWindowSamples (block.window, sampleRate);
     block.minimumStrength = minimumLinkedStrength (thresholdDecibels);
     block.outerRatio = outerRatio;
-    block.publishedMs = hasEntry ? juce::Time::getMillisecondCounter() : 0;
+    block.publishedMs = hasEntry ? vantrelo::realtime::millisecondCounter() : 0;
     block.cooldownLength = cooldownSamples (sampleRate);
 }
 

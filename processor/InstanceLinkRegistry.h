@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/RealtimeSafety.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -44,7 +46,7 @@ struct LinkedHit
     std::atomic<uint32_t> stamp { 0 };           // the entry's hit count after this hit; 0 while written
 
     // [owner] Back to the empty record: the stamp first, so a reader drops the record it is reading.
-    void clear() noexcept;
+    void clear() noexcept VANTRELO_NONBLOCKING;
 };
 
 //==============================================================================
@@ -63,7 +65,7 @@ struct InstanceLinkEntry
     juce::String name;                           // guarded by the registry mutex
 
     // [owner] Empties the ring and the latest-hit fields; active, id and name stay.
-    void clearHits() noexcept;
+    void clearHits() noexcept VANTRELO_NONBLOCKING;
 };
 
 //==============================================================================
@@ -126,15 +128,15 @@ public:
     // Block values of the bleed check, in samples of the given rate. [any thread]
 
     // max (1, round (seconds × rate)) with the product in single precision.
-    static int64_t samplesForSeconds (float seconds, double sampleRate) noexcept;
+    static int64_t samplesForSeconds (float seconds, double sampleRate) noexcept VANTRELO_NONBLOCKING;
     // The window W for a window length in milliseconds (limited to 2..40).
-    static int64_t windowSamples (float windowMs, double sampleRate) noexcept;
+    static int64_t windowSamples (float windowMs, double sampleRate) noexcept VANTRELO_NONBLOCKING;
     // The near window W1: 3.5 ms, at most W.
-    static int64_t nearWindowSamples (int64_t window, double sampleRate) noexcept;
+    static int64_t nearWindowSamples (int64_t window, double sampleRate) noexcept VANTRELO_NONBLOCKING;
     // The publication cooldown: 1.2 ms.
-    static int cooldownSamples (double sampleRate) noexcept;
+    static int cooldownSamples (double sampleRate) noexcept VANTRELO_NONBLOCKING;
     // The weakest linked hit that may suppress anything, for the detector's threshold in decibels.
-    static float minimumLinkedStrength (float thresholdDecibels) noexcept;
+    static float minimumLinkedStrength (float thresholdDecibels) noexcept VANTRELO_NONBLOCKING;
 
     // [audio thread] Fills the block values: the selection (count with acquire ordering, then the
     // ids), linkModeValue as the raw "instanceLinkMode" value (0 Hard, 1 Off), the window length in
@@ -142,7 +144,7 @@ public:
     static void prepareBlock (InstanceLinkBlock& block,
                               const std::array<std::atomic<uint64_t>, maxSelectedLinks>& selectedIds,
                               const std::atomic<int>& selectedCount, bool hasEntry, float linkModeValue,
-                              float windowMs, float thresholdDecibels, double sampleRate) noexcept;
+                              float windowMs, float thresholdDecibels, double sampleRate) noexcept VANTRELO_NONBLOCKING;
 
     //==============================================================================
     // Ids and entries. [message thread or the host's state and construction threads]
@@ -198,14 +200,14 @@ public:
     // [audio thread] Publishes a hit unless the cooldown runs, time < 0 or there is no entry; then
     // starts the cooldown. Returns the hit's stamp, 0 when nothing was published.
     uint32_t publishHit (int entryIndex, int64_t time, float strength, uint32_t publishedMs,
-                         int& publishCooldown, int cooldownLength) noexcept;
+                         int& publishCooldown, int cooldownLength) noexcept VANTRELO_NONBLOCKING;
     // [audio thread] Raises the strength of a published hit that has not been overwritten.
-    void raiseHitStrength (int entryIndex, uint32_t stamp, float strength) noexcept;
+    void raiseHitStrength (int entryIndex, uint32_t stamp, float strength) noexcept VANTRELO_NONBLOCKING;
     // [audio thread] flags := (flags | set) & ~clear on a published hit that has not been overwritten.
-    void setHitFlags (int entryIndex, uint32_t stamp, int set, int clear) noexcept;
+    void setHitFlags (int entryIndex, uint32_t stamp, int set, int clear) noexcept VANTRELO_NONBLOCKING;
     // [audio thread] The transport started or jumped back: stops the cooldown, remembers the current
     // sequence (older hits anywhere no longer count) and empties the own ring.
-    void resetOwnEntry (int entryIndex, int& publishCooldown, uint64_t& lastSeenSequence) noexcept;
+    void resetOwnEntry (int entryIndex, int& publishCooldown, uint64_t& lastSeenSequence) noexcept VANTRELO_NONBLOCKING;
 
     // [audio thread] True when a hit at time with strength is bleed: the strongest hit of the linked
     // entries within [time - window, time + nearWindow] reaches minimumStrength, and strength is below
@@ -213,10 +215,10 @@ public:
     // without reading the registry when there is no own entry, no linked id or no time.
     bool isBleed (int ownEntryIndex, int64_t time, float strength, const uint64_t* linkedIds, int numLinkedIds,
                   int64_t window, int64_t nearWindow, float minimumStrength, float ratioOutside,
-                  uint64_t lastSeenSequence) const noexcept;
+                  uint64_t lastSeenSequence) const noexcept VANTRELO_NONBLOCKING;
     // [audio thread] The same check with the block's values; false when the block's check is off.
     bool isBleed (int ownEntryIndex, const InstanceLinkBlock& block, int64_t time, float strength,
-                  uint64_t lastSeenSequence) const noexcept;
+                  uint64_t lastSeenSequence) const noexcept VANTRELO_NONBLOCKING;
 
     // [any thread] The latest publication number handed out.
     uint64_t currentSequence() const noexcept { return sequence.load (std::memory_order_acquire); }

@@ -12,6 +12,7 @@
 #include "processor/HitSuppressor.h"
 #include "processor/InstanceLinkRegistry.h"
 #include "processor/PendingTrigger.h"
+#include "processor/RealtimeSafety.h"
 #include "processor/SampleVoice.h"
 #include "processor/UserSettings.h"
 #include "samples/PreviewPlayback.h"
@@ -154,7 +155,7 @@ public:
     // next call for the same slot. Call once per slot at the block start, before the request flags are
     // taken: when the table differs from the one of the previous block it raises resetVoicesRequested,
     // so no voice plays a new table with a sample index taken from an old one.
-    const LayerSet* acquireLayerSet (int slot) noexcept;
+    const LayerSet* acquireLayerSet (int slot) noexcept VANTRELO_NONBLOCKING;
     // [audio thread] The table that acquireLayerSet took for the slot at this block's start (null: nothing
     // to play). Voices read this one for the rest of the block; never acquire a second time in a block.
     const LayerSet* getBlockLayerSet (int slot) const noexcept
@@ -210,9 +211,9 @@ public:
     void releaseResources() override;
 
     // [audio thread] NewProjectAudioProcessorAudio.cpp
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) VANTRELO_NONBLOCKING override;
     // [audio thread] The host's bypass: the input, delayed by the reported latency.
-    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) VANTRELO_NONBLOCKING override;
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
 
@@ -245,20 +246,20 @@ public:
 
     //==============================================================================
     // Shared engine functions (NewProjectAudioProcessorEngineMath.cpp). [any thread]
-    static float thresholdToDecibels (float x) noexcept;
-    static float sensitivityCurve (float x) noexcept;
-    static float onePoleCoefficient (float ms, double fs) noexcept;
+    static float thresholdToDecibels (float x) noexcept VANTRELO_NONBLOCKING;
+    static float sensitivityCurve (float x) noexcept VANTRELO_NONBLOCKING;
+    static float onePoleCoefficient (float ms, double fs) noexcept VANTRELO_NONBLOCKING;
     static juce::dsp::IIR::Coefficients<float>::Ptr makeHighPassCoefficients (double fs, float hz);
     static juce::dsp::IIR::Coefficients<float>::Ptr makeLowPassCoefficients (double fs, float hz);
-    static int computeDelayLength (bool live, int maxBlock, double fs) noexcept;
+    static int computeDelayLength (bool live, int maxBlock, double fs) noexcept VANTRELO_NONBLOCKING;
     // [any thread] Writes Butterworth high-pass / low-pass coefficients (cutoff limited as for the
     // makers above) into an existing second-order coefficient object without allocating.
-    static void assignHighPassCoefficients (juce::dsp::IIR::Coefficients<float>& target, double fs, float hz) noexcept;
-    static void assignLowPassCoefficients (juce::dsp::IIR::Coefficients<float>& target, double fs, float hz) noexcept;
+    static void assignHighPassCoefficients (juce::dsp::IIR::Coefficients<float>& target, double fs, float hz) noexcept VANTRELO_NONBLOCKING;
+    static void assignLowPassCoefficients (juce::dsp::IIR::Coefficients<float>& target, double fs, float hz) noexcept VANTRELO_NONBLOCKING;
     // [any thread] samples(T): max (1, round (T * fs)), the product in single precision.
-    static int samplesForSeconds (float seconds, double fs) noexcept;
+    static int samplesForSeconds (float seconds, double fs) noexcept VANTRELO_NONBLOCKING;
     // [host preparation thread or audio thread] Uses currentSampleRate.
-    int computeDelayLength (bool live, int maxBlock) const noexcept;
+    int computeDelayLength (bool live, int maxBlock) const noexcept VANTRELO_NONBLOCKING;
 
     //==============================================================================
     // [any thread] Read-only views for the editor, tools and tests.
@@ -356,9 +357,9 @@ private:
     void timerCallback() override;
 
     // [audio thread or host preparation thread] The full engine reset.
-    void resetProcessingState();
+    void resetProcessingState() VANTRELO_NONBLOCKING;
     // [audio thread or host preparation thread] Rate-dependent detector constants.
-    void prepareDetectorTiming();
+    void prepareDetectorTiming() VANTRELO_NONBLOCKING;
 
     //==============================================================================
     // Audio engine, audio thread only (NewProjectAudioProcessorAudio.cpp and the files named below).
@@ -407,27 +408,27 @@ private:
     };
 
     // Block steps.
-    TransportStep followTransport();
-    void followLookaheadLength (int numSamples);
-    bool takePlaybackTables();
-    void takeRequestFlags();
-    void readBlockParameters (int sidechainChannels);
-    void updateInputFilters();
+    TransportStep followTransport() VANTRELO_NONBLOCKING;
+    void followLookaheadLength (int numSamples) VANTRELO_NONBLOCKING;
+    bool takePlaybackTables() VANTRELO_NONBLOCKING;
+    void takeRequestFlags() VANTRELO_NONBLOCKING;
+    void readBlockParameters (int sidechainChannels) VANTRELO_NONBLOCKING;
+    void updateInputFilters() VANTRELO_NONBLOCKING;
     void processSamples (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& sidechain,
-                         int numIn, int numOut, const TransportStep& transport, bool editorOpen);
-    float applySidechainGate (const juce::AudioBuffer<float>& sidechain, int sample);
-    void takeFilterCoefficients();
-    float filterSample (int role, size_t channel, float x) noexcept;
-    void resetDetectionState();
+                         int numIn, int numOut, const TransportStep& transport, bool editorOpen) VANTRELO_NONBLOCKING;
+    float applySidechainGate (const juce::AudioBuffer<float>& sidechain, int sample) VANTRELO_NONBLOCKING;
+    void takeFilterCoefficients() VANTRELO_NONBLOCKING;
+    float filterSample (int role, size_t channel, float x) noexcept VANTRELO_NONBLOCKING;
+    void resetDetectionState() VANTRELO_NONBLOCKING;
 
     // Transient detector (NewProjectAudioProcessorDetector.cpp).
-    void detectSample (const DetectorInputs& in, int64_t hitTime);
-    void acceptHit (const FoundCandidate& found, int64_t onset, int64_t hitTime);
-    void resetDetector();
+    void detectSample (const DetectorInputs& in, int64_t hitTime) VANTRELO_NONBLOCKING;
+    void acceptHit (const FoundCandidate& found, int64_t onset, int64_t hitTime) VANTRELO_NONBLOCKING;
+    void resetDetector() VANTRELO_NONBLOCKING;
 
     // Hit suppressor (NewProjectAudioProcessorSuppressor.cpp).
-    float updateHitSuppressor (float inputPeak);
-    void resetSuppressor();
+    float updateHitSuppressor (float inputPeak) VANTRELO_NONBLOCKING;
+    void resetSuppressor() VANTRELO_NONBLOCKING;
 
     // Onset look-back and hit candidates (NewProjectAudioProcessorHitCandidates.cpp).
     struct LookBackResult
@@ -443,66 +444,66 @@ private:
         float peakStrength = 0.0f;
         bool byLookBack = false;
     };
-    int historyPosition (int back) const noexcept;
-    int maxHistoryBack() const noexcept;
-    bool findOnsetInHistory (int64_t now, int64_t previousAcceptedOnset, int64_t startEstimate, LookBackResult& result);
-    float historyWindowPeak (int back, float initial) const noexcept;
-    int addHitCandidate (int64_t index, float peak, float novelty, float slowNovelty);
-    void pruneHitCandidates (int64_t now);
-    bool promoteHitCandidate (int64_t now, int64_t hitTime, int stamp);
-    PlacedHit placeAcceptedHit (const FoundCandidate& found, int64_t now, int64_t previousAcceptedOnset);
-    void retryPromotion (int64_t hitTime);
-    void clearHitCandidates();
+    int historyPosition (int back) const noexcept VANTRELO_NONBLOCKING;
+    int maxHistoryBack() const noexcept VANTRELO_NONBLOCKING;
+    bool findOnsetInHistory (int64_t now, int64_t previousAcceptedOnset, int64_t startEstimate, LookBackResult& result) VANTRELO_NONBLOCKING;
+    float historyWindowPeak (int back, float initial) const noexcept VANTRELO_NONBLOCKING;
+    int addHitCandidate (int64_t index, float peak, float novelty, float slowNovelty) VANTRELO_NONBLOCKING;
+    void pruneHitCandidates (int64_t now) VANTRELO_NONBLOCKING;
+    bool promoteHitCandidate (int64_t now, int64_t hitTime, int stamp) VANTRELO_NONBLOCKING;
+    PlacedHit placeAcceptedHit (const FoundCandidate& found, int64_t now, int64_t previousAcceptedOnset) VANTRELO_NONBLOCKING;
+    void retryPromotion (int64_t hitTime) VANTRELO_NONBLOCKING;
+    void clearHitCandidates() VANTRELO_NONBLOCKING;
 
     // Pending triggers (NewProjectAudioProcessorTriggering.cpp).
-    const PendingTrigger* frontPendingTrigger() const noexcept;
-    void popPendingTrigger() noexcept;
-    void clearPendingTriggers() noexcept;
-    bool appendPendingTrigger (const PendingTrigger& trigger) noexcept;
-    void servePendingTriggers (float rawPeak);
+    const PendingTrigger* frontPendingTrigger() const noexcept VANTRELO_NONBLOCKING;
+    void popPendingTrigger() noexcept VANTRELO_NONBLOCKING;
+    void clearPendingTriggers() noexcept VANTRELO_NONBLOCKING;
+    bool appendPendingTrigger (const PendingTrigger& trigger) noexcept VANTRELO_NONBLOCKING;
+    void servePendingTriggers (float rawPeak) VANTRELO_NONBLOCKING;
     // Voices, round robins, audition and preview: hooks that the triggering code fills in.
-    void triggerSlotsForHit (const PendingTrigger& trigger);
-    void resetVoices();
-    void clearRoundRobinState();
-    void resetLevelingState();
-    void advanceRoundRobinTimeout();
-    void resetRoundRobinTimeout();
-    void cancelPendingAudition();
-    void takeAuditionRequest();
-    void takePreview();
-    void servePreviewHandOff();
-    void mixVoices (float& wetL, float& wetR);
+    void triggerSlotsForHit (const PendingTrigger& trigger) VANTRELO_NONBLOCKING;
+    void resetVoices() VANTRELO_NONBLOCKING;
+    void clearRoundRobinState() VANTRELO_NONBLOCKING;
+    void resetLevelingState() VANTRELO_NONBLOCKING;
+    void advanceRoundRobinTimeout() VANTRELO_NONBLOCKING;
+    void resetRoundRobinTimeout() VANTRELO_NONBLOCKING;
+    void cancelPendingAudition() VANTRELO_NONBLOCKING;
+    void takeAuditionRequest() VANTRELO_NONBLOCKING;
+    void takePreview() VANTRELO_NONBLOCKING;
+    void servePreviewHandOff() VANTRELO_NONBLOCKING;
+    void mixVoices (float& wetL, float& wetR) VANTRELO_NONBLOCKING;
     // [host preparation thread] Seeds the round-robin generator from the wall clock, sets the
     // rate-dependent round-robin timeout and empties the display ring and its accumulators.
     void prepareTriggeringAndDisplay();
-    uint32_t nextRandomPick (int count) noexcept;
-    void velocityLayerSpan (int slot, const LayerSet* table, int& lo, int& hi) const noexcept;
-    int firstFilledLayerInRange (const LayerSet* table, int lo, int hi) const noexcept;
-    int lastFilledLayerInRange (const LayerSet* table, int lo, int hi) const noexcept;
-    int findNearestFilledLayer (const LayerSet* table, int target, int lo, int hi) const noexcept;
-    int matrixRowOfRoundRobin (const LayerSet* table, int layer, int index) const noexcept;
-    bool isFilledLayer (const LayerSet* table, int layer) const noexcept;
-    int pickRoundRobin (int slot, int layer, int count) noexcept;
-    bool startVoice (int slot, const LayerSet* table, int layer, int index, float gain);
+    uint32_t nextRandomPick (int count) noexcept VANTRELO_NONBLOCKING;
+    void velocityLayerSpan (int slot, const LayerSet* table, int& lo, int& hi) const noexcept VANTRELO_NONBLOCKING;
+    int firstFilledLayerInRange (const LayerSet* table, int lo, int hi) const noexcept VANTRELO_NONBLOCKING;
+    int lastFilledLayerInRange (const LayerSet* table, int lo, int hi) const noexcept VANTRELO_NONBLOCKING;
+    int findNearestFilledLayer (const LayerSet* table, int target, int lo, int hi) const noexcept VANTRELO_NONBLOCKING;
+    int matrixRowOfRoundRobin (const LayerSet* table, int layer, int index) const noexcept VANTRELO_NONBLOCKING;
+    bool isFilledLayer (const LayerSet* table, int layer) const noexcept VANTRELO_NONBLOCKING;
+    int pickRoundRobin (int slot, int layer, int count) noexcept VANTRELO_NONBLOCKING;
+    bool startVoice (int slot, const LayerSet* table, int layer, int index, float gain) VANTRELO_NONBLOCKING;
     // [message thread or loader thread] Keeps the reported tail at the longest loaded sample.
     void updateTailLength (const std::array<std::shared_ptr<const LayerSet>, 4>& tables);
     void notifyTailChangeIfPending();
 
     // Instance link hooks (NewProjectAudioProcessorLinkHooks.cpp).
-    int publishHitToRegistry (int64_t hostTime, float strength);
-    void resetOwnLinkEntry();
-    bool isBleedFromLinkedInstance (int64_t hostTime, float strength);
-    void advanceLinkPublishCooldown();
-    void raisePublishedHitStrength (int stamp, float strength);
-    void setPublishedHitFlags (int stamp, bool accepted);
+    int publishHitToRegistry (int64_t hostTime, float strength) VANTRELO_NONBLOCKING;
+    void resetOwnLinkEntry() VANTRELO_NONBLOCKING;
+    bool isBleedFromLinkedInstance (int64_t hostTime, float strength) VANTRELO_NONBLOCKING;
+    void advanceLinkPublishCooldown() VANTRELO_NONBLOCKING;
+    void raisePublishedHitStrength (int stamp, float strength) VANTRELO_NONBLOCKING;
+    void setPublishedHitFlags (int stamp, bool accepted) VANTRELO_NONBLOCKING;
 
     // Display feed and debug log hooks (NewProjectAudioProcessorFeedHooks.cpp).
-    void accumulateDisplay (const DetectorInputs& in, float signedInput, float suppressedPeak);
-    void pushDisplayFrame();
-    void clearDisplayFeedback();
+    void accumulateDisplay (const DetectorInputs& in, float signedInput, float suppressedPeak) VANTRELO_NONBLOCKING;
+    void pushDisplayFrame() VANTRELO_NONBLOCKING;
+    void clearDisplayFeedback() VANTRELO_NONBLOCKING;
     void resetDisplayFifo();
-    void offerDetectionEvent (const char* name);
-    void clearDebugProbe();
+    void offerDetectionEvent (const char* name) VANTRELO_NONBLOCKING;
+    void clearDebugProbe() VANTRELO_NONBLOCKING;
     // [message thread] Drains the developer debug log (does nothing while it is closed).
     void flushDebugLogs();
 
@@ -635,7 +636,9 @@ private:
     float lastHitGain = 0.0f;
     bool lastHitValid = false;
 
-    // Instance link members that the engine reads.
+    // Instance link members that the engine reads. The registry is taken once here, so the audio thread
+    // never passes the guard of its first-use construction.
+    InstanceLinkRegistry& linkRegistry = getInstanceLinkRegistry();
     int linkEntryIndex = -1;
     int publishCooldown = 0;
 

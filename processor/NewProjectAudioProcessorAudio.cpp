@@ -1,7 +1,10 @@
 // The audio callback: block prologue, the per-sample pipeline, the output stage and the engine reset.
 #include "processor/NewProjectAudioProcessor.h"
+#include "processor/RealtimeJuceCalls.h"
 
 #include <cmath>
+
+namespace realtime = vantrelo::realtime;
 
 namespace
 {
@@ -24,14 +27,14 @@ inline void follow (float& y, float x, float attack, float release) noexcept
 //==============================================================================
 void NewProjectAudioProcessor::resetProcessingState()
 {
-    lookaheadBuffer.clear();
+    realtime::clear (lookaheadBuffer);
     lookaheadWriteIndex = 0;
     historyFill = 0;
     sampleIndex = 0;
 
     for (int role = sidechainHighPass; role < numFilterRoles; ++role)
         for (auto& filter : filterBank[(size_t) role])
-            filter.reset();
+            realtime::reset (filter);
 
     // The detection reset clears every filter's state (as a preparation resets every filter); this
     // reset leaves the input filters and the detection high-pass running.
@@ -150,7 +153,7 @@ void NewProjectAudioProcessor::prepareDetectorTiming()
 //==============================================================================
 void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
+    realtime::ScopedNoDenormals noDenormals;
 
     const auto n = buffer.getNumSamples();
     const auto numOut = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
@@ -158,7 +161,7 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     // Before the first preparation the delay line does not exist: output silence.
     if (lookaheadBuffer.getNumChannels() == 0 || lookaheadBuffer.getNumSamples() < maxDelaySamples)
     {
-        buffer.clear();
+        realtime::clear (buffer);
         return;
     }
 
@@ -167,20 +170,21 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 
     // Channels and sidechain.
     const auto numIn = std::min (juce::jlimit (1, 2, getMainBusNumInputChannels()), buffer.getNumChannels());
-    juce::AudioBuffer<float> sidechain;
+    realtime::BufferView sidechainView;
     if (getBusCount (true) > 1)
     {
-        if (auto* bus = getBus (true, 1); bus != nullptr && bus->isEnabled())
+        if (auto* bus = getBus (true, 1); bus != nullptr && realtime::isEnabled (*bus))
         {
-            const auto first = getChannelIndexInProcessBlockBuffer (true, 1, 0);
+            const auto first = realtime::channelIndexInBlock (*this, true, 1, 0);
             const auto count = bus->getNumberOfChannels();
             if (first >= 0 && count > 0 && first + count <= buffer.getNumChannels())
-                sidechain = getBusBuffer (buffer, true, 1);
+                sidechainView.referToBus (*this, buffer, true, 1);
         }
     }
+    const auto& sidechain = sidechainView.get();
 
     for (int c = std::max (0, numIn); c < numOut; ++c)
-        buffer.clear (c, 0, n);
+        realtime::clear (buffer, c, 0, n);
 
     const auto editorOpen = editorOpenCount.load() > 0;
     block.anySamples = takePlaybackTables();
@@ -217,7 +221,7 @@ inline float NewProjectAudioProcessor::filterSample (int role, size_t channel, f
     const auto& k = blockFilterCoefficients[(size_t) role][channel];
     if (k.secondOrder)
         return filterState[(size_t) role][channel].process (k.c.data(), x);
-    return filterBank[(size_t) role][channel].processSample (x);
+    return realtime::processSample (filterBank[(size_t) role][channel], x);
 }
 
 NewProjectAudioProcessor::TransportStep NewProjectAudioProcessor::followTransport()
@@ -228,7 +232,7 @@ NewProjectAudioProcessor::TransportStep NewProjectAudioProcessor::followTranspor
 
     if (auto* head = getPlayHead())
     {
-        if (const auto position = head->getPosition())
+        if (const auto position = realtime::position (*head))
         {
             playing = position->getIsPlaying();
             if (const auto samples = position->getTimeInSamples())
@@ -279,7 +283,7 @@ void NewProjectAudioProcessor::followLookaheadLength (int numSamples)
         lookaheadLength = length;
         liveModeActive = live;
         // The one host notification the audio thread makes: the latency follows the live-mode length.
-        setLatencySamples (length);
+        realtime::reportLatency (*this, length);
         prepareDetectorTiming();
         resetProcessingState();
     }
@@ -385,7 +389,7 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         lanes = lanes && k[(size_t) role][0].secondOrder && k[(size_t) role][1].secondOrder;
 
     BiquadLanes chain[3], bands[2], upper;
-    static constexpr FilterRole chainRoles[3] { inputHighPass, inputLowPass, detectionHighPass };
+    constexpr FilterRole chainRoles[3] { inputHighPass, inputLowPass, detectionHighPass };
     const auto laneSections = [&st] (FilterRole role)
     {
         return std::array<vantrelo::engine::BiquadState*, 4> { &st[(size_t) role][0], &st[(size_t) role][1], nullptr, nullptr };
@@ -596,7 +600,7 @@ float NewProjectAudioProcessor::applySidechainGate (const juce::AudioBuffer<floa
 //==============================================================================
 void NewProjectAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
+    realtime::ScopedNoDenormals noDenormals;
 
     const auto n = buffer.getNumSamples();
     const auto numOut = buffer.getNumChannels();
@@ -607,14 +611,14 @@ void NewProjectAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& b
         return;
     if (delayChannels == 0)
     {
-        buffer.clear();
+        realtime::clear (buffer);
         return;
     }
 
     const auto numIn = std::min (numOut, juce::jlimit (1, 2, getMainBusNumInputChannels()));
     const auto channelsUsed = std::min (numIn, delayChannels);
     for (int c = channelsUsed; c < numOut; ++c)
-        buffer.clear (c, 0, n);
+        realtime::clear (buffer, c, 0, n);
 
     auto writeIndex = bypassWriteIndex % length;
     for (int i = 0; i < n; ++i)

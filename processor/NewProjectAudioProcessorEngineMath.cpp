@@ -1,4 +1,5 @@
 #include "processor/NewProjectAudioProcessor.h"
+#include "processor/RealtimeJuceCalls.h"
 
 #include <cmath>
 
@@ -7,7 +8,7 @@ namespace
 constexpr float thresholdX[11] = { 0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f };
 constexpr float thresholdDb[11] = { -8.5f, -10.0f, -12.0f, -14.0f, -16.5f, -19.0f, -22.5f, -26.5f, -31.5f, -38.0f, -46.0f };
 
-float limitCutoff (double fs, float hz)
+float limitCutoff (double fs, float hz) noexcept
 {
     const auto r = std::max (fs, 1.0);
     const auto top = std::max (0.45 * r, 1.0);
@@ -35,7 +36,7 @@ void assignNormalised (juce::dsp::IIR::Coefficients<float>& target, const std::a
     }
 
     // Another order: the framework's assignment reuses the storage it reserved for eight values.
-    target = v;
+    vantrelo::realtime::assign (target, v);
 }
 } // namespace
 
@@ -79,12 +80,12 @@ juce::dsp::IIR::Coefficients<float>::Ptr NewProjectAudioProcessor::makeLowPassCo
 
 void NewProjectAudioProcessor::assignHighPassCoefficients (juce::dsp::IIR::Coefficients<float>& target, double fs, float hz) noexcept
 {
-    assignNormalised (target, juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (fs, limitCutoff (fs, hz)));
+    assignNormalised (target, vantrelo::realtime::highPassDesign (fs, limitCutoff (fs, hz)));
 }
 
 void NewProjectAudioProcessor::assignLowPassCoefficients (juce::dsp::IIR::Coefficients<float>& target, double fs, float hz) noexcept
 {
-    assignNormalised (target, juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (fs, limitCutoff (fs, hz)));
+    assignNormalised (target, vantrelo::realtime::lowPassDesign (fs, limitCutoff (fs, hz)));
 }
 
 int NewProjectAudioProcessor::samplesForSeconds (float seconds, double fs) noexcept

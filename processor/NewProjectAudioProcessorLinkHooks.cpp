@@ -3,18 +3,18 @@
 
 int NewProjectAudioProcessor::publishHitToRegistry (int64_t hostTime, float strength)
 {
-    return (int) getInstanceLinkRegistry().publishHit (linkEntryIndex, hostTime, strength, linkBlock.publishedMs,
+    return (int) linkRegistry.publishHit (linkEntryIndex, hostTime, strength, linkBlock.publishedMs,
                                                       publishCooldown, linkBlock.cooldownLength);
 }
 
 void NewProjectAudioProcessor::resetOwnLinkEntry()
 {
-    getInstanceLinkRegistry().resetOwnEntry (linkEntryIndex, publishCooldown, lastSeenSequence);
+    linkRegistry.resetOwnEntry (linkEntryIndex, publishCooldown, lastSeenSequence);
 }
 
 bool NewProjectAudioProcessor::isBleedFromLinkedInstance (int64_t hostTime, float strength)
 {
-    return getInstanceLinkRegistry().isBleed (linkEntryIndex, linkBlock, hostTime, strength, lastSeenSequence);
+    return linkRegistry.isBleed (linkEntryIndex, linkBlock, hostTime, strength, lastSeenSequence);
 }
 
 void NewProjectAudioProcessor::advanceLinkPublishCooldown()
@@ -25,12 +25,12 @@ void NewProjectAudioProcessor::advanceLinkPublishCooldown()
 
 void NewProjectAudioProcessor::raisePublishedHitStrength (int stamp, float strength)
 {
-    getInstanceLinkRegistry().raiseHitStrength (linkEntryIndex, (uint32_t) stamp, strength);
+    linkRegistry.raiseHitStrength (linkEntryIndex, (uint32_t) stamp, strength);
 }
 
 void NewProjectAudioProcessor::setPublishedHitFlags (int stamp, bool accepted)
 {
-    getInstanceLinkRegistry().setHitFlags (linkEntryIndex,
+    linkRegistry.setHitFlags (linkEntryIndex,
                                            (uint32_t) stamp,
                                            accepted ? LinkedHit::accepted : LinkedHit::suppressed,
                                            accepted ? LinkedHit::suppressed : LinkedHit::accepted);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/PublishedSnapshot.h"
+#include "processor/RealtimeSafety.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -40,7 +41,7 @@ public:
     // been published, it becomes the current one and playback restarts from frame 0 (playing,
     // position and length set); returns true then. Lock-free; never allocates or frees. The
     // current buffer stays valid until the next call.
-    bool pickUpNewBuffer() noexcept;
+    bool pickUpNewBuffer() noexcept VANTRELO_NONBLOCKING;
 
     // [audio thread] The buffer that playback reads (null before the first one arrives).
     const Buffer* currentBuffer() const noexcept { return current; }

@@ -33,3 +33,16 @@ echo "== unit and processor tests under ThreadSanitizer"
 TSAN_BUILD="$ROOT/build-tsan"
 CC=clang-22 CXX=clang++-22 configure_and_build "$TSAN_BUILD" RelWithDebInfo -DVANTRELO_SANITIZE=thread
 TSAN_OPTIONS=halt_on_error=1 run_ctest "$TSAN_BUILD" -L unit
+
+# RealtimeSanitizer over the unit and processor tests and the integration tests: processBlock and every
+# function of the audio path carry [[clang::nonblocking]] in this build (processor/RealtimeSafety.h), so any
+# allocation, lock, wait or I/O while they run is reported and fails the test. The build also checks the
+# attribute at compile time (-Wfunction-effects). The validator cannot load the instrumented module.
+echo "== tests under RealtimeSanitizer"
+RTSAN_BUILD="$ROOT/build-rtsan"
+CC=clang-22 CXX=clang++-22 configure_and_build "$RTSAN_BUILD" RelWithDebInfo -DVANTRELO_SANITIZE=realtime
+rtsan_options="halt_on_error=1"
+if symbolizer="$(command -v llvm-symbolizer)"; then
+    rtsan_options="$rtsan_options:external_symbolizer_path=$symbolizer"   # reports with function names and lines
+fi
+RTSAN_OPTIONS="$rtsan_options" run_ctest "$RTSAN_BUILD" -E "^validator"

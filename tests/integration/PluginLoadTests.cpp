@@ -179,6 +179,33 @@ TEST_F (LoadedBundle, LatencyStudioAndLive)
     }
 }
 
+// Live mode switched while the host plays: the plug-in reports the new latency from its audio callback
+// (the one host notification it makes there), and the host sees it before the next block.
+TEST_F (LoadedBundle, LiveModeSwitchedWhilePlayingReachesTheHost)
+{
+    param ("Live Mode").setValueNotifyingHost (0.0f);
+    plugin().prepareToPlay (48000.0, 512);
+    ASSERT_EQ (plugin().getLatencySamples(), 1114);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const auto runBlock = [&]
+    {
+        buffer.clear();
+        plugin().processBlock (buffer, midi);
+    };
+    runBlock();
+
+    for (const auto& [live, latency] : { std::pair { true, 680 }, std::pair { false, 1114 }, std::pair { true, 680 } })
+    {
+        param ("Live Mode").setValueNotifyingHost (live ? 1.0f : 0.0f);
+        runBlock();
+        EXPECT_EQ (plugin().getLatencySamples(), latency) << (live ? "live" : "studio");
+        runBlock();
+    }
+    plugin().releaseResources();
+}
+
 TEST_F (LoadedBundle, StateRoundTripKeepsParameters)
 {
     param ("Threshold").setValueNotifyingHost (param ("Threshold").getValueForText ("70"));
