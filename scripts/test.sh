@@ -35,3 +35,6 @@ CC=clang-22 CXX=clang++-22 configure_and_build "$TSAN_BUILD" RelWithDebInfo -DVA
 # Left out for now: the display ring's reset during a drain lets the editor copy a frame the audio thread is
 # writing (the copy is then discarded, but ThreadSanitizer rightly reports the race); to be mended in the ring.
 TSAN_OPTIONS=halt_on_error=1 run_ctest "$TSAN_BUILD" -L unit -E "^DisplayRing\.PreparationEmptiesTheRingWhileTheConsumerDrains$"
+
+# libFuzzer on the state restore, the sample decoders and the file-name tags, a minute per target.
+bash "$ROOT/scripts/fuzz.sh" 60
