@@ -1,4 +1,4 @@
-// Every input that ever broke a fuzz target is kept under tests/fuzz/regressions/<target>/ and replayed
+// Every input that ever broke (crashed or stalled) a fuzz target is kept under tests/fuzz/regressions/<target>/ and replayed
 // here through the same entry function the fuzz target calls, in every build (under the sanitizers in
 // the sanitizer builds).
 #include "tests/fuzz/FuzzEntryPoints.h"
