@@ -443,6 +443,23 @@ bool isWellFormedUtf8 (const uint8_t* bytes, size_t size) noexcept
 }
 
 // [any thread]
+// True when no element of the document names an attribute twice. Such a document is not well-formed
+// XML, and the parameter tree and the parameters would each take a different one of the values.
+bool hasUniqueAttributes (const juce::XmlElement& element)
+{
+    for (int i = 1; i < element.getNumAttributes(); ++i)
+        for (int k = 0; k < i; ++k)
+            if (element.getAttributeName (i) == element.getAttributeName (k))
+                return false;
+
+    for (const auto* child : element.getChildIterator())
+        if (! hasUniqueAttributes (*child))
+            return false;
+
+    return true;
+}
+
+// [any thread]
 // The document of a blob, or null when the blob is not one of ours or not whole. Beyond the framework's
 // reader, which takes whatever text there is, the blob must hold all the text its header announces and
 // the text must end with the root's end: the XML parser accepts a document cut off inside its closing
@@ -461,7 +478,7 @@ std::unique_ptr<juce::XmlElement> readStateDocument (const void* data, int sizeI
         return {};
 
     auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (ids::parameterTree.toString()))
+    if (xml == nullptr || ! xml->hasTagName (ids::parameterTree.toString()) || ! hasUniqueAttributes (*xml))
         return {};
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) declared).trimEnd();

@@ -494,6 +494,8 @@ TEST_F (StateTest, BadBlobsChangeNothing)
         { "text not UTF-8: a surrogate", withBytesInText ("\xed\xa0\x80") },
         { "text not UTF-8: above U+10FFFF", withBytesInText ("\xf4\x90\x80\x80") },
         { "text not UTF-8: a byte that never starts a sequence", withBytesInText ("\xff") },
+        { "an attribute given twice", blobFromText (goodText.replace ("<PARAM id=\"detail\" value=", "<PARAM id=\"detail\" value=\"0.3\" value=")) },
+        { "an attribute of the root given twice", blobFromText (goodText.replace ("<PARAMETERS ", "<PARAMETERS lastDirectory=\"/\" ")) },
     };
 
     const auto before = describe (*p, true);
