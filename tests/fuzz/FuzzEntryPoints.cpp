@@ -4,6 +4,7 @@
 #include "samples/FileNameTags.h"
 #include "samples/SampleDecoding.h"
 #include "samples/SampleValidation.h"
+#include "samples/SlotMatrix.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -148,6 +149,48 @@ juce::MemoryBlock saveState (NewProjectAudioProcessor& p)
     juce::MemoryBlock block;
     p.getStateInformation (block);
     return block;
+}
+
+// What a restore sets, as text: every parameter's value, the options, the link name and selection, and
+// each slot's settings and filled cells (not the link id, which a restore may replace).
+juce::String describe (NewProjectAudioProcessor& p)
+{
+    juce::String text;
+
+    for (auto* param : p.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (param))
+            text << withId->paramID << " " << juce::String (param->getValue(), 9) << "\n";
+
+    text << "trim " << (int) p.getSampleAutoTrim() << " phase " << (int) p.getSampleAutoPhase() << " folder "
+         << p.getLastDirectory() << "\nlink \"" << p.getInstanceLinkName() << "\" selected";
+    for (auto id : p.getSelectedLinkIds())
+        text << " " << InstanceLinkRegistry::toHexId (id);
+    text << "\nactive " << p.getActiveSlot() << "\n";
+
+    for (int slot = 0; slot < NewProjectAudioProcessor::numSlots; ++slot)
+    {
+        text << "slot " << slot << " " << juce::String (p.getSlotVelocityRangeStart (slot), 9) << ".."
+             << juce::String (p.getSlotVelocityRangeEnd (slot), 9) << " muted " << (int) p.isSlotMuted (slot);
+
+        const std::lock_guard<std::mutex> lock (p.getMatrixMutex());
+        const auto& m = p.getSlotMatrix (slot);
+        text << " mode " << m.mode << " priority " << m.priority << "\n";
+
+        for (const auto* table : { &m.autoCells, &m.manualCells })
+            for (int i = 0; i < matrixCellCount; ++i)
+                if (const auto& c = (*table)[(size_t) i]; c.hasSample)
+                    text << (table == &m.autoCells ? "  auto " : "  manual ") << i << " " << c.path << " "
+                         << (int) c.enabled << " " << c.source << "\n";
+    }
+
+    return text;
+}
+
+// The document of a saved state, for messages.
+juce::String textOfState (const juce::MemoryBlock& block)
+{
+    return block.getSize() > 8 ? juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 8)
+                               : juce::String();
 }
 
 // Processes blocks with a loud hit at the start of every other block; false when any output sample
@@ -311,10 +354,12 @@ juce::String restoreState (const uint8_t* data, size_t size)
     const auto length = (int) std::min<size_t> (size, (size_t) std::numeric_limits<int>::max());
 
     juce::MemoryBlock saved;
+    juce::String restored;
     {
         auto p = makePreparedProcessor();
         p->setStateInformation (data, length);
         saved = saveState (*p);
+        restored = describe (*p);
 
         if (saved.isEmpty())
             return "no state saved after the restore";
@@ -323,15 +368,15 @@ juce::String restoreState (const uint8_t* data, size_t size)
             return "output not finite after the restore";
     }
 
-    // The saved state is complete: a fresh instance that restores it saves the same bytes. (The first
-    // instance is gone, so its link id is free again.)
+    // The saved state is complete: a fresh instance that restores it comes back the same. (The bytes
+    // may differ: a parameter value out of its range is saved as it came, and as its clamped value
+    // from then on.)
     auto second = makePreparedProcessor();
     second->setStateInformation (saved.getData(), (int) saved.getSize());
-    const auto again = saveState (*second);
 
-    if (again != saved)
-        return "a saved state restored into a fresh instance saves differently:\n" + saved.toString() + "\n----\n"
-               + again.toString();
+    if (const auto again = describe (*second); again != restored)
+        return "a saved state restored into a fresh instance comes back differently:\n" + restored + "\n----\n" + again
+               + "\n---- saved:\n" + textOfState (saved);
 
     if (! processHits (*second))
         return "output not finite after restoring a saved state";
