@@ -409,6 +409,57 @@ void restoreSavedFileList (NewProjectAudioProcessor& p, const juce::String& file
 }
 
 // [any thread]
+// True when the bytes up to the first NUL (or the end) are well-formed UTF-8: every sequence complete,
+// no overlong forms, no surrogates, nothing above U+10FFFF. The framework's text classes take UTF-8 on
+// trust, and its XML parser reads past the end of a text whose last sequence announces more bytes than
+// are left, so damaged text never reaches it.
+bool isWellFormedUtf8 (const uint8_t* bytes, size_t size) noexcept
+{
+    for (size_t i = 0; i < size && bytes[i] != 0;)
+    {
+        const auto lead = bytes[i];
+        const int extra = lead < 0x80 ? 0 : lead >= 0xc2 && lead <= 0xdf ? 1 : lead >= 0xe0 && lead <= 0xef ? 2
+                                        : lead >= 0xf0 && lead <= 0xf4 ? 3 : -1;
+        if (extra < 0 || i + (size_t) extra >= size)
+            return false;
+
+        uint32_t c = extra == 0 ? lead : extra == 1 ? (lead & 0x1fu) : extra == 2 ? (lead & 0x0fu) : (lead & 0x07u);
+        for (int k = 1; k <= extra; ++k)
+        {
+            const auto next = bytes[i + (size_t) k];
+            if ((next & 0xc0) != 0x80)
+                return false;
+            c = (c << 6) | (next & 0x3fu);
+        }
+
+        const uint32_t shortest = extra == 3 ? 0x10000u : extra == 2 ? 0x800u : 0u;
+        if (c < shortest || c > 0x10ffffu || (c >= 0xd800u && c <= 0xdfffu))
+            return false;
+
+        i += (size_t) extra + 1;
+    }
+
+    return true;
+}
+
+// [any thread]
+// True when no element of the document names an attribute twice. Such a document is not well-formed
+// XML, and the parameter tree and the parameters would each take a different one of the values.
+bool hasUniqueAttributes (const juce::XmlElement& element)
+{
+    for (int i = 1; i < element.getNumAttributes(); ++i)
+        for (int k = 0; k < i; ++k)
+            if (element.getAttributeName (i) == element.getAttributeName (k))
+                return false;
+
+    for (const auto* child : element.getChildIterator())
+        if (! hasUniqueAttributes (*child))
+            return false;
+
+    return true;
+}
+
+// [any thread]
 // The document of a blob, or null when the blob is not one of ours or not whole. Beyond the framework's
 // reader, which takes whatever text there is, the blob must hold all the text its header announces and
 // the text must end with the root's end: the XML parser accepts a document cut off inside its closing
@@ -422,8 +473,12 @@ std::unique_ptr<juce::XmlElement> readStateDocument (const void* data, int sizeI
     if (declared <= 0 || declared > (int64_t) sizeInBytes - 8)
         return {};
 
+    // Text that is not UTF-8 is no XML document.
+    if (! isWellFormedUtf8 (static_cast<const uint8_t*> (data) + 8, (size_t) declared))
+        return {};
+
     auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (ids::parameterTree.toString()))
+    if (xml == nullptr || ! xml->hasTagName (ids::parameterTree.toString()) || ! hasUniqueAttributes (*xml))
         return {};
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) declared).trimEnd();

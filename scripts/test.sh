@@ -46,3 +46,6 @@ if symbolizer="$(command -v llvm-symbolizer)"; then
     rtsan_options="$rtsan_options:external_symbolizer_path=$symbolizer"   # reports with function names and lines
 fi
 RTSAN_OPTIONS="$rtsan_options" run_ctest "$RTSAN_BUILD" -E "^validator"
+
+# libFuzzer on the state restore, the sample decoders and the file-name tags, a minute per target.
+bash "$ROOT/scripts/fuzz.sh" 60

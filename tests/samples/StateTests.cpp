@@ -436,6 +436,17 @@ TEST_F (StateTest, BadBlobsChangeNothing)
         return copy;
     };
     auto prefix = [&good] (size_t size) { return juce::MemoryBlock (good.getData(), size); };
+    // The good text with raw bytes put into an attribute value (otherwise still a whole document).
+    auto withBytesInText = [&goodText] (const char* bytes)
+    {
+        auto text = goodText.toStdString();
+        text.insert (text.find ("lastDirectory=\"") + 15, bytes);
+        juce::MemoryBlock block (8 + text.size() + 1, true);
+        writeLittleEndian (block, 0, 0x21324356u);
+        writeLittleEndian (block, 4, (uint32_t) text.size());
+        std::memcpy (static_cast<char*> (block.getData()) + 8, text.data(), text.size());
+        return block;
+    };
     auto randomBytes = [] (size_t size, int64_t seed, bool withHeader)
     {
         juce::MemoryBlock block (size);
@@ -476,6 +487,15 @@ TEST_F (StateTest, BadBlobsChangeNothing)
         { "foreign root", blobFromText (goodText.replace ("PARAMETERS", "PROPERTIES")) },
         { "foreign root, lower case", blobFromText (goodText.replace ("PARAMETERS", "parameters")) },
         { "parameter tree inside another root", blobFromText ("<?xml version=\"1.0\"?><ROOT>" + goodText.fromFirstOccurrenceOf ("?>", false, false) + "</ROOT>") },
+        { "text not UTF-8: a stray continuation byte", withBytesInText ("\x80") },
+        { "text not UTF-8: a lead byte without its continuation", withBytesInText ("\xd1\xe0") },
+        { "text not UTF-8: a sequence cut short", withBytesInText ("\xe2\x82") },
+        { "text not UTF-8: an overlong form", withBytesInText ("\xc0\xaf") },
+        { "text not UTF-8: a surrogate", withBytesInText ("\xed\xa0\x80") },
+        { "text not UTF-8: above U+10FFFF", withBytesInText ("\xf4\x90\x80\x80") },
+        { "text not UTF-8: a byte that never starts a sequence", withBytesInText ("\xff") },
+        { "an attribute given twice", blobFromText (goodText.replace ("<PARAM id=\"detail\" value=", "<PARAM id=\"detail\" value=\"0.3\" value=")) },
+        { "an attribute of the root given twice", blobFromText (goodText.replace ("<PARAMETERS ", "<PARAMETERS lastDirectory=\"/\" ")) },
     };
 
     const auto before = describe (*p, true);
@@ -491,6 +511,14 @@ TEST_F (StateTest, BadBlobsChangeNothing)
     // A good blob still gets through afterwards.
     restoreState (*p, good);
     EXPECT_EQ (filledCells (*p, 0, false), std::vector<std::string> ({ "0,0 snare.wav 1 2" }));
+}
+
+TEST_F (StateTest, TextWithCharactersOfEveryUtf8LengthRestores)
+{
+    const auto name = juce::String::fromUTF8 ("K\xc3\xa4" "ck \xe9\xbc\x93 \xf0\x9d\x84\x9e");   // 1, 2, 3 and 4 bytes
+    auto p = makeProcessor();
+    restoreState (*p, blobFromText (documentXml ("instanceLinkName=\"" + name + "\"", "")));
+    EXPECT_EQ (p->getInstanceLinkName(), name);
 }
 
 TEST_F (StateTest, OutOfRangeCellValuesRestoreClamped)

@@ -1,0 +1,454 @@
+#include "FuzzEntryPoints.h"
+
+#include "processor/NewProjectAudioProcessor.h"
+#include "samples/FileNameTags.h"
+#include "samples/SampleDecoding.h"
+#include "samples/SampleValidation.h"
+#include "samples/SlotMatrix.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace vantrelo::fuzz
+{
+namespace
+{
+//==============================================================================
+// Folders of this process, deleted when the process ends normally.
+class OwnFolder
+{
+public:
+    explicit OwnFolder (const juce::String& prefix)
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile (prefix + juce::String ((int) ::getpid()) + "-" + juce::Uuid().toString()))
+    {
+        (void) folder.createDirectory();
+    }
+
+    ~OwnFolder() { (void) folder.deleteRecursively(); }
+
+    const juce::File& get() const noexcept { return folder; }
+
+private:
+    juce::File folder;
+
+    JUCE_DECLARE_NON_COPYABLE (OwnFolder)
+};
+
+const juce::File& scratchFolder()
+{
+    static const OwnFolder folder ("vantrelo-fuzz-scratch-");
+    return folder.get();
+}
+
+//==============================================================================
+// The sample files of the saved states.
+
+// A short decaying burst with a clear attack, loud as `amplitude`.
+juce::AudioBuffer<float> makeHit (int channels, int frames, float amplitude)
+{
+    juce::AudioBuffer<float> buffer (channels, frames);
+
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            buffer.setSample (ch, i, amplitude * std::exp (-(float) i / 300.0f) * ((i % 20) < 10 ? 1.0f : -1.0f));
+
+    return buffer;
+}
+
+// The bytes of an audio file written by the framework's writer of that format.
+juce::MemoryBlock encode (juce::AudioFormat& format, const juce::AudioBuffer<float>& buffer, double rate, int bits)
+{
+    juce::MemoryBlock data;
+    auto* stream = new juce::MemoryOutputStream (data, false);
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream, rate, (unsigned int) buffer.getNumChannels(),
+                                                                             bits, {}, 0));
+    if (writer == nullptr)
+    {
+        delete stream;
+        return {};
+    }
+
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    writer.reset();
+    return data;
+}
+
+// Replaces file with data in one step (a rename), unless it already holds exactly that.
+bool replaceAtomically (const juce::File& file, const juce::MemoryBlock& data)
+{
+    if (data.isEmpty())
+        return false;
+
+    if (juce::MemoryBlock existing; file.getSize() == (juce::int64) data.getSize() && file.loadFileAsData (existing)
+                                    && existing == data)
+        return true;
+
+    const auto temporary = file.getSiblingFile ("." + file.getFileName() + "-" + juce::Uuid().toString());
+    if (! temporary.replaceWithData (data.getData(), data.getSize()))
+        return false;
+
+    if (std::rename (temporary.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
+    {
+        (void) temporary.deleteFile();
+        return false;
+    }
+
+    return true;
+}
+
+// Makes an mp3 from a WAV with lame, when lame is installed and the mp3 is not there yet.
+bool encodeMp3Once (const juce::File& mp3File, const juce::MemoryBlock& wavData)
+{
+    if (mp3File.getSize() > 0)
+        return true;
+
+    const juce::File lame ("/usr/bin/lame");
+    if (! lame.existsAsFile())
+        return false;
+
+    const auto wav = scratchFolder().getChildFile ("mp3-source.wav");
+    const auto encoded = scratchFolder().getChildFile ("mp3-output.mp3");
+    if (! wav.replaceWithData (wavData.getData(), wavData.getSize()))
+        return false;
+
+    juce::ChildProcess process;
+    if (! process.start (juce::StringArray { lame.getFullPathName(), "--silent", "-b", "64", wav.getFullPathName(),
+                                             encoded.getFullPathName() }))
+        return false;
+
+    process.waitForProcessToFinish (60000);
+    juce::MemoryBlock data;
+    return process.getExitCode() == 0 && encoded.loadFileAsData (data) && replaceAtomically (mp3File, data);
+}
+
+//==============================================================================
+// The processor used by the state target.
+constexpr double stateRate = 44100.0;
+constexpr int stateBlockSize = 512;
+constexpr int stateBlocks = 6;
+
+std::unique_ptr<NewProjectAudioProcessor> makePreparedProcessor()
+{
+    auto p = std::make_unique<NewProjectAudioProcessor>();
+    p->setRateAndBufferSizeDetails (stateRate, stateBlockSize);
+    p->prepareToPlay (stateRate, stateBlockSize);
+    return p;
+}
+
+juce::MemoryBlock saveState (NewProjectAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+// What a restore sets, as text: every parameter's value, the options, the link name and selection, and
+// each slot's settings and filled cells (not the link id, which a restore may replace).
+juce::String describe (NewProjectAudioProcessor& p)
+{
+    juce::String text;
+
+    for (auto* param : p.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (param))
+            text << withId->paramID << " " << juce::String (param->getValue(), 9) << "\n";
+
+    text << "trim " << (int) p.getSampleAutoTrim() << " phase " << (int) p.getSampleAutoPhase() << " folder "
+         << p.getLastDirectory() << "\nlink \"" << p.getInstanceLinkName() << "\" selected";
+    for (auto id : p.getSelectedLinkIds())
+        text << " " << InstanceLinkRegistry::toHexId (id);
+    text << "\nactive " << p.getActiveSlot() << "\n";
+
+    for (int slot = 0; slot < NewProjectAudioProcessor::numSlots; ++slot)
+    {
+        text << "slot " << slot << " " << juce::String (p.getSlotVelocityRangeStart (slot), 9) << ".."
+             << juce::String (p.getSlotVelocityRangeEnd (slot), 9) << " muted " << (int) p.isSlotMuted (slot);
+
+        const std::lock_guard<std::mutex> lock (p.getMatrixMutex());
+        const auto& m = p.getSlotMatrix (slot);
+        text << " mode " << m.mode << " priority " << m.priority << "\n";
+
+        for (const auto* table : { &m.autoCells, &m.manualCells })
+            for (int i = 0; i < matrixCellCount; ++i)
+                if (const auto& c = (*table)[(size_t) i]; c.hasSample)
+                    text << (table == &m.autoCells ? "  auto " : "  manual ") << i << " " << c.path << " "
+                         << (int) c.enabled << " " << c.source << "\n";
+    }
+
+    return text;
+}
+
+// The document of a saved state, for messages.
+juce::String textOfState (const juce::MemoryBlock& block)
+{
+    return block.getSize() > 8 ? juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 8)
+                               : juce::String();
+}
+
+// Processes blocks with a loud hit at the start of every other block; false when any output sample
+// is not finite.
+bool processHits (NewProjectAudioProcessor& p)
+{
+    const auto channels = std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, stateBlockSize);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < stateBlocks; ++block)
+    {
+        buffer.clear();
+        if (block % 2 == 0)
+            for (int ch = 0; ch < channels; ++ch)
+                buffer.copyFrom (ch, 0, makeHit (1, 400, 0.9f), 0, 0, 400);
+
+        p.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (ch, i)))
+                    return false;
+    }
+
+    return true;
+}
+
+//==============================================================================
+// The bytes of the name target as text: each well-formed UTF-8 sequence gives its character, any other
+// byte the character of the same code (as Latin-1 would); NULs are left out. The framework's strings
+// expect well-formed UTF-8 (its own check lets some malformed sequences through), so the text is built
+// from code points. Only the first 4 KiB count: the keyword search is quadratic, and no file name is
+// longer.
+juce::String textFromBytes (const uint8_t* data, size_t size)
+{
+    const auto end = std::min<size_t> (size, 4096);
+    std::vector<juce::juce_wchar> characters;
+
+    for (size_t i = 0; i < end;)
+    {
+        const auto lead = data[i];
+        const int extra = lead >= 0xc2 && lead <= 0xdf ? 1 : lead >= 0xe0 && lead <= 0xef ? 2 : lead >= 0xf0 && lead <= 0xf4 ? 3 : 0;
+        auto c = (juce::juce_wchar) (extra == 3 ? lead & 0x07 : extra == 2 ? lead & 0x0f : lead & 0x1f);
+        bool wellFormed = extra > 0 && i + (size_t) extra < end;
+
+        for (int k = 1; wellFormed && k <= extra; ++k)
+        {
+            wellFormed = (data[i + (size_t) k] & 0xc0) == 0x80;
+            c = (c << 6) | (data[i + (size_t) k] & 0x3f);
+        }
+
+        const auto shortest = extra == 3 ? 0x10000 : extra == 2 ? 0x800 : 0x80;
+        if (wellFormed && c >= shortest && c <= 0x10ffff && ! (c >= 0xd800 && c <= 0xdfff))
+        {
+            characters.push_back (c);
+            i += (size_t) extra + 1;
+        }
+        else
+        {
+            if (lead != 0)
+                characters.push_back ((juce::juce_wchar) lead);
+            ++i;
+        }
+    }
+
+    characters.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (characters.data()));
+}
+
+juce::String sampleWav (const uint8_t* data, size_t size) { return decodeSample (data, size, ".wav"); }
+juce::String sampleAif (const uint8_t* data, size_t size) { return decodeSample (data, size, ".aif"); }
+juce::String sampleFlac (const uint8_t* data, size_t size) { return decodeSample (data, size, ".flac"); }
+juce::String sampleMp3 (const uint8_t* data, size_t size) { return decodeSample (data, size, ".mp3"); }
+} // namespace
+
+//==============================================================================
+void prepareProcess()
+{
+    static const OwnFolder home ("vantrelo-fuzz-home-");
+    (void) home.get().getChildFile (".config").createDirectory();
+    ::setenv ("HOME", home.get().getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", home.get().getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+
+    (void) writeSampleFolder();
+}
+
+juce::File sampleFolder()
+{
+    return juce::File ("/tmp/vantrelo-fuzz-samples");
+}
+
+juce::StringArray writeSampleFolder()
+{
+    const auto folder = sampleFolder();
+    (void) folder.createDirectory();
+
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    constexpr int frames = 2205;
+
+    struct Entry
+    {
+        const char* name;
+        juce::AudioFormat* format;
+        int channels;
+        double rate;
+        int bits;
+        float amplitude;
+    };
+
+    const Entry entries[] = {
+        { "kick_V1.wav", &wav, 1, 44100.0, 24, 0.2f },
+        { "kick_V2_RR2.wav", &wav, 2, 44100.0, 16, 0.5f },
+        { "kick_V3.wav", &wav, 1, 44100.0, 32, 0.8f },
+        { "snare_vel5.aif", &aiff, 1, 48000.0, 16, 0.6f },
+        { "hat_rr3.flac", &flac, 2, 44100.0, 24, 0.3f },
+    };
+
+    juce::StringArray paths;
+    for (const auto& e : entries)
+    {
+        const auto file = folder.getChildFile (e.name);
+        if (replaceAtomically (file, encode (*e.format, makeHit (e.channels, frames, e.amplitude), e.rate, e.bits)))
+            paths.add (file.getFullPathName());
+    }
+
+    const auto mp3 = folder.getChildFile ("tom_V4.mp3");
+    if (encodeMp3Once (mp3, encode (wav, makeHit (1, frames, 0.7f), 44100.0, 16)))
+        paths.add (mp3.getFullPathName());
+
+    return paths;
+}
+
+const juce::Array<Target>& targets()
+{
+    static const juce::Array<Target> all {
+        Target { "state", restoreState },
+        Target { "sample_wav", sampleWav },
+        Target { "sample_aif", sampleAif },
+        Target { "sample_flac", sampleFlac },
+        Target { "sample_mp3", sampleMp3 },
+        Target { "file_names", readFileNameTags },
+    };
+    return all;
+}
+
+const Target* findTarget (const juce::String& name)
+{
+    for (const auto& target : targets())
+        if (name == target.name)
+            return &target;
+
+    return nullptr;
+}
+
+//==============================================================================
+juce::String restoreState (const uint8_t* data, size_t size)
+{
+    const auto length = (int) std::min<size_t> (size, (size_t) std::numeric_limits<int>::max());
+
+    juce::MemoryBlock saved;
+    juce::String restored;
+    {
+        auto p = makePreparedProcessor();
+        p->setStateInformation (data, length);
+        saved = saveState (*p);
+        restored = describe (*p);
+
+        if (saved.isEmpty())
+            return "no state saved after the restore";
+
+        if (! processHits (*p))
+            return "output not finite after the restore";
+    }
+
+    // The saved state is complete: a fresh instance that restores it comes back the same. (The bytes
+    // may differ: a parameter value out of its range is saved as it came, and as its clamped value
+    // from then on.)
+    auto second = makePreparedProcessor();
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    if (const auto again = describe (*second); again != restored)
+        return "a saved state restored into a fresh instance comes back differently:\n" + restored + "\n----\n" + again
+               + "\n---- saved:\n" + textOfState (saved);
+
+    if (! processHits (*second))
+        return "output not finite after restoring a saved state";
+
+    return {};
+}
+
+juce::String decodeSample (const uint8_t* data, size_t size, const juce::String& extension)
+{
+    const auto file = scratchFolder().getChildFile ("input" + extension);
+    (void) file.deleteFile();
+
+    if (size > 0 && ! file.replaceWithData (data, size))
+        return {};
+
+    const auto path = file.getFullPathName();
+    const auto report = sampleValidation::validateSampleFiles (juce::StringArray (path));
+
+    if (report.requestedCount != 1 || report.acceptedFiles.size() + report.skippedCount != 1 || report.duplicateCount != 0)
+        return "one file gives an inconsistent report: " + report.message;
+
+    if (report.acceptedFiles.isEmpty() && report.message.isEmpty())
+        return "a refused file gives no message";
+
+    // The decoder runs whatever validation said: a saved state decodes its files without validating.
+    static juce::AudioFormatManager formats;
+    if (formats.getNumKnownFormats() == 0)
+        formats.registerBasicFormats();
+
+    std::vector<sampleDecoding::SampleLayer> decoded;
+    juce::String message;
+    const auto ok = sampleDecoding::decodeAndAnalyseSample (formats, path, 48000.0, true, true, decoded, &message);
+
+    if (! ok)
+        return decoded.empty() ? juce::String() : "a refused file was appended";
+
+    if (decoded.size() != 1)
+        return "one decoded file appended " + juce::String ((int) decoded.size()) + " samples";
+
+    const auto& s = decoded.front();
+    if (s.path != path || s.numChannels < 1 || s.numChannels != s.buffer.getNumChannels() || s.numFrames < 1
+        || s.numFrames != s.buffer.getNumSamples() || s.trimStart < 0 || s.trimStart >= s.numFrames || ! (s.peak >= 0.0f))
+        return "a decoded sample is inconsistent: " + juce::String (s.numChannels) + " channels, " + juce::String (s.numFrames)
+               + " frames, trim " + juce::String (s.trimStart);
+
+    return {};
+}
+
+juce::String readFileNameTags (const uint8_t* data, size_t size)
+{
+    juce::StringArray lines;
+    lines.addLines (textFromBytes (data, size));
+    const auto name = lines[0];
+    lines.remove (0);
+    const auto& ownKeywords = lines;
+
+    for (const auto* keywords : { &fileNameTags::velocityKeywords(), &fileNameTags::roundRobinKeywords(), &ownKeywords })
+        if (const auto n = fileNameTags::findTagNumber (name, *keywords); n < -1)
+            return "findTagNumber gave " + juce::String (n);
+
+    const auto base = fileNameTags::baseName (name);
+    if (base.containsChar (juce::File::getSeparatorChar()) || base.length() > name.length())
+        return "base name \"" + base + "\" of \"" + name + "\"";
+
+    const auto velocity = fileNameTags::velocityTagOfPath (name);
+    if (velocity != fileNameTags::findTagNumber (base, fileNameTags::velocityKeywords()))
+        return "velocity tag " + juce::String (velocity) + " of \"" + name + "\"";
+
+    const auto roundRobin = fileNameTags::roundRobinTagOfPath (name);
+    if (roundRobin < 0 || (roundRobin > 0 && roundRobin != fileNameTags::findTagNumber (base, fileNameTags::roundRobinKeywords())))
+        return "round-robin tag " + juce::String (roundRobin) + " of \"" + name + "\"";
+
+    return {};
+}
+} // namespace vantrelo::fuzz

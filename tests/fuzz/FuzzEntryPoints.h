@@ -1,0 +1,57 @@
+#pragma once
+
+// The entry functions of the fuzz targets. The libFuzzer targets (tests/fuzz/FuzzTarget.cpp) and the
+// regression test in vantrelo_tests (tests/fuzz/FuzzRegressionTests.cpp) both call these, so every
+// input that ever broke something is replayed in every build exactly as the fuzzer ran it.
+//
+// Each entry returns empty text when the input was handled, or a description of the broken
+// expectation (the fuzz target then aborts, so libFuzzer keeps the input; the test fails). Memory
+// faults and undefined behaviour are left to the sanitizers of the build.
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vantrelo::fuzz
+{
+// [message thread] Once per process, before the first entry: sets HOME and XDG_CONFIG_HOME to a folder
+// of this process under the temporary folder (restores write the per-user settings), and writes the
+// sample files that saved states refer to (see sampleFolder).
+void prepareProcess();
+
+// [any thread] The fixed folder of the sample files that the state seeds and regression inputs name
+// by absolute path: /tmp/vantrelo-fuzz-samples.
+juce::File sampleFolder();
+
+// [any thread] Writes the sample files into sampleFolder (WAV, AIFF, FLAC, and mp3 when lame is
+// installed), each atomically and only when it differs, so several processes may do this at once.
+// Returns the paths written or found, in a fixed order.
+juce::StringArray writeSampleFolder();
+
+// The targets, by the names used for their binaries' suffixes, corpus and regression folders.
+struct Target
+{
+    const char* name;                                        // "state", "sample_wav", ...
+    juce::String (*entry) (const uint8_t* data, size_t size);
+};
+
+// [any thread] Every target, in a fixed order.
+const juce::Array<Target>& targets();
+
+// [any thread] The target of that name, or null.
+const Target* findTarget (const juce::String& name);
+
+// [message thread] A fresh prepared processor restores the bytes as a saved state, saves its state,
+// processes a few blocks of drum hits (the output must stay finite), and the saved state restored into
+// another fresh processor must bring back the same parameters, options, link settings and slots.
+juce::String restoreState (const uint8_t* data, size_t size);
+
+// [message thread] The bytes are saved as a file of that extension (".wav", ".aif", ".flac", ".mp3")
+// in this process's scratch folder, validated as a load would, and decoded and analysed at 48 kHz.
+juce::String decodeSample (const uint8_t* data, size_t size, const juce::String& extension);
+
+// [any thread] The bytes as a name (UTF-8 when valid, else one character per byte) and, on the lines
+// after the first, keywords: findTagNumber with both keyword lists and with those keywords, the
+// base name and the velocity and round-robin tags of the name as a path.
+juce::String readFileNameTags (const uint8_t* data, size_t size);
+} // namespace vantrelo::fuzz
