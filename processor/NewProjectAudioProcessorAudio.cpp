@@ -418,9 +418,42 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         load (upper, midBandUpper, 0, midBandUpper, 1, none, 0, laneSections (midBandUpper));
     }
 
+    // The output stage of a chunk, once the per-sample loop has reached its end and its voices are rendered.
+    const auto finishChunk = [&] (int chunkStart, int length)
+    {
+        renderVoices (length);
+        voiceChunk.open = false;
+        for (int j = 0; j < length; ++j)
+        {
+            servePreviewHandOff();
+            float wetL = 0.0f, wetR = 0.0f;
+            mixVoices (j, wetL, wetR);
+
+            const auto dryL = voiceChunk.dry[0][(size_t) j];
+            const auto dryR = voiceChunk.dry[1][(size_t) j];
+            float outL = dryL, outR = dryR;
+            if (b.mix > 0.0f)
+            {
+                outL = (wetL * b.mix + dryL * (1.0f - b.mix)) * b.outputGain;
+                outR = (wetR * b.mix + dryR * (1.0f - b.mix)) * b.outputGain;
+            }
+            blockOutputPeak = std::max ({ blockOutputPeak, std::abs (outL), std::abs (outR) });
+            if (numOut > 0)
+                output[0][chunkStart + j] = outL;
+            if (numOut > 1)
+                output[1][chunkStart + j] = outR;
+        }
+    };
+
+    int chunkStart = 0, chunkEnd = 0;
     for (int i = 0; i < n; ++i)
     {
-        servePreviewHandOff();
+        if (i == chunkEnd)
+        {
+            chunkStart = i;
+            chunkEnd = std::min (n, i + voiceChunkSize);
+            beginVoiceChunk (chunkEnd - chunkStart);
+        }
         const auto hitTime = transport.stampHits ? transport.blockStartTime + i : (int64_t) -1;
         if (candidateHead != candidateTail) // an empty ring has nothing to prune
             pruneHitCandidates (sampleIndex);
@@ -511,23 +544,9 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         servePendingTriggers (in.rawPeak);
         detectSample (in, hitTime);
 
-        float wetL = 0.0f, wetR = 0.0f;
-        mixVoices (wetL, wetR);
-
-        // Output stage.
-        const auto dryL = delayed[0];
-        const auto dryR = numIn > 1 ? delayed[1] : delayed[0];
-        float outL = dryL, outR = dryR;
-        if (b.mix > 0.0f)
-        {
-            outL = (wetL * b.mix + dryL * (1.0f - b.mix)) * b.outputGain;
-            outR = (wetR * b.mix + dryR * (1.0f - b.mix)) * b.outputGain;
-        }
-        blockOutputPeak = std::max ({ blockOutputPeak, std::abs (outL), std::abs (outR) });
-        if (numOut > 0)
-            output[0][i] = outL;
-        if (numOut > 1)
-            output[1][i] = outR;
+        // The dry signal waits for the output stage at the chunk's end.
+        voiceChunk.dry[0][(size_t) (i - chunkStart)] = delayed[0];
+        voiceChunk.dry[1][(size_t) (i - chunkStart)] = numIn > 1 ? delayed[1] : delayed[0];
 
         if (editorOpen)
             accumulateDisplay (in, signedPeak, appliedGain * inputPeak);
@@ -536,6 +555,9 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         if (++lookaheadWriteIndex >= lookaheadLength)
             lookaheadWriteIndex = 0;
         ++sampleIndex;
+
+        if (i + 1 == chunkEnd)
+            finishChunk (chunkStart, chunkEnd - chunkStart);
     }
 
     if (lanes)
