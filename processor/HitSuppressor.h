@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/RepeatedArgumentCache.h"
+
 #include <cstdint>
 
 namespace vantrelo::engine
@@ -45,6 +47,7 @@ struct SuppressorState
     int decaySamples = 0;
     int lockCount = 0;
     uint8_t phase = idle;
+    LogCache slowLog, bodyLog, topLog;   // the logarithms of the last floored envelope values
 
     // [audio thread] Every field back to its initial value.
     void reset() noexcept { *this = SuppressorState {}; }

@@ -599,6 +599,8 @@ private:
     float previousLogLevel = 0.0f;
     float logSlope = 0.0f;
     bool logLevelInitialised = false;
+    vantrelo::engine::LogCache onsetLog;        // the onset envelope's floored logarithm
+    vantrelo::engine::ExpCache evidenceExp;     // the confidence's exponential of the evidence
     float slopeNovelty = 0.0f;
     float strengthFollower = 0.0f;
     float levelFollowerFast = 0.0f;

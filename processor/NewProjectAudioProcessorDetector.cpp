@@ -76,7 +76,7 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
         follow (onsetEnvelope, onsetLow, t.onsetAttack, t.onsetRelease);
         onsetEnvelope = std::max (0.0f, onsetEnvelope);
 
-        const auto L = std::log (std::max (onsetEnvelope, std::max (1.0e-7f, 0.04f * g48)));
+        const auto L = onsetLog (std::max (onsetEnvelope, std::max (1.0e-7f, 0.04f * g48)));
         if (! logLevelInitialised)
         {
             previousLogLevel = L;
@@ -190,7 +190,7 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
     // 10. Confidence.
     const auto evidence = juce::jlimit (0.0f, 8.0f, std::max ({ 0.32f * scoreA, 0.32f * scoreB, 0.55f * novelty }));
     const auto confidence = juce::jlimit (0.0f, 1.0f,
-                                          (juce::jlimit (0.0f, 1.0f, 1.0f - std::exp (-0.42f * evidence)) * 1.2f + 0.2f)
+                                          (juce::jlimit (0.0f, 1.0f, 1.0f - evidenceExp (-0.42f * evidence)) * 1.2f + 0.2f)
                                               * juce::jlimit (0.0f, 1.0f, 1.05f * level));
     if (confidence >= confidenceEnvelope)
         confidenceEnvelope = confidence;
