@@ -620,6 +620,16 @@ void NewProjectAudioProcessor::renderVoices (int end) noexcept
                 outL[k] += left[k] * g;
                 outR[k] += right[k] * g;
             }
+            // The frames of the next chunk, fetched ahead: many voices read many streams at once.
+            if (count < limit - voice.position)
+            {
+                const auto ahead = std::min (voiceChunkSize, limit - voice.position - count);
+                for (int k = 0; k < ahead; k += 16)
+                {
+                    __builtin_prefetch (left + count + k);
+                    __builtin_prefetch (right + count + k);
+                }
+            }
         }
         voice.position += count;
         if (j + count < end)
