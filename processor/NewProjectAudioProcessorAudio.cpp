@@ -13,6 +13,7 @@ float gainFromDecibels (float dB) noexcept
 }
 
 const float g48 = gainFromDecibels (-48.0f);
+const float gateFloor = 1.8f * g48;
 
 // y += (x - y) * k, with the attack coefficient while x is above y.
 inline void follow (float& y, float x, float attack, float release) noexcept
@@ -600,7 +601,7 @@ float NewProjectAudioProcessor::applySidechainGate (const juce::AudioBuffer<floa
         sidechainEnvelope = e;
     follow (sidechainEnvelope, e, timing.sidechainAttack, timing.sidechainRelease);
 
-    const auto gateThreshold = std::max (1.8f * g48, 0.06f * adaptiveFloor);
+    const auto gateThreshold = std::max (gateFloor, 0.06f * adaptiveFloor);
     const auto open = sidechainEnvelope >= gateThreshold;
 
     if (open)
