@@ -471,7 +471,7 @@ private:
     void takeAuditionRequest();
     void takePreview();
     void servePreviewHandOff();
-    // The voices play block-wise: renderVoices adds every voice's samples from the last rendered sample of
+    // [audio thread] The voices play block-wise: renderVoices adds every voice's samples from the last rendered sample of
     // the chunk up to (not including) chunk sample `end` into the chunk's wet buffers, in voice order, and
     // advances the voices as the same number of single-sample steps would; startVoice first renders up to
     // the current sample, so a voice starts or is stolen at the same sample as before. mixVoices then

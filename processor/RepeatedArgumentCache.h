@@ -16,6 +16,7 @@ struct RepeatedArgumentCache
     float argument = std::numeric_limits<float>::quiet_NaN();
     float value = 0.0f;
 
+    // [any thread] f (x); one object belongs to one thread (the audio thread in the engine).
     float operator() (float x) noexcept
     {
         if (! isSame (x))
