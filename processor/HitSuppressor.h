@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/RealtimeSafety.h"
+#include "processor/RepeatedArgumentCache.h"
 
 #include <cstdint>
 
@@ -47,6 +48,7 @@ struct SuppressorState
     int decaySamples = 0;
     int lockCount = 0;
     uint8_t phase = idle;
+    LogCache slowLog, bodyLog, topLog;   // the logarithms of the last floored envelope values
 
     // [audio thread] Every field back to its initial value.
     void reset() noexcept { *this = SuppressorState {}; }

@@ -472,7 +472,14 @@ private:
     void takeAuditionRequest() VANTRELO_NONBLOCKING;
     void takePreview() VANTRELO_NONBLOCKING;
     void servePreviewHandOff() VANTRELO_NONBLOCKING;
-    void mixVoices (float& wetL, float& wetR) VANTRELO_NONBLOCKING;
+    // [audio thread] The voices play block-wise: renderVoices adds every voice's samples from the last rendered sample of
+    // the chunk up to (not including) chunk sample `end` into the chunk's wet buffers, in voice order, and
+    // advances the voices as the same number of single-sample steps would; startVoice first renders up to
+    // the current sample, so a voice starts or is stolen at the same sample as before. mixVoices then
+    // takes chunk sample i of the wet buffers and adds the preview to it.
+    void beginVoiceChunk (int length) noexcept VANTRELO_NONBLOCKING;
+    void renderVoices (int end) noexcept VANTRELO_NONBLOCKING;
+    void mixVoices (int i, float& wetL, float& wetR) VANTRELO_NONBLOCKING;
     // [host preparation thread] Seeds the round-robin generator from the wall clock, sets the
     // rate-dependent round-robin timeout and empties the display ring and its accumulators.
     void prepareTriggeringAndDisplay();
@@ -593,6 +600,8 @@ private:
     float previousLogLevel = 0.0f;
     float logSlope = 0.0f;
     bool logLevelInitialised = false;
+    vantrelo::engine::LogCache onsetLog;        // the onset envelope's floored logarithm
+    vantrelo::engine::ExpCache evidenceExp;     // the confidence's exponential of the evidence
     float slopeNovelty = 0.0f;
     float strengthFollower = 0.0f;
     float levelFollowerFast = 0.0f;
@@ -660,6 +669,18 @@ private:
 
     // Voices, round robins and the display feed (audio thread, apart from the ring's consumer side).
     std::array<SampleVoice, numVoices> voices {};
+    // The per-sample pipeline runs over chunks of at most voiceChunkSize samples: the chunk's dry signal
+    // and the voices' wet sum, and how far the voices have been rendered into the chunk.
+    static constexpr int voiceChunkSize = 256;
+    struct VoiceChunk
+    {
+        alignas (16) std::array<std::array<float, voiceChunkSize>, 2> wet {};
+        alignas (16) std::array<std::array<float, voiceChunkSize>, 2> dry {};
+        int64_t startIndex = 0;    // sampleIndex at chunk sample 0
+        int renderedUntil = 0;     // chunk samples below this hold every voice's output
+        bool open = false;         // inside the per-sample loop of a chunk
+    };
+    VoiceChunk voiceChunk;
     int64_t voiceAgeCounter = 1;
     std::array<std::array<unsigned int, numVelocityLayers>, numSlots> roundRobinCounters {};
     std::array<std::array<int, numVelocityLayers>, numSlots> roundRobinLastPick {};

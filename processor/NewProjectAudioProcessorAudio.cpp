@@ -16,6 +16,7 @@ float gainFromDecibels (float dB) noexcept
 }
 
 const float g48 = gainFromDecibels (-48.0f);
+const float gateFloor = 1.8f * g48;
 
 // y += (x - y) * k, with the attack coefficient while x is above y.
 inline void follow (float& y, float x, float attack, float release) noexcept
@@ -422,9 +423,42 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         load (upper, midBandUpper, 0, midBandUpper, 1, none, 0, laneSections (midBandUpper));
     }
 
+    // The output stage of a chunk, once the per-sample loop has reached its end and its voices are rendered.
+    const auto finishChunk = [&] (int chunkStart, int length)
+    {
+        renderVoices (length);
+        voiceChunk.open = false;
+        for (int j = 0; j < length; ++j)
+        {
+            servePreviewHandOff();
+            float wetL = 0.0f, wetR = 0.0f;
+            mixVoices (j, wetL, wetR);
+
+            const auto dryL = voiceChunk.dry[0][(size_t) j];
+            const auto dryR = voiceChunk.dry[1][(size_t) j];
+            float outL = dryL, outR = dryR;
+            if (b.mix > 0.0f)
+            {
+                outL = (wetL * b.mix + dryL * (1.0f - b.mix)) * b.outputGain;
+                outR = (wetR * b.mix + dryR * (1.0f - b.mix)) * b.outputGain;
+            }
+            blockOutputPeak = std::max ({ blockOutputPeak, std::abs (outL), std::abs (outR) });
+            if (numOut > 0)
+                output[0][chunkStart + j] = outL;
+            if (numOut > 1)
+                output[1][chunkStart + j] = outR;
+        }
+    };
+
+    int chunkStart = 0, chunkEnd = 0;
     for (int i = 0; i < n; ++i)
     {
-        servePreviewHandOff();
+        if (i == chunkEnd)
+        {
+            chunkStart = i;
+            chunkEnd = std::min (n, i + voiceChunkSize);
+            beginVoiceChunk (chunkEnd - chunkStart);
+        }
         const auto hitTime = transport.stampHits ? transport.blockStartTime + i : (int64_t) -1;
         if (candidateHead != candidateTail) // an empty ring has nothing to prune
             pruneHitCandidates (sampleIndex);
@@ -515,23 +549,9 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         servePendingTriggers (in.rawPeak);
         detectSample (in, hitTime);
 
-        float wetL = 0.0f, wetR = 0.0f;
-        mixVoices (wetL, wetR);
-
-        // Output stage.
-        const auto dryL = delayed[0];
-        const auto dryR = numIn > 1 ? delayed[1] : delayed[0];
-        float outL = dryL, outR = dryR;
-        if (b.mix > 0.0f)
-        {
-            outL = (wetL * b.mix + dryL * (1.0f - b.mix)) * b.outputGain;
-            outR = (wetR * b.mix + dryR * (1.0f - b.mix)) * b.outputGain;
-        }
-        blockOutputPeak = std::max ({ blockOutputPeak, std::abs (outL), std::abs (outR) });
-        if (numOut > 0)
-            output[0][i] = outL;
-        if (numOut > 1)
-            output[1][i] = outR;
+        // The dry signal waits for the output stage at the chunk's end.
+        voiceChunk.dry[0][(size_t) (i - chunkStart)] = delayed[0];
+        voiceChunk.dry[1][(size_t) (i - chunkStart)] = numIn > 1 ? delayed[1] : delayed[0];
 
         if (editorOpen)
             accumulateDisplay (in, signedPeak, appliedGain * inputPeak);
@@ -540,6 +560,9 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         if (++lookaheadWriteIndex >= lookaheadLength)
             lookaheadWriteIndex = 0;
         ++sampleIndex;
+
+        if (i + 1 == chunkEnd)
+            finishChunk (chunkStart, chunkEnd - chunkStart);
     }
 
     if (lanes)
@@ -582,7 +605,7 @@ float NewProjectAudioProcessor::applySidechainGate (const juce::AudioBuffer<floa
         sidechainEnvelope = e;
     follow (sidechainEnvelope, e, timing.sidechainAttack, timing.sidechainRelease);
 
-    const auto gateThreshold = std::max (1.8f * g48, 0.06f * adaptiveFloor);
+    const auto gateThreshold = std::max (gateFloor, 0.06f * adaptiveFloor);
     const auto open = sidechainEnvelope >= gateThreshold;
 
     if (open)

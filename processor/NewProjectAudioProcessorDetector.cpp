@@ -8,6 +8,8 @@ namespace
 {
 const float g48 = juce::Decibels::decibelsToGain (-48.0f, -100.0f);
 const float c100 = std::max (0.1f * g48, 1.0e-6f);
+const float onsetLogFloor = std::max (1.0e-7f, 0.04f * g48);
+const float onsetQuietLevel = 0.35f * g48;
 
 // y += (x - y) * k, with the attack coefficient while x is above y.
 inline void follow (float& y, float x, float attack, float release) noexcept
@@ -76,7 +78,7 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
         follow (onsetEnvelope, onsetLow, t.onsetAttack, t.onsetRelease);
         onsetEnvelope = std::max (0.0f, onsetEnvelope);
 
-        const auto L = std::log (std::max (onsetEnvelope, std::max (1.0e-7f, 0.04f * g48)));
+        const auto L = onsetLog (std::max (onsetEnvelope, onsetLogFloor));
         if (! logLevelInitialised)
         {
             previousLogLevel = L;
@@ -94,7 +96,7 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
         slopeNovelty = juce::jlimit (0.0f, 4.0f, slopeNovelty);
         follow (logSlope, delta, t.logSlopeAttack, t.logSlopeRelease);
 
-        if (0.35f * g48 >= onsetEnvelope && 0.001f >= x)
+        if (onsetQuietLevel >= onsetEnvelope && 0.001f >= x)
         {
             logSlope = 0.0f;
             slopeNovelty = 0.0f;
@@ -158,10 +160,10 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
     // 6. Novelty followers.
     follow (noveltyFast, novelty, t.noveltyFastAttack, t.noveltyFastRelease);
     follow (noveltySlow, novelty, t.noveltySlowAttack, t.noveltySlowRelease);
-    const auto ratio = std::max (0.0f, noveltyFast / std::max (g48, noveltySlow) - 1.0f);
+    const auto noveltyQuotient = noveltyFast / std::max (g48, noveltySlow);
+    const auto ratio = std::max (0.0f, noveltyQuotient - 1.0f);
     const auto rise = ratio - previousNoveltyRatio;
     previousNoveltyRatio = ratio;
-    const auto relativeNovelty = noveltyFast / std::max (1.0e-6f, std::max (noveltySlow, g48));
 
     // 7. Scores.
     const auto minimumSlow = Lanes::fill (1.0e-4f);
@@ -190,7 +192,7 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
     // 10. Confidence.
     const auto evidence = juce::jlimit (0.0f, 8.0f, std::max ({ 0.32f * scoreA, 0.32f * scoreB, 0.55f * novelty }));
     const auto confidence = juce::jlimit (0.0f, 1.0f,
-                                          (juce::jlimit (0.0f, 1.0f, 1.0f - std::exp (-0.42f * evidence)) * 1.2f + 0.2f)
+                                          (juce::jlimit (0.0f, 1.0f, 1.0f - evidenceExp (-0.42f * evidence)) * 1.2f + 0.2f)
                                               * juce::jlimit (0.0f, 1.0f, 1.05f * level));
     if (confidence >= confidenceEnvelope)
         confidenceEnvelope = confidence;
@@ -204,8 +206,9 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
     follow (adaptiveFloor, detectionLevel, t.floorAttack, t.floorRelease);
     adaptiveFloor = std::max (0.0005f, adaptiveFloor);
 
-    // 12. Quiet test.
-    const auto quiet = novelty <= c100 || (noveltySlow <= g48 && relativeNovelty <= 1.02f);
+    // 12. Quiet test. The relative novelty, noveltyFast / max (1e-6, max (noveltySlow, g48)), is only read
+    // where noveltySlow <= g48, and there it is the novelty quotient above: both divide by g48.
+    const auto quiet = novelty <= c100 || (noveltySlow <= g48 && noveltyQuotient <= 1.02f);
 
     // 13. A hit that still waits for a free pending-trigger slot.
     if (promotionPending)

@@ -72,14 +72,14 @@ float SuppressorState::update (float p, const SuppressorTiming& t) noexcept
     holdEnvelope = std::max (bodyEnvelope, holdEnvelope - holdEnvelope * t.holdDecay);
 
     // 6. Log ratios.
-    const auto lnSlow = std::log (std::max (logFloor, slowEnvelope));
+    const auto lnSlow = slowLog (std::max (logFloor, slowEnvelope));
     // The log of the larger of the slow and hold envelopes; only the decay phase reads it.
     const auto logTop = [this, lnSlow]
     {
         const auto top = std::max (logFloor, std::max (slowEnvelope, holdEnvelope));
-        return juce::exactlyEqual (top, std::max (logFloor, slowEnvelope)) ? lnSlow : std::log (top);
+        return juce::exactlyEqual (top, std::max (logFloor, slowEnvelope)) ? lnSlow : topLog (top);
     };
-    const auto logRatio = std::max (0.0f, std::log (std::max (logFloor, bodyEnvelope)) - lnSlow);
+    const auto logRatio = std::max (0.0f, bodyLog (std::max (logFloor, bodyEnvelope)) - lnSlow);
     const auto logRise = std::max (0.0f, logRatio - previousLogRatio);
     previousLogRatio = logRatio;
 

@@ -465,6 +465,10 @@ void NewProjectAudioProcessor::resetLevelingState()
 
 bool NewProjectAudioProcessor::startVoice (int slot, const LayerSet* table, int layer, int index, float gain)
 {
+    // The voices play up to the current sample before one of them is taken.
+    if (voiceChunk.open)
+        renderVoices ((int) (sampleIndex - voiceChunk.startIndex));
+
     const auto numLayers = block.numLayers;
     if (table == nullptr || numLayers <= 0)
         return false;
@@ -533,60 +537,110 @@ int NewProjectAudioProcessor::getActiveVoiceCount() const noexcept
     return (int) std::count_if (voices.begin(), voices.end(), [] (const SampleVoice& v) { return v.active; });
 }
 
-void NewProjectAudioProcessor::mixVoices (float& wetL, float& wetR)
+void NewProjectAudioProcessor::beginVoiceChunk (int length) noexcept
 {
-    wetL = 0.0f;
-    wetR = 0.0f;
+    auto& chunk = voiceChunk;
+    std::fill_n (chunk.wet[0].begin(), length, 0.0f);
+    std::fill_n (chunk.wet[1].begin(), length, 0.0f);
+    chunk.startIndex = sampleIndex;
+    chunk.renderedUntil = 0;
+    chunk.open = true;
+}
+
+void NewProjectAudioProcessor::renderVoices (int end) noexcept
+{
+    auto& chunk = voiceChunk;
+    const auto from = chunk.renderedUntil;
+    if (end <= from)
+        return;
+    chunk.renderedUntil = end;
+
+    // Without samples the voices stand still.
+    if (! block.anySamples)
+        return;
 
     const auto numLayers = block.numLayers;
-    if (block.anySamples)
+    const auto invert = block.phaseInvert;
+    float* const wetL = chunk.wet[0].data();
+    float* const wetR = chunk.wet[1].data();
+    for (auto& voice : voices)
     {
-        const auto invert = block.phaseInvert;
-        for (auto& voice : voices)
+        if (! voice.active)
+            continue;
+
+        // A voice waits out its start delay first, one sample at a time.
+        auto j = from;
+        if (voice.startDelay > 0)
         {
-            if (! voice.active)
+            const auto wait = std::min (voice.startDelay, end - j);
+            voice.startDelay -= wait;
+            j += wait;
+            if (j >= end)
                 continue;
+        }
 
-            if (voice.startDelay > 0)
+        // The checks of a single step: a voice that cannot play its next frame stops at sample j.
+        if (voice.position >= voice.frames)
+        {
+            voice.active = false;
+            continue;
+        }
+
+        const auto* table = getBlockLayerSet (voice.slot);
+        const auto layer = numLayers > 0 ? juce::jlimit (0, numLayers - 1, voice.layer) : 0;
+        if (numLayers <= 0 || ! isFilledLayer (table, layer))
+        {
+            voice.active = false;
+            continue;
+        }
+
+        const auto& samples = table->layers[(size_t) layer].samples;
+        const auto& sample = samples[(size_t) juce::jlimit (0, (int) samples.size() - 1, voice.roundRobinIndex)];
+        const auto& buffer = sample.buffer;
+        const auto limit = std::min (voice.frames, buffer.getNumSamples());
+        if (voice.position >= limit)
+        {
+            voice.active = false;
+            continue;
+        }
+
+        // Frames position .. limit - 1 play at samples j, j + 1, ...; the step after the last one stops it.
+        const auto count = std::min (limit - voice.position, end - j);
+        const auto sign = invert == sample.polarityPositive ? 1.0f : -1.0f;
+        const auto g = sign * voice.gain;
+        const auto channels = buffer.getNumChannels();
+        if (channels > 0)
+        {
+            const float* const left = buffer.getReadPointer (0, voice.position);
+            const float* const right = buffer.getReadPointer (channels > 1 ? 1 : 0, voice.position);
+            float* const outL = wetL + j;
+            float* const outR = wetR + j;
+            for (int k = 0; k < count; ++k)
             {
-                --voice.startDelay;
-                continue;
+                outL[k] += left[k] * g;
+                outR[k] += right[k] * g;
             }
-
-            if (voice.position >= voice.frames)
+            // The frames of the next chunk, fetched ahead: many voices read many streams at once.
+            if (count < limit - voice.position)
             {
-                voice.active = false;
-                continue;
-            }
-
-            const auto* table = getBlockLayerSet (voice.slot);
-            const auto layer = numLayers > 0 ? juce::jlimit (0, numLayers - 1, voice.layer) : 0;
-            if (numLayers <= 0 || ! isFilledLayer (table, layer))
-            {
-                voice.active = false;
-                continue;
-            }
-
-            const auto& samples = table->layers[(size_t) layer].samples;
-            const auto& sample = samples[(size_t) juce::jlimit (0, (int) samples.size() - 1, voice.roundRobinIndex)];
-            const auto& buffer = sample.buffer;
-            if (voice.position >= buffer.getNumSamples())
-            {
-                voice.active = false;
-                continue;
-            }
-
-            const auto p = voice.position++;
-            const auto sign = invert == sample.polarityPositive ? 1.0f : -1.0f;
-            const auto g = sign * voice.gain;
-            const auto channels = buffer.getNumChannels();
-            if (channels > 0)
-            {
-                wetL += buffer.getSample (0, p) * g;
-                wetR += buffer.getSample (channels > 1 ? 1 : 0, p) * g;
+                const auto ahead = std::min (voiceChunkSize, limit - voice.position - count);
+                for (int k = 0; k < ahead; k += 16)
+                {
+                    __builtin_prefetch (left + count + k);
+                    __builtin_prefetch (right + count + k);
+                }
             }
         }
+        voice.position += count;
+        if (j + count < end)
+            voice.active = false;
     }
+}
+
+void NewProjectAudioProcessor::mixVoices (int i, float& wetL, float& wetR)
+{
+    wetL = voiceChunk.wet[0][(size_t) i];
+    wetR = voiceChunk.wet[1][(size_t) i];
 
     // The sample browser's preview, at unity gain.
     if (preview.playing.load (std::memory_order_acquire))

@@ -64,6 +64,10 @@ public:
         }
     }
 
+    // [audio thread] The newest snapshot without taking it: when it is the one the last acquire() returned,
+    // that snapshot is still held and a new acquire() would change nothing.
+    const T* peek() const noexcept { return current.load (std::memory_order_seq_cst); }
+
     // [audio thread] Declares that the audio thread holds no snapshot any more (e.g. when it stops).
     void release() noexcept { inUse.store (nullptr, std::memory_order_seq_cst); }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <thread>
@@ -689,6 +690,55 @@ TEST (Triggering, AGeneratedKitReplacesEveryHitOnTheSampleWhereTheDelayedHitStar
             for (int i = previousEnd; i < due; ++i)
                 ASSERT_TRUE (juce::exactlyEqual (output.getSample (c, i), 0.0f)) << "hit " << h << ", sample " << i;
             EXPECT_FALSE (juce::exactlyEqual (output.getSample (c, due), 0.0f)) << "hit " << h;
+        }
+    }
+}
+
+TEST (Triggering, BusyVoicesSoundTheSameInEveryBlockSize)
+{
+    // Voices of different lengths, trims and polarities in all four slots on a groove, so that voices start,
+    // end and are stolen anywhere inside a block; one-sample blocks play every voice one step at a time.
+    const auto makeRigWithKit = []
+    {
+        auto rig = makeRig();
+        setParameter (*rig, "phaseInvert", 1.0f);
+        setParameter (*rig, "velocityCurve", 0.4f);
+        for (int slot = 0; slot < NewProjectAudioProcessor::numSlots; ++slot)
+        {
+            const auto frames = 50000 + 30000 * slot;
+            auto sample = makeShapedSample ("busy" + juce::String (slot), 2, frames,
+                                            [slot] (int c, int i) { return 0.1f * std::sin (0.001f * (float) ((slot + 1) * (c + 2) * i)); },
+                                            37 * slot, slot % 2 == 0);
+            fillSlotWith (*rig, slot, 0, 0, std::move (sample));
+        }
+        return rig;
+    };
+    const auto input = makeDrumTrack (rate, (int) (rate * 4.0), makeGroove (rate, 2, 150.0));
+
+    auto reference = makeRigWithKit();
+    int mostVoices = 0;
+    const auto expected = runBlocks (*reference, input, fixedBlocks (1),
+                                     [&] (int64_t) { mostVoices = std::max (mostVoices, reference->getActiveVoiceCount()); });
+    ASSERT_EQ (mostVoices, NewProjectAudioProcessor::numVoices);
+    ASSERT_GT (expected.getMagnitude (0, 0, expected.getNumSamples()), 0.0f);
+
+    SignalRandom random (77);
+    const std::pair<const char*, std::function<int()>> blockings[] {
+        { "64", fixedBlocks (64) }, { "333", fixedBlocks (333) }, { "4096", fixedBlocks (4096) },
+        { "random", [&random] { return random.between (1, 3000); } }
+    };
+    for (const auto& [name, blocks] : blockings)
+    {
+        SCOPED_TRACE (name);
+        auto p = makeRigWithKit();
+        const auto output = runBlocks (*p, input, blocks);
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (std::memcmp (output.getReadPointer (c), expected.getReadPointer (c), sizeof (float) * (size_t) input.getNumSamples()), 0)
+                << "channel " << c;
+        for (int v = 0; v < NewProjectAudioProcessor::numVoices; ++v)
+        {
+            EXPECT_EQ (p->getVoice (v).active, reference->getVoice (v).active) << "voice " << v;
+            EXPECT_EQ (p->getVoice (v).position, reference->getVoice (v).position) << "voice " << v;
         }
     }
 }

@@ -5,7 +5,8 @@
 //   vantrelo_bench [minutes]
 //   vantrelo_bench digest     prints a digest of every output sample and accepted hit over a set of
 //                             scenarios (sidechain gate, moving filter cutoffs, odd block sizes, a live
-//                             mode switch); an optimisation of the engine must leave it unchanged.
+//                             mode switch, the whole plug-in with four loaded slots and busy voices);
+//                             an optimisation of the engine must leave it unchanged.
 #include "tests/support/EngineTestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -143,6 +144,132 @@ uint64_t runScenario (double rate, bool withSidechain, std::initializer_list<std
     return digest.value;
 }
 
+// Writes numLayers generated stereo samples for every slot into the folder and loads them; a sample is
+// frames (slot, layer) long.
+void loadGeneratedKit (NewProjectAudioProcessor& processor, const juce::File& folder, double rate, int numLayers,
+                       const std::function<int (int, int)>& frames)
+{
+    juce::Random random (5);
+    for (int slot = 0; slot < NewProjectAudioProcessor::numSlots; ++slot)
+    {
+        juce::StringArray files;
+        for (int layer = 0; layer < numLayers; ++layer)
+        {
+            juce::AudioBuffer<float> sample (2, frames (slot, layer));
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < sample.getNumSamples(); ++i)
+                    sample.setSample (c, i, (0.1f + 0.07f * (float) layer) * (random.nextFloat() * 2.0f - 1.0f)
+                                                * std::exp (-(float) i / (float) rate * 3.0f));
+            const auto file = folder.getChildFile ("Slot" + juce::String (slot + 1) + "_V" + juce::String (layer + 1) + ".wav");
+            writeWav (file, sample, rate);
+            files.add (file.getFullPathName());
+        }
+        processor.setActiveSlot (slot);
+        processor.loadSamplesIntoActiveSlot (files, nullptr, true);
+    }
+}
+
+// A stereo track with a hit every 100 ms whose level steps through six values.
+juce::AudioBuffer<float> makeHitEvery100Ms (double rate, double seconds)
+{
+    juce::AudioBuffer<float> track (2, (int) (rate * seconds));
+    track.clear();
+    const auto period = (int) (rate * 0.1);
+    for (int start = period / 2, k = 0; start + 2400 < track.getNumSamples(); start += period, ++k)
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 2400; ++i)
+                track.setSample (c, start + i, (0.3f + 0.1f * (float) (k % 6)) * std::exp (-(float) i / 300.0f)
+                                                   * std::sin (0.07f * (float) i));
+    return track;
+}
+
+// The whole plug-in: four loaded slots of different sample lengths on a hit every 100 ms, so that voices
+// end, start and are stolen inside blocks of odd sizes; leveling, a velocity curve, velocity ranges, phase
+// invert, a muted stretch, auditions, previews, a round-robin reset and an open editor whose display frames
+// join the digest, as do the voices' states after every block.
+uint64_t runFullPluginScenario()
+{
+    using namespace vantrelo::test;
+    constexpr double rate = 48000.0;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("vantrelo-digest-kit-" + juce::Uuid().toString());
+    folder.createDirectory();
+
+    auto p = makeProcessor();
+    p->setRateAndBufferSizeDetails (rate, 512);
+    p->prepareToPlay (rate, 512);
+    loadGeneratedKit (*p, folder, rate, 9, [rate] (int slot, int layer) { return (int) (rate * (0.5 + 0.25 * slot)) - 37 * layer; });
+    for (const auto& s : std::initializer_list<std::pair<const char*, float>> {
+             { "mix", 0.8f }, { "output", -3.0f }, { "leveling", 0.45f }, { "velocityCurve", 0.35f }, { "phaseInvert", 1.0f } })
+        setParameter (*p, s.first, s.second);
+    p->setSlotVelocityRange (1, 0.2f, 0.8f);
+    p->setSlotVelocityRange (3, 0.5f, 1.0f);
+    p->editorOpened();
+    NewProjectAudioProcessor::AcceptedHitLog log;
+    p->setAcceptedHitLog (&log);
+
+    const auto input = makeHitEvery100Ms (rate, 16.0);
+    Digest digest;
+    juce::AudioBuffer<float> block (2, 8192);
+    juce::MidiBuffer midi;
+    std::vector<NewProjectAudioProcessor::DisplayFrame> frames (1024);
+    int index = 0;
+    for (int position = 0; position < input.getNumSamples(); ++index)
+    {
+        const auto n = std::min (1 + (index * 733) % 1500, input.getNumSamples() - position);
+        p->setSlotMuted (2, index >= 40 && index < 55);
+        setParameter (*p, "velocityCurve", index >= 70 && index < 90 ? -0.6f : 0.35f);
+        if (index == 20 || index == 61)
+            p->requestAudition (index == 20 ? 1 : 3, 4, 0);
+        if (index == 30 || index == 33)
+        {
+            auto preview = std::make_unique<juce::AudioBuffer<float>> (2, (int) rate / 2);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < preview->getNumSamples(); ++i)
+                    preview->setSample (c, i, 0.2f * std::sin (0.01f * (float) (i * (c + 1))));
+            p->getPreview().publish (std::move (preview));
+        }
+        if (index == 80)
+            p->resetRoundRobinState();
+
+        block.setSize (2, n, false, false, true);
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, input, c, position, n);
+        p->processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            digest.addBytes (block.getReadPointer (c), sizeof (float) * (size_t) n);
+
+        for (int v = 0; v < NewProjectAudioProcessor::numVoices; ++v)
+        {
+            const auto& voice = p->getVoice (v);
+            digest.add (voice.active);
+            if (voice.active)
+                for (auto value : { voice.slot, voice.position, voice.layer, voice.roundRobinIndex })
+                    digest.add (value);
+        }
+        const auto numFrames = p->drainDisplayFrames (frames.data(), (int) frames.size());
+        for (int f = 0; f < numFrames; ++f)
+        {
+            const auto& fr = frames[(size_t) f];
+            for (auto v : { fr.detectionLevel, fr.confidence, fr.triggerStrength, fr.strength, fr.levelFast, fr.levelSlow,
+                            fr.effectiveThreshold, fr.thresholdGain, fr.novelty, fr.hitStrength, fr.hitVelocity, fr.hitAge,
+                            fr.inputSample, fr.suppressedPeak, fr.suppressorBody, fr.suppressorSlow })
+                digest.add (v);
+            for (auto v : { fr.hitInFrame, fr.triggered, fr.voiceStarted, fr.layer, fr.row, fr.slotMask })
+                digest.add (v);
+            digest.addBytes (fr.slotLayers.data(), fr.slotLayers.size());
+            digest.addBytes (fr.slotRows.data(), fr.slotRows.size());
+        }
+        position += n;
+    }
+    p->setAcceptedHitLog (nullptr);
+    addHits (digest, log);
+    std::printf ("  %d hits, ", log.size());
+    p.reset();
+    folder.deleteRecursively();
+    return digest.value;
+}
+
 int printDigests()
 {
     using vantrelo::test::setParameter;
@@ -177,6 +304,7 @@ int printDigests()
                                               setParameter (p, "liveMode", (index / 200) % 2 == 1 ? 1.0f : 0.0f);
                                               setParameter (p, "retrigger", index % 2 == 0 ? 40.0f : 15.0f);
                                           }));
+    add ("full plug-in, odd blocks", runFullPluginScenario());
     Digest all;
     for (const auto& r : results)
         all.add (r.value);
@@ -227,34 +355,10 @@ static int benchFullPlugin (double rate, double seconds)
     processor->prepareToPlay (rate, blockSize);
     const auto memoryEmpty = residentBytes() - memoryBefore;
 
-    juce::Random random (5);
-    for (int slot = 0; slot < NewProjectAudioProcessor::numSlots; ++slot)
-    {
-        juce::StringArray files;
-        for (int layer = 0; layer < NewProjectAudioProcessor::numVelocityLayers; ++layer)
-        {
-            juce::AudioBuffer<float> sample (2, (int) rate);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < sample.getNumSamples(); ++i)
-                    sample.setSample (c, i, (0.1f + 0.07f * (float) layer) * (random.nextFloat() * 2.0f - 1.0f)
-                                                * std::exp (-(float) i / (float) rate * 3.0f));
-            const auto file = folder.getChildFile ("Slot" + juce::String (slot + 1) + "_V" + juce::String (layer + 1) + ".wav");
-            writeWav (file, sample, rate);
-            files.add (file.getFullPathName());
-        }
-        processor->setActiveSlot (slot);
-        processor->loadSamplesIntoActiveSlot (files, nullptr, true);
-    }
+    loadGeneratedKit (*processor, folder, rate, NewProjectAudioProcessor::numVelocityLayers, [rate] (int, int) { return (int) rate; });
     const auto memoryLoaded = residentBytes() - memoryBefore;
 
-    juce::AudioBuffer<float> track (2, (int) (rate * seconds));
-    track.clear();
-    const auto period = (int) (rate * 0.1);
-    for (int start = period / 2, k = 0; start + 2400 < track.getNumSamples(); start += period, ++k)
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 2400; ++i)
-                track.setSample (c, start + i, (0.3f + 0.1f * (float) (k % 6)) * std::exp (-(float) i / 300.0f)
-                                                   * std::sin (0.07f * (float) i));
+    const auto track = makeHitEvery100Ms (rate, seconds);
 
     const auto cpu = processTrackCpuSeconds (*processor, track, blockSize);
     std::printf ("full plug-in, 4 slots loaded, a hit every 100 ms, 32 voices busy: %.2f s CPU for %.0f s of audio, "
