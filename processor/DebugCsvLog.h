@@ -14,29 +14,33 @@ namespace vantrelo::engine
 // The fields keep their widths and this order; writeDebugCsvRow gives the order of the columns.
 struct DebugCsvRow
 {
-    int64_t block = 0;            // the processor's block count when the row was taken
-    int64_t streamSample = 0;     // samples since construction (never reset)
-    int64_t timingSample = 0;     // the detector's sample index (reset with the engine)
-    uint8_t suppressorPhase = 0;  // 0 idle, 1 hit, 2 decay
-    uint8_t detectorBandMask = 0;
-    uint8_t detectorStrongBandMask = 0;
-    uint8_t frontTrackerActive = 0;
+    int64_t block = 0;                    // the processor's block count when the row was taken
+    int64_t streamSample = 0;             // samples since construction (never reset)
+    int64_t timingSample = 0;             // the detector's sample index (reset with the engine)
+    uint8_t suppressorPhase = 0;          // 0 idle, 1 hit, 2 decay
+    uint8_t detectorBandMask = 0;         // bit b: band b (low, mid, high) is novel in this sample
+    uint8_t detectorStrongBandMask = 0;   // bit b: band b is strongly novel
+    uint8_t frontTrackerActive = 0;       // the detector's candidate is open
     uint8_t frontTrackerBandConfirmed = 0;
-    uint8_t candidateStart = 0;
-    uint8_t candidateRejected = 0;
-    uint8_t accepted = 0;
-    uint8_t inHardHold = 0;
-    uint8_t thresholdGatePassed = 0;
+    uint8_t candidateStart = 0;           // the decision of the row: a candidate opens,
+    uint8_t candidateRejected = 0;        // a candidate is rejected (tracked or at the decision),
+    uint8_t accepted = 0;                 // or a hit is accepted
+    uint8_t inHardHold = 0;               // within the hold after the last accepted hit
+    uint8_t thresholdGatePassed = 0;      // decision rows: the candidate's quality rules that hold
     uint8_t noveltyGatePassed = 0;
     uint8_t frontGatePassed = 0;
     uint8_t bandGatePassed = 0;
-    int bodyAgeSamples = 0;
-    int tailAgeSamples = 0;
-    int reopenCooldownSamples = 0;
-    int frontTrackerDurationSamples = 0;
-    int samplesSinceAcceptedHit = -1;  // in a dropped-rows line: the number of rows lost
+    int bodyAgeSamples = 0;               // the suppressor's samples in its hit phase,
+    int tailAgeSamples = 0;               // in its decay phase,
+    int reopenCooldownSamples = 0;        // and left without a re-trigger
+    int frontTrackerDurationSamples = 0;  // the candidate's active samples
+    int samplesSinceAcceptedHit = -1;     // -1 outside the hold; in a dropped-rows line, the rows lost
     float sampleRate = 0.0f;
 
+    // The block's settings, then the sample's values: the input peak after the input gain, the
+    // suppressor's gain and the peak it leaves; the peak before the input gain; the detection signal's
+    // and the gated peaks; the hit confidence and its envelope; the novelty (scaled to 0..1, then as
+    // it is), its rise and ratio; each band's novelty score and rise.
     float detailPercent = 0.0f;
     float thresholdDb = 0.0f;
     float thresholdAmp = 0.0f;
@@ -65,6 +69,7 @@ struct DebugCsvRow
     float midBandRise = 0.0f;
     float highBandRise = 0.0f;
 
+    // The candidate's largest confidence envelope, novelty and novelty rise so far.
     float frontTrackerPeakSignal = 0.0f;
     float frontTrackerPeakNovelty = 0.0f;
     float frontTrackerFrontRiseEvidence = 0.0f;
