@@ -100,7 +100,7 @@ bool DebugCsvLog::isOpen() const
     return opened && stream != nullptr;
 }
 
-void DebugCsvLog::push (const DebugCsvRow& row) noexcept
+void DebugCsvLog::pushDebugRow (const DebugCsvRow& row) noexcept
 {
     const auto w = writeIndex.load (std::memory_order_relaxed);
     const auto r = readIndex.load (std::memory_order_acquire);

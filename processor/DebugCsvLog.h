@@ -84,9 +84,9 @@ struct DebugCsvRow
 };
 
 // The developer debug log: a lock-free ring of DebugCsvRow that the audio thread fills, and the CSV
-// file that flush drains it into. The ring is a single-producer, single-consumer queue: push is the
-// only producer, flush the only consumer. A full ring loses the newest rows and counts them; the
-// next flush reports the count in a dropped-rows line. Every failure is silent: a log whose file
+// file that flush drains it into. The ring is a single-producer, single-consumer queue: pushDebugRow
+// is the only producer, flush the only consumer. A full ring loses the newest rows and counts them;
+// the next flush reports the count in a dropped-rows line. Every failure is silent: a log whose file
 // cannot be opened stays closed, and flush then writes nothing.
 class DebugCsvLog final
 {
@@ -115,7 +115,7 @@ public:
 
     // [audio thread] Copies the row into the ring; when the ring is full the row is lost and counted.
     // Works whether or not a file is open.
-    void push (const DebugCsvRow& row) noexcept;
+    void pushDebugRow (const DebugCsvRow& row) noexcept;
     // [audio thread] The block count and the sample rate that a dropped-rows line records.
     void setCurrentBlock (int64_t block, float sampleRate) noexcept;
 

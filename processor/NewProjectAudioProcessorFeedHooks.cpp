@@ -270,7 +270,7 @@ void NewProjectAudioProcessor::offerDebugRow (DebugMoment moment, const DebugDet
                 setGateFlags (row, *found, block.thresholdGain);
             break;
     }
-    debugCsv.push (row);
+    debugCsv.pushDebugRow (row);
 
     if (moment == DebugMoment::accepted)
         debugValues.samplesSinceAccept = 0;

@@ -252,10 +252,10 @@ TEST_F (DebugCsvLogFile, OpeningCreatesTheFolderAndStartsANewFileWithTheHeader)
     EXPECT_EQ (file.loadFileAsString(), DebugCsvLog::getHeaderLine());
 
     // Opening again deletes what the file held (and whatever was still queued).
-    log->push (rowAt (5));
+    log->pushDebugRow (rowAt (5));
     log->flush();
     ASSERT_TRUE (file.appendText ("left over\n"));
-    log->push (rowAt (6));
+    log->pushDebugRow (rowAt (6));
     log->open (file);
     log->flush();
     EXPECT_EQ (file.loadFileAsString(), DebugCsvLog::getHeaderLine());
@@ -272,13 +272,13 @@ TEST_F (DebugCsvLogFile, FlushWritesQueuedRowsInOrderOnce)
 {
     log->open (csvFile());
     for (int64_t t = 0; t < 300; ++t)
-        log->push (rowAt (t));
+        log->pushDebugRow (rowAt (t));
     EXPECT_EQ (log->getQueuedCount(), 300u);
     log->flush();
     EXPECT_EQ (log->getQueuedCount(), 0u);
     log->flush(); // nothing new
     for (int64_t t = 300; t < 310; ++t)
-        log->push (rowAt (t));
+        log->pushDebugRow (rowAt (t));
     log->flush();
 
     const auto csv = readDebugCsv (csvFile());
@@ -300,7 +300,7 @@ TEST_F (DebugCsvLogFile, AFullRingLosesTheNewestRowsAndReportsThem)
     log->setCurrentBlock (77, 48000.0f);
     constexpr int lost = 5;
     for (int64_t t = 0; t < capacity + lost; ++t)
-        log->push (rowAt (t));
+        log->pushDebugRow (rowAt (t));
     EXPECT_EQ (log->getQueuedCount(), (uint32_t) capacity);
     EXPECT_EQ (log->getDroppedCount(), (uint64_t) lost);
 
@@ -309,7 +309,7 @@ TEST_F (DebugCsvLogFile, AFullRingLosesTheNewestRowsAndReportsThem)
     EXPECT_EQ (log->getDroppedCount(), 0u);
 
     for (int64_t t = 0; t < 3; ++t)
-        log->push (rowAt (1000000 + t));
+        log->pushDebugRow (rowAt (1000000 + t));
     log->flush();
 
     const auto csv = readDebugCsv (csvFile());
@@ -363,10 +363,10 @@ TEST_F (DebugCsvLogFile, AnUnopenableFileLeavesTheLogClosedAndSilent)
         EXPECT_FALSE (closed->isOpen());
 
         for (int64_t t = 0; t < capacity + 7; ++t)
-            closed->push (rowAt (t));
+            closed->pushDebugRow (rowAt (t));
         EXPECT_EQ (closed->getQueuedCount(), (uint32_t) capacity);
         EXPECT_EQ (closed->getDroppedCount(), 7u);
-        closed->push (rowAt (0));
+        closed->pushDebugRow (rowAt (0));
         EXPECT_EQ (closed->getDroppedCount(), 8u) << "every further row only raises the count";
 
         closed->flush();
@@ -401,7 +401,7 @@ TEST_F (DebugCsvLogFile, AProducerAndAFlushingThreadHandOverEveryRow)
     {
         for (int64_t t = 0; t < total; ++t)
         {
-            log->push (rowAt (t));
+            log->pushDebugRow (rowAt (t));
             if (t % 64 == 0)
                 std::this_thread::yield();
         }
