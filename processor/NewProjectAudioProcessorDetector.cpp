@@ -230,7 +230,10 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
         if constexpr (debugLogCompiledIn)
             offerDebugRow (moment, { in, confidence, novelty, ratio, rise, { s[0], s[1], s[2] }, novelMask, strongMask }, decided);
         else
-            juce::ignoreUnused (moment, decided);
+        {
+            (void) moment;
+            (void) decided;
+        }
     };
 
     // 15. Onset estimate.
