@@ -48,6 +48,8 @@ NewProjectAudioProcessor::NewProjectAudioProcessor()
         getUserSettings().publishUiScalePreset (uiScalePreset.load());
     }
 
+    openDebugCsv();
+
     startTimer (500);
 }
 
@@ -55,6 +57,9 @@ NewProjectAudioProcessor::~NewProjectAudioProcessor()
 {
     stopTimer();
     flushDebugLogs();
+   #if VANTRELO_DEBUG_LOG
+    debugCsv.close();
+   #endif
     releaseLinkEntry();
 }
 
@@ -133,8 +138,24 @@ void NewProjectAudioProcessor::timerCallback()
     notifyTailChangeIfPending();
 }
 
+juce::File NewProjectAudioProcessor::getDebugLogFile()
+{
+    return juce::File (VANTRELO_DEBUG_LOG_DIR).getChildFile (vantrelo::engine::DebugCsvLog::fileName);
+}
+
+void NewProjectAudioProcessor::openDebugCsv()
+{
+   #if VANTRELO_DEBUG_LOG
+    debugCsv.setCurrentBlock ((int64_t) blockCounter, (float) currentSampleRate);
+    debugCsv.open (getDebugLogFile());
+   #endif
+}
+
 void NewProjectAudioProcessor::flushDebugLogs()
 {
+   #if VANTRELO_DEBUG_LOG
+    debugCsv.flush();
+   #endif
 }
 
 //==============================================================================

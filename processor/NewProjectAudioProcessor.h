@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "processor/AcceptedHitLog.h"
+#include "processor/DebugCsvLog.h"
 #include "processor/DetectionCandidate.h"
 #include "processor/DetectorTiming.h"
 #include "processor/EngineBiquad.h"
@@ -267,6 +268,18 @@ public:
     int getLookaheadLength() const noexcept { return lookaheadLength; }
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
 
+    //==============================================================================
+    // Developer debug log: one CSV line per decision of the detector, in a fixed file. Compiled in only
+    // when the build sets VANTRELO_DEBUG_LOG (CMake option of the same name); otherwise the processor
+    // holds no log, never touches the file and the audio thread's hooks compile to nothing.
+    static constexpr bool debugLogCompiledIn = VANTRELO_DEBUG_LOG != 0;
+    // [any thread] The log's file: "detection-signal-debug.csv" in the folder fixed at build time
+    // (VANTRELO_DEBUG_LOG_DIR), whether or not the log is compiled in.
+    static juce::File getDebugLogFile();
+    // [message thread or host thread] Writes the queued rows to the file; the timer calls it every
+    // 500 ms, releaseResources and the destructor call it too. Does nothing while the log is closed.
+    void flushDebugLogs();
+
     // [message thread] Attaches a record of accepted hits (null detaches). Call only while the
     // processor is not processing; the log must outlive the attachment. No cost when null.
     void setAcceptedHitLog (AcceptedHitLog* log) noexcept { acceptedHitLog = log; }
@@ -509,10 +522,45 @@ private:
     void pushDisplayFrame() VANTRELO_NONBLOCKING;
     void clearDisplayFeedback() VANTRELO_NONBLOCKING;
     void resetDisplayFifo();
-    void offerDetectionEvent (const char* name) VANTRELO_NONBLOCKING;
+
+    // Developer debug log (processor/DebugCsvLog.h; the audio thread's hooks in
+    // NewProjectAudioProcessorFeedHooks.cpp). Call the audio-thread hooks only inside
+    // `if constexpr (debugLogCompiledIn)`: without the log they have no definition.
+    using DebugCsvRow = vantrelo::engine::DebugCsvRow;
+    enum class DebugMoment
+    {
+        candidateStart,     // a candidate opens
+        candidateRejected,  // a tracked candidate is rejected
+        finalizedRejected,  // a found candidate is rejected at the decision
+        accepted            // a hit is accepted
+    };
+    // The detector's values of the current sample that a row records.
+    struct DebugDetectorValues
+    {
+        const DetectorInputs& inputs;
+        float confidence;
+        float novelty;
+        float ratio;
+        float rise;
+        float bandNovelty[3];
+        uint8_t novelMask;
+        uint8_t strongMask;
+    };
+    // [message thread] Construction: opens the log's file (nothing without the log).
+    void openDebugCsv();
+    // [audio thread] Block values the rows record.
+    void noteDebugBlockValues (float detail, float retriggerMs) noexcept VANTRELO_NONBLOCKING;
+    void noteDebugCutoffs (float highPassHz, float lowPassHz) noexcept VANTRELO_NONBLOCKING;
+    // [audio thread] Once per sample, after the hit suppressor: advances the log's sample counters and
+    // keeps the sample's values that the rows record.
+    void noteDebugSample (const float* const* input, int numIn, int sample, float suppressorGain,
+                          float suppressedPeak) noexcept VANTRELO_NONBLOCKING;
+    // [audio thread] One row at a decision of the detector (found: the candidate that met every
+    // quality rule, for the decision rows).
+    void offerDebugRow (DebugMoment moment, const DebugDetectorValues& values, const FoundCandidate* found) noexcept VANTRELO_NONBLOCKING;
+    DebugCsvRow buildDebugRow (const DebugDetectorValues& values) const noexcept VANTRELO_NONBLOCKING;
+    // [audio thread or host preparation thread] Clears the log's per-sample values of the detector.
     void clearDebugProbe() VANTRELO_NONBLOCKING;
-    // [message thread] Drains the developer debug log (does nothing while it is closed).
-    void flushDebugLogs();
 
     // [audio thread] Caches of the parameters' atomic values, filled at construction.
     struct ParameterPointers
@@ -733,6 +781,25 @@ private:
     juce::String lastDirectory;
 
     double currentSampleRate = 44100.0;
+
+   #if VANTRELO_DEBUG_LOG
+    // Developer debug log: the values that only its rows record, and the log with its row ring.
+    struct DebugLogValues
+    {
+        float detail = 0.0f;
+        float thresholdDb = 0.0f;
+        float holdMs = 0.0f;
+        float inputHpfHz = 0.0f;
+        float inputLpfHz = 0.0f;
+        float rawInputPeak = 0.0f;
+        float suppressorGain = 1.0f;
+        float suppressedPeak = 0.0f;
+        int64_t streamSample = -1;   // the current sample's position since construction
+        int samplesSinceAccept = -1; // -1: no accepted hit within the hold
+    };
+    DebugLogValues debugValues;
+    vantrelo::engine::DebugCsvLog debugCsv;
+   #endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewProjectAudioProcessor)
 };

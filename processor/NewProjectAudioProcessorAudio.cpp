@@ -302,6 +302,8 @@ void NewProjectAudioProcessor::readBlockParameters (int sidechainChannels)
 
     const auto retriggerMs = juce::jlimit (8.0f, 250.0f, params.retrigger->load());
     b.holdSamples = samplesForSeconds (retriggerMs / 1000.0f, currentSampleRate);
+    if constexpr (debugLogCompiledIn)
+        noteDebugBlockValues (detail, retriggerMs);
 
     b.leveling = juce::jlimit (0.0f, 1.0f, params.leveling->load());
     b.velocityCurve = juce::jlimit (-1.0f, 1.0f, params.velocityCurve->load());
@@ -350,6 +352,9 @@ void NewProjectAudioProcessor::updateInputFilters()
             assignLowPassCoefficients (*filterBank[sidechainLowPass][(size_t) channel].coefficients, fs, lowPass);
         }
     }
+
+    if constexpr (debugLogCompiledIn)
+        noteDebugCutoffs (highPass, lowPass);
 }
 
 //==============================================================================
@@ -485,6 +490,8 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
                                   && suppressor.phase == SuppressorState::decay)
                                      ? suppressorGain
                                      : 1.0f;
+        if constexpr (debugLogCompiledIn)
+            noteDebugSample (input, numIn, i, suppressorGain, appliedGain * inputPeak);
 
         const auto v = applySidechainGate (sidechain, i);
 

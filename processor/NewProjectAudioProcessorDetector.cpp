@@ -50,6 +50,7 @@ void NewProjectAudioProcessor::resetDetector()
     lastAcceptedOnset = -1;
     firstSampleAfterReset = true;
     quietStart = false;
+    clearDebugProbe();
 }
 
 void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t hitTime)
@@ -226,6 +227,18 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
     const auto onsetOk = onsetNovelty && riseOk && multiBand;
     const auto activity = onsetOk || (supportNovelty && (riseOk || multiBand));
 
+    // A row of the developer debug log at each decision below (nothing without the log).
+    const auto offerRow = [&] (DebugMoment moment, const FoundCandidate* decided)
+    {
+        if constexpr (debugLogCompiledIn)
+            offerDebugRow (moment, { in, confidence, novelty, ratio, rise, { s[0], s[1], s[2] }, novelMask, strongMask }, decided);
+        else
+        {
+            (void) moment;
+            (void) decided;
+        }
+    };
+
     // 15. Onset estimate.
     if (! candidate.open && candidateStart >= 0
         && (sampleIndex - candidateStart > std::max (1, lookaheadLength) || quiet))
@@ -243,7 +256,7 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
         candidate.onset = candidateStart;
         candidate.peakIndex = sampleIndex;
         candidate.peakConfidence = confidenceEnvelope;
-        offerDetectionEvent ("candidate_start");
+        offerRow (DebugMoment::candidateStart, nullptr);
     }
 
     if (candidate.open)
@@ -288,7 +301,7 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
         }
         else if (c.quietCount >= 2 || sampleIndex - c.startIndex > maxLength)
         {
-            offerDetectionEvent ("candidate_rejected");
+            offerRow (DebugMoment::candidateRejected, nullptr);
             candidate = DetectionCandidate {};
         }
         else
@@ -306,11 +319,12 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
 
         if (far && isNew && pastLastTrigger)
         {
+            offerRow (DebugMoment::accepted, &found);
             acceptHit (found, onset, hitTime);
         }
         else
         {
-            offerDetectionEvent ("finalized_rejected");
+            offerRow (DebugMoment::finalizedRejected, &found);
             candidateStart = -1;
             candidate = DetectionCandidate {};
         }
@@ -319,7 +333,6 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
 
 void NewProjectAudioProcessor::acceptHit (const FoundCandidate& found, int64_t onset, int64_t hitTime)
 {
-    offerDetectionEvent ("accepted");
     candidate = DetectionCandidate {};
 
     const auto previousAccepted = lastAcceptedOnset;

@@ -24,7 +24,7 @@ run_ctest "$BUILD"
 # validator is not instrumented, so it cannot load the instrumented module; it runs on the normal build above.
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_BUILD="$ROOT/build-asan"
-CC=clang-22 CXX=clang++-22 configure_and_build "$ASAN_BUILD" RelWithDebInfo -DVANTRELO_SANITIZE=address,undefined
+CC=clang-22 CXX=clang++-22 configure_and_build "$ASAN_BUILD" RelWithDebInfo -DVANTRELO_SANITIZE=address,undefined -DVANTRELO_DEBUG_LOG=ON -DVANTRELO_DEBUG_LOG_DIR="$ASAN_BUILD/debug-log"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ASAN_BUILD" -E "^validator"
 
 # ThreadSanitizer over the unit and processor tests, which include the concurrency tests (audio threads
