@@ -7,25 +7,6 @@ using namespace vantrelo::test;
 
 namespace
 {
-class TestPlayHead final : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (! hasPosition)
-            return {};
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        if (time >= 0)
-            info.setTimeInSamples (time);
-        return info;
-    }
-
-    bool hasPosition = true;
-    bool playing = false;
-    int64_t time = -1;
-};
-
 juce::AudioBuffer<float> slice (const juce::AudioBuffer<float>& source, int start, int n)
 {
     juce::AudioBuffer<float> block (source.getNumChannels(), n);
@@ -56,14 +37,14 @@ TEST (EngineTransport, StartingThePlaybackResetsTheEngine)
 
     // Start: the block begins from a cleared engine, so the delay line yields silence first.
     head.playing = true;
-    head.time = 0;
+    head.timeInSamples = 0;
     auto block = slice (input, 2048, 512);
     p->processBlock (block, midi);
     EXPECT_EQ (p->getEngineSampleIndex(), 512);
     EXPECT_EQ (block.getMagnitude (0, 512), 0.0f);
 
     // Playing on: no further reset.
-    head.time = 512;
+    head.timeInSamples = 512;
     block = slice (input, 2560, 512);
     p->processBlock (block, midi);
     EXPECT_EQ (p->getEngineSampleIndex(), 1024);
@@ -74,7 +55,7 @@ TEST (EngineTransport, StartingThePlaybackResetsTheEngine)
     p->processBlock (block, midi);
     EXPECT_EQ (p->getEngineSampleIndex(), 1536);
     head.playing = true;
-    head.time = 0;
+    head.timeInSamples = 0;
     block = slice (input, 3584, 512);
     p->processBlock (block, midi);
     EXPECT_EQ (p->getEngineSampleIndex(), 512);
@@ -114,8 +95,8 @@ TEST (EngineTransport, HitsCarryTheHostTimeUnlessTheTimelineJumpsBack)
         std::vector<int64_t> blockStarts;
         runBlocks (*p, input, fixedBlocks (blockSize), [&] (int64_t)
                    {
-                       head.time = origin - c.stepBack * blockIndex++;
-                       blockStarts.push_back (head.time);
+                       head.timeInSamples = origin - c.stepBack * blockIndex++;
+                       blockStarts.push_back (head.timeInSamples);
                    });
         p->setAcceptedHitLog (nullptr);
         p->setPlayHead (nullptr);
@@ -148,7 +129,7 @@ TEST (EngineTransport, NoPlayHeadOrNoTimeMeansNoStamps)
         auto p = makePreparedProcessor (rate, 512);
         TestPlayHead head;
         head.playing = true;
-        head.time = -1; // playing, but the position carries no time
+        head.timeInSamples = -1; // playing, but the position carries no time
         if (withHead)
             p->setPlayHead (&head);
         NewProjectAudioProcessor::AcceptedHitLog log;

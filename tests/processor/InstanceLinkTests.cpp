@@ -18,21 +18,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-// A transport that plays from a position the test moves on.
-class TestPlayHead final : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setTimeInSamples (timeInSamples.load());
-        return info;
-    }
-
-    bool playing = false;
-    std::atomic<int64_t> timeInSamples { 0 };
-};
 
 std::unique_ptr<InstanceLinkRegistry> makeRegistry()
 {
@@ -1042,7 +1027,7 @@ TEST_F (InstanceLinkProcessor, ProcessingWhileTheMessageSideChangesTheLinks)
     a->setSelectedLinkIds ({ b->getInstanceLinkId() });
     b->setSelectedLinkIds ({ a->getInstanceLinkId() });
 
-    TestPlayHead headA, headB;
+    vantrelo::test::TestPlayHead headA, headB;
     headA.playing = headB.playing = true;
     a->setPlayHead (&headA);
     b->setPlayHead (&headB);
@@ -1051,7 +1036,7 @@ TEST_F (InstanceLinkProcessor, ProcessingWhileTheMessageSideChangesTheLinks)
     b->prepareToPlay (rate, blockSize);
 
     std::atomic<bool> stop { false };
-    auto audio = [&] (NewProjectAudioProcessor& p, TestPlayHead& head, float strength)
+    auto audio = [&] (NewProjectAudioProcessor& p, vantrelo::test::TestPlayHead& head, float strength)
     {
         auto& registry = getInstanceLinkRegistry();
         juce::AudioBuffer<float> buffer (2, blockSize);

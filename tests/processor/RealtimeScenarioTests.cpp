@@ -20,20 +20,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
 
-class ScenarioPlayHead final : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setTimeInSamples (timeInSamples);
-        return info;
-    }
-
-    bool playing = true;
-    int64_t timeInSamples = 48000;
-};
 
 // A slot table with a sample in every layer of the given round-robin rows.
 vantrelo::CellTable makeTable (int slot, int rows, float level)
@@ -106,7 +92,9 @@ TEST (RealtimeScenario, EveryAudioPathRunsInOneBlockLoop)
     setParameter (*peer, "instanceLinkMode", 0.0f);
     setParameter (*p, "rrReset", 2.0f);            // threshold timeout
 
-    ScenarioPlayHead head, peerHead;
+    TestPlayHead head, peerHead;
+    head.playing = peerHead.playing = true;
+    head.timeInSamples = peerHead.timeInSamples = 48000;
     p->setPlayHead (&head);
     peer->setPlayHead (&peerHead);
     NewProjectAudioProcessor::AcceptedHitLog log, peerLog;

@@ -369,20 +369,6 @@ TEST (Triggering, RoundRobinModesFollowTheirOrder)
 
 TEST (Triggering, RoundRobinsStartOverOnTransportStartAndAfterTheTimeout)
 {
-    class PlayHead final : public juce::AudioPlayHead
-    {
-    public:
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setIsPlaying (playing);
-            info.setTimeInSamples (time);
-            return info;
-        }
-        bool playing = false;
-        int64_t time = 0;
-    };
-
     const std::vector<Placement> cells { { 0, 0 }, { 0, 1 }, { 0, 2 } };
 
     // Host Transport: a transport start brings the cycle back to its first sample; Off does not.
@@ -392,7 +378,7 @@ TEST (Triggering, RoundRobinsStartOverOnTransportStartAndAfterTheTimeout)
         auto p = makeRig();
         fillSlot (*p, 0, cells);
         setParameter (*p, "rrReset", (float) mode);
-        PlayHead head;
+        TestPlayHead head;
         p->setPlayHead (&head);
         head.playing = true;
         runSilence (*p, blockSize);

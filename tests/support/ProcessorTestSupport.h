@@ -2,6 +2,7 @@
 
 #include "processor/NewProjectAudioProcessor.h"
 
+#include <atomic>
 #include <memory>
 
 namespace vantrelo::test
@@ -19,4 +20,25 @@ inline void setParameter (NewProjectAudioProcessor& p, const juce::String& id, f
     jassert (param != nullptr);
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
+
+// A host transport the test moves on; its fields may be changed from another thread while a processor reads
+// them. A negative time: the position carries no time; hasPosition false: the host gives no position.
+class TestPlayHead final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! hasPosition.load())
+            return {};
+        PositionInfo info;
+        info.setIsPlaying (playing.load());
+        if (const auto time = timeInSamples.load(); time >= 0)
+            info.setTimeInSamples (time);
+        return info;
+    }
+
+    std::atomic<bool> hasPosition { true };
+    std::atomic<bool> playing { false };
+    std::atomic<int64_t> timeInSamples { 0 };
+};
 } // namespace vantrelo::test
