@@ -477,8 +477,10 @@ std::unique_ptr<juce::XmlElement> readStateDocument (const void* data, int sizeI
     if (! isWellFormedUtf8 (static_cast<const uint8_t*> (data) + 8, (size_t) declared))
         return {};
 
+    // The root's name must match exactly (the framework's tag comparison ignores case, so a root such as
+    // "PARAMeTERS" would restore once and then be saved under a name that no longer restores).
     auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (ids::parameterTree.toString()) || ! hasUniqueAttributes (*xml))
+    if (xml == nullptr || xml->getTagName() != ids::parameterTree.toString() || ! hasUniqueAttributes (*xml))
         return {};
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) declared).trimEnd();

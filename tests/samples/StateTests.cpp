@@ -486,6 +486,7 @@ TEST_F (StateTest, BadBlobsChangeNothing)
         { "plain text", blobFromText ("hello") },
         { "foreign root", blobFromText (goodText.replace ("PARAMETERS", "PROPERTIES")) },
         { "foreign root, lower case", blobFromText (goodText.replace ("PARAMETERS", "parameters")) },
+        { "root opened in other case, closed as ours", blobFromText (goodText.replaceFirstOccurrenceOf ("<PARAMETERS", "<PARAMeTERS")) },
         { "parameter tree inside another root", blobFromText ("<?xml version=\"1.0\"?><ROOT>" + goodText.fromFirstOccurrenceOf ("?>", false, false) + "</ROOT>") },
         { "text not UTF-8: a stray continuation byte", withBytesInText ("\x80") },
         { "text not UTF-8: a lead byte without its continuation", withBytesInText ("\xd1\xe0") },
