@@ -9,6 +9,8 @@
 # (tests/fuzz/regressions/<target>/). An input that crashes a target, breaks an expectation of its
 # entry function, leaks, runs out of memory or times out is saved in build-fuzz/fuzz/crashes/<target>/
 # and fails the script; the target's output is in build-fuzz/fuzz/logs/<target>.log.
+# FUZZ_SEED=N fixes libFuzzer's random seed (the test command does, so that its result can be
+# reproduced); without it every run takes a new seed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -46,6 +48,7 @@ for target in "${TARGETS[@]}"; do
     options=(-max_total_time="$SECONDS_PER_TARGET" -rss_limit_mb=4096 -timeout=30 -print_final_stats=1
              -artifact_prefix="$crashes/")
     [ -f "$ROOT/tests/fuzz/$target.dict" ] && options+=(-dict="$ROOT/tests/fuzz/$target.dict")
+    [ -n "${FUZZ_SEED:-}" ] && options+=(-seed="$FUZZ_SEED")
 
     echo "== fuzzing $target for $SECONDS_PER_TARGET s"
     if "$BUILD/tests/fuzz/vantrelo_fuzz_$target" "${options[@]}" "${inputs[@]}" >"$log" 2>&1; then

@@ -48,4 +48,5 @@ fi
 RTSAN_OPTIONS="$rtsan_options" run_ctest "$RTSAN_BUILD" -E "^validator"
 
 # libFuzzer on the state restore, the sample decoders and the file-name tags, a minute per target.
-bash "$ROOT/scripts/fuzz.sh" 60
+# A fixed seed keeps the result reproducible; run scripts/fuzz.sh by hand to explore with new seeds.
+FUZZ_SEED="${FUZZ_SEED:-1}" bash "$ROOT/scripts/fuzz.sh" 60
