@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -153,13 +154,33 @@ juce::MemoryBlock saveState (NewProjectAudioProcessor& p)
 
 // What a restore sets, as text: every parameter's value, the options, the link name and selection, and
 // each slot's settings and filled cells (not the link id, which a restore may replace).
+// The parameters' normalised values. A state holds each value in its own units as text, so a value of a
+// skewed range may come back one rounding step away from where it was: compare them with a tolerance.
+std::vector<float> parameterValues (NewProjectAudioProcessor& p)
+{
+    std::vector<float> values;
+    for (auto* param : p.getParameters())
+        values.push_back (param->getValue());
+    return values;
+}
+
+juce::String differentParameters (NewProjectAudioProcessor& p, const std::vector<float>& expected)
+{
+    juce::String text;
+    const auto params = p.getParameters();
+    if ((size_t) params.size() != expected.size())
+        return "the number of parameters changed";
+
+    for (int i = 0; i < params.size(); ++i)
+        if (const auto value = params[i]->getValue(); ! (std::abs (value - expected[(size_t) i]) <= 1.0e-5f))
+            text << params[i]->getName (64) << " " << juce::String (expected[(size_t) i], 9) << " -> "
+                 << juce::String (value, 9) << "\n";
+    return text;
+}
+
 juce::String describe (NewProjectAudioProcessor& p)
 {
     juce::String text;
-
-    for (auto* param : p.getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (param))
-            text << withId->paramID << " " << juce::String (param->getValue(), 9) << "\n";
 
     text << "trim " << (int) p.getSampleAutoTrim() << " phase " << (int) p.getSampleAutoPhase() << " folder "
          << p.getLastDirectory() << "\nlink \"" << p.getInstanceLinkName() << "\" selected";
@@ -355,11 +376,13 @@ juce::String restoreState (const uint8_t* data, size_t size)
 
     juce::MemoryBlock saved;
     juce::String restored;
+    std::vector<float> restoredValues;
     {
         auto p = makePreparedProcessor();
         p->setStateInformation (data, length);
         saved = saveState (*p);
         restored = describe (*p);
+        restoredValues = parameterValues (*p);
 
         if (saved.isEmpty())
             return "no state saved after the restore";
@@ -377,6 +400,10 @@ juce::String restoreState (const uint8_t* data, size_t size)
     if (const auto again = describe (*second); again != restored)
         return "a saved state restored into a fresh instance comes back differently:\n" + restored + "\n----\n" + again
                + "\n---- saved:\n" + textOfState (saved);
+
+    if (const auto changed = differentParameters (*second, restoredValues); changed.isNotEmpty())
+        return "a saved state restored into a fresh instance gives other parameter values:\n" + changed
+               + "---- saved:\n" + textOfState (saved);
 
     if (! processHits (*second))
         return "output not finite after restoring a saved state";
