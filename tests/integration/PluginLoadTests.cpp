@@ -250,15 +250,6 @@ TEST_F (LoadedBundle, BypassAndDryPathAreDelayedByTheLatency)
 }
 // The host keeps the plug-in's own state blob inside its own document ("VST3PluginState", the
 // component's state in "IComponent"). These two open and make that wrapping.
-juce::MemoryBlock wrapForHost (const juce::MemoryBlock& pluginState)
-{
-    juce::XmlElement head ("VST3PluginState");
-    head.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
-    juce::MemoryBlock wrapped;
-    juce::AudioProcessor::copyXmlToBinary (head, wrapped);
-    return wrapped;
-}
-
 std::unique_ptr<juce::XmlElement> pluginDocument (const juce::MemoryBlock& hostState)
 {
     const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
@@ -320,7 +311,7 @@ TEST (BundleState, SamplesSurviveASaveAndARestoreIntoAnotherInstance)
     juce::String error;
     auto first = loadPlugin (bundle, options.sampleRate, options.blockSize, error);
     ASSERT_NE (first.instance, nullptr) << error;
-    const auto authoredForHost = wrapForHost (authored);
+    const auto authoredForHost = wrapStateForHost (authored);
     first.instance->setStateInformation (authoredForHost.getData(), (int) authoredForHost.getSize());
     juce::MemoryBlock saved;
     first.instance->getStateInformation (saved);
@@ -374,23 +365,10 @@ TEST (BundleLink, LinkedInstancesSuppressABleedHit)
 
     auto stateFor = [&] (const char* ownId, const char* linkedId)
     {
-        juce::XmlElement document ("PARAMETERS");
+        auto document = makeKitDocument ({ { 0, 6, 0, sampleFile } });
         document.setAttribute ("instanceLinkId", ownId);
         document.setAttribute ("selectedInstanceLinkIds", linkedId);
-        auto* matrix = document.createNewChildElement ("matrixState");
-        matrix->setAttribute ("activeSlot", 0);
-        auto* slot = matrix->createNewChildElement ("slot");
-        slot->setAttribute ("index", 0);
-        slot->setAttribute ("mode", 0);
-        auto* cells = slot->createNewChildElement ("state");
-        cells->setAttribute ("name", "auto");
-        auto* cell = cells->createNewChildElement ("cell");
-        cell->setAttribute ("col", 6);
-        cell->setAttribute ("row", 0);
-        cell->setAttribute ("path", sampleFile.getFullPathName());
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (document, block);
-        return wrapForHost (block);
+        return wrapStateForHost (document);
     };
 
     // A burst of the given amplitude at each start.

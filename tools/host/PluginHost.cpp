@@ -1,5 +1,6 @@
 #include "PluginHost.h"
 
+#include <map>
 #include <random>
 
 namespace vantrelo::host
@@ -188,5 +189,48 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, d
         return false;
     stream.release();
     return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+juce::XmlElement makeKitDocument (const std::vector<KitCell>& cells)
+{
+    juce::XmlElement document ("PARAMETERS");
+    auto* matrix = document.createNewChildElement ("matrixState");
+    matrix->setAttribute ("activeSlot", 0);
+
+    std::map<int, juce::XmlElement*> autoCellsOfSlot;
+    for (const auto& c : cells)
+    {
+        auto& list = autoCellsOfSlot[c.slot];
+        if (list == nullptr)
+        {
+            auto* slot = matrix->createNewChildElement ("slot");
+            slot->setAttribute ("index", c.slot);
+            slot->setAttribute ("mode", 0);
+            list = slot->createNewChildElement ("state");
+            list->setAttribute ("name", "auto");
+        }
+
+        auto* cell = list->createNewChildElement ("cell");
+        cell->setAttribute ("col", c.col);
+        cell->setAttribute ("row", c.row);
+        cell->setAttribute ("path", c.file.getFullPathName());
+    }
+    return document;
+}
+
+juce::MemoryBlock wrapStateForHost (const juce::MemoryBlock& pluginState)
+{
+    juce::XmlElement head ("VST3PluginState");
+    head.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary (head, wrapped);
+    return wrapped;
+}
+
+juce::MemoryBlock wrapStateForHost (const juce::XmlElement& pluginDocument)
+{
+    juce::MemoryBlock pluginState;
+    juce::AudioProcessor::copyXmlToBinary (pluginDocument, pluginState);
+    return wrapStateForHost (pluginState);
 }
 } // namespace vantrelo::host

@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
+#include <vector>
 
 // A small VST3 host for tools and integration tests. [message thread]
 namespace vantrelo::host
@@ -57,4 +58,22 @@ juce::AudioBuffer<float> process (juce::AudioPluginInstance&, const juce::AudioB
 
 juce::AudioBuffer<float> readAudioFile (const juce::File&, double& sampleRate, juce::String& errorMessage);
 bool writeWav (const juce::File&, const juce::AudioBuffer<float>&, double sampleRate);
+
+// A sample placed in a kit: slot 0..3, column (velocity layer) 0..11, row (round robin) 0..4.
+struct KitCell
+{
+    int slot = 0;
+    int col = 0;
+    int row = 0;
+    juce::File file;
+};
+
+// [any thread] A plug-in state document that puts each cell's file into its slot's auto-mode matrix (the
+// slots named by the cells, in auto mode; slot 0 active). Other settings keep their defaults on restore.
+juce::XmlElement makeKitDocument (const std::vector<KitCell>& cells);
+
+// [any thread] The plug-in's own state (its binary XML) wrapped as a VST3 host saves it, ready for
+// setStateInformation of a loaded instance or for `process --state-in`.
+juce::MemoryBlock wrapStateForHost (const juce::MemoryBlock& pluginState);
+juce::MemoryBlock wrapStateForHost (const juce::XmlElement& pluginDocument);
 } // namespace vantrelo::host

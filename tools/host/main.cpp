@@ -132,12 +132,7 @@ bool isDelayedCopy (const juce::AudioBuffer<float>& input, const juce::AudioBuff
 // `process --state-in` reads.
 bool writeHostState (const juce::XmlElement& document, const juce::File& file)
 {
-    juce::MemoryBlock pluginState;
-    juce::AudioProcessor::copyXmlToBinary (document, pluginState);
-    juce::XmlElement head ("VST3PluginState");
-    head.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary (head, hostState);
+    const auto hostState = wrapStateForHost (document);
     return file.replaceWithData (hostState.getData(), hostState.getSize());
 }
 
@@ -151,19 +146,11 @@ int makeDemoKit (const juce::File& folder)
 
     constexpr double rate = 48000.0;
     const int columns[] = { 2, 5, 8, 11 };
-    juce::XmlElement document ("PARAMETERS");
-    auto* matrix = document.createNewChildElement ("matrixState");
-    matrix->setAttribute ("activeSlot", 0);
+    std::vector<KitCell> cells;
     juce::Random random (99);
 
     for (int slot = 0; slot < 2; ++slot)
     {
-        auto* slotElement = matrix->createNewChildElement ("slot");
-        slotElement->setAttribute ("index", slot);
-        slotElement->setAttribute ("mode", 0);
-        auto* cells = slotElement->createNewChildElement ("state");
-        cells->setAttribute ("name", "auto");
-
         for (int layer = 0; layer < 4; ++layer)
         {
             for (int rr = 0; rr < (slot == 0 ? 2 : 1); ++rr)
@@ -185,16 +172,13 @@ int makeDemoKit (const juce::File& folder)
                 if (! writeWav (file, hit, rate))
                     return fail ("cannot write " + file.getFullPathName());
 
-                auto* cell = cells->createNewChildElement ("cell");
-                cell->setAttribute ("col", columns[layer]);
-                cell->setAttribute ("row", rr);
-                cell->setAttribute ("path", file.getFullPathName());
+                cells.push_back ({ slot, columns[layer], rr, file });
             }
         }
     }
 
     const auto stateFile = folder.getChildFile ("demo-kit.state");
-    if (! writeHostState (document, stateFile))
+    if (! writeHostState (makeKitDocument (cells), stateFile))
         return fail ("cannot write " + stateFile.getFullPathName());
     std::cout << "wrote a demo kit (12 kick and 4 snare samples) and " << stateFile.getFullPathName() << std::endl;
     return 0;
@@ -217,21 +201,8 @@ int makeImpulseKit (const juce::File& folder)
     if (! writeWav (file, impulse, rate))
         return fail ("cannot write " + file.getFullPathName());
 
-    juce::XmlElement document ("PARAMETERS");
-    auto* matrix = document.createNewChildElement ("matrixState");
-    matrix->setAttribute ("activeSlot", 0);
-    auto* slotElement = matrix->createNewChildElement ("slot");
-    slotElement->setAttribute ("index", 0);
-    slotElement->setAttribute ("mode", 0);
-    auto* cells = slotElement->createNewChildElement ("state");
-    cells->setAttribute ("name", "auto");
-    auto* cell = cells->createNewChildElement ("cell");
-    cell->setAttribute ("col", 11);
-    cell->setAttribute ("row", 0);
-    cell->setAttribute ("path", file.getFullPathName());
-
     const auto stateFile = folder.getChildFile ("impulse-kit.state");
-    if (! writeHostState (document, stateFile))
+    if (! writeHostState (makeKitDocument ({ { 0, 11, 0, file } }), stateFile))
         return fail ("cannot write " + stateFile.getFullPathName());
     std::cout << "wrote " << file.getFullPathName() << " and " << stateFile.getFullPathName() << std::endl;
     return 0;
