@@ -1,4 +1,5 @@
 #include "processor/NewProjectAudioProcessor.h"
+#include "samples/DecodedSampleCache.h"
 
 namespace
 {
@@ -27,7 +28,8 @@ juce::AudioProcessor::BusesProperties NewProjectAudioProcessor::makeBuses()
 NewProjectAudioProcessor::NewProjectAudioProcessor()
     : juce::AudioProcessor (makeBuses()),
       parameters (*this, nullptr, juce::Identifier ("PARAMETERS"), buildParameterLayout()),
-      params (cacheParameterPointers (parameters))
+      params (cacheParameterPointers (parameters)),
+      decodedSampleCache (std::make_unique<vantrelo::DecodedSampleCache>())
 {
     // A new link id and the first free registry entry, taken together under the registry mutex.
     claimLinkEntry();
@@ -71,7 +73,7 @@ const juce::String NewProjectAudioProcessor::getName() const
 //==============================================================================
 void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    currentSampleRate = sampleRate;
+    currentSampleRate.store (sampleRate);
     maxBlockSize = juce::jlimit (1, maxDelaySamples, samplesPerBlock);
 
     liveModeActive = params.liveMode->load() > 0.5f;
@@ -87,9 +89,7 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     historyFill = 0;
     sampleIndex = 0;
 
-    bypassDelayBuffer.setSize (2, maxDelaySamples, false, false, false);
-    bypassDelayBuffer.clear();
-    bypassWriteIndex = 0;
+    hostBypassActive = false;
 
     const auto gainDb = params.inputGain->load();
     smoothedInputGain = gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
@@ -99,8 +99,8 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
         const auto& spec = filterRoles[role];
         for (auto& filter : filterBank[(size_t) role])
         {
-            filter.coefficients = spec.highPass ? makeHighPassCoefficients (currentSampleRate, spec.hz)
-                                                : makeLowPassCoefficients (currentSampleRate, spec.hz);
+            filter.coefficients = spec.highPass ? makeHighPassCoefficients (sampleRate, spec.hz)
+                                                : makeLowPassCoefficients (sampleRate, spec.hz);
             filter.reset();
         }
     }
@@ -146,7 +146,7 @@ juce::File NewProjectAudioProcessor::getDebugLogFile()
 void NewProjectAudioProcessor::openDebugCsv()
 {
    #if VANTRELO_DEBUG_LOG
-    debugCsv.setCurrentBlock ((int64_t) blockCounter, (float) currentSampleRate);
+    debugCsv.setCurrentBlock ((int64_t) blockCounter, (float) currentSampleRate.load());
     debugCsv.open (getDebugLogFile());
    #endif
 }

@@ -31,7 +31,8 @@
 // classes are declared here and defined in headers of their own.
 namespace vantrelo
 {
-struct LoadReport;   // samples/SampleValidation.h
+struct LoadReport;           // samples/SampleValidation.h
+class DecodedSampleCache;    // samples/DecodedSampleCache.h
 }
 
 class NewProjectAudioProcessor final : public juce::AudioProcessor,
@@ -72,13 +73,13 @@ public:
 
     // [message thread publishes, audio thread plays] The sample browser's preview hand-off.
     PreviewPlayback& getPreview() noexcept { return preview; }
-    // [message thread] Samples decoded from now on get a trim start at their first transient and
+    // [any thread] Samples decoded from now on get a trim start at their first transient and
     // their level from the loudest 15 ms of the first 250 ms.
-    bool getSampleAutoTrim() const noexcept { return sampleAutoTrim; }
-    void setSampleAutoTrim (bool shouldTrim) noexcept { sampleAutoTrim = shouldTrim; }
-    // [message thread] Samples decoded from now on get the polarity of their first transient.
-    bool getSampleAutoPhase() const noexcept { return sampleAutoPhase; }
-    void setSampleAutoPhase (bool shouldDetect) noexcept { sampleAutoPhase = shouldDetect; }
+    bool getSampleAutoTrim() const noexcept { return sampleAutoTrim.load(); }
+    void setSampleAutoTrim (bool shouldTrim) noexcept { sampleAutoTrim.store (shouldTrim); }
+    // [any thread] Samples decoded from now on get the polarity of their first transient.
+    bool getSampleAutoPhase() const noexcept { return sampleAutoPhase.load(); }
+    void setSampleAutoPhase (bool shouldDetect) noexcept { sampleAutoPhase.store (shouldDetect); }
 
     //==============================================================================
     // Slot matrices: four slots of 12 velocity layers × 5 round robins with undo, their playback
@@ -143,6 +144,9 @@ public:
     static void pushUndoSnapshot (SlotMatrix& matrix);
     // [message thread] The mutex that guards the four slot matrices (never taken by the audio thread).
     std::mutex& getMatrixMutex() noexcept { return matrixMutex; }
+    // [message thread or host thread] The samples this processor holds, by file: loaders decode through it
+    // so that a file whose sample is still held is shared, not decoded again.
+    vantrelo::DecodedSampleCache& getDecodedSampleCache() noexcept { return *decodedSampleCache; }
     // [message thread, caller holds matrixMutex] The slot's matrix.
     SlotMatrix& getSlotMatrix (int slot) noexcept;
 
@@ -213,7 +217,8 @@ public:
 
     // [audio thread] NewProjectAudioProcessorAudio.cpp
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) VANTRELO_NONBLOCKING override;
-    // [audio thread] The host's bypass: the input, delayed by the reported latency.
+    // [audio thread] The host's bypass: the input, delayed by the reported latency through the same delay
+    // line as processBlock, so switching in either direction is seamless.
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) VANTRELO_NONBLOCKING override;
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
@@ -266,7 +271,7 @@ public:
     // [any thread] Read-only views for the editor, tools and tests.
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     int getLookaheadLength() const noexcept { return lookaheadLength; }
-    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
+    double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
 
     //==============================================================================
     // Developer debug log: one CSV line per decision of the detector, in a fixed file. Compiled in only
@@ -371,6 +376,9 @@ private:
 
     // [audio thread or host preparation thread] The full engine reset.
     void resetProcessingState() VANTRELO_NONBLOCKING;
+    // [audio thread] The engine reset that keeps the dry delay line and its position running: everything
+    // resetProcessingState resets but the delayed input.
+    void resetEngineKeepingDelayLine() VANTRELO_NONBLOCKING;
     // [audio thread or host preparation thread] Rate-dependent detector constants.
     void prepareDetectorTiming() VANTRELO_NONBLOCKING;
 
@@ -421,7 +429,9 @@ private:
     };
 
     // Block steps.
-    TransportStep followTransport() VANTRELO_NONBLOCKING;
+    // Follows the host's transport; afterHostBypass: the first block after the host's bypass, which
+    // resets the engine but keeps the delay line.
+    TransportStep followTransport (bool afterHostBypass) VANTRELO_NONBLOCKING;
     void followLookaheadLength (int numSamples) VANTRELO_NONBLOCKING;
     bool takePlaybackTables() VANTRELO_NONBLOCKING;
     void takeRequestFlags() VANTRELO_NONBLOCKING;
@@ -749,15 +759,16 @@ private:
     int64_t lastTimelinePosition = -1;
     bool lastTimelineValid = false;
 
-    // The host's bypass keeps its own delay line so that bypassed audio stays aligned.
-    juce::AudioBuffer<float> bypassDelayBuffer;
-    int bypassWriteIndex = 0;
+    // The host's bypass runs the input through the lookahead delay line; the wet path starts again
+    // from a clean state when it ends.
+    bool hostBypassActive = false;
 
     //==============================================================================
     // Sample import (samples/).
     PreviewPlayback preview;
-    bool sampleAutoTrim = false;  // message thread; the loader reads both once per batch
-    bool sampleAutoPhase = true;
+    // Set by the editor and by state restores on the host's thread; the loader reads both once per batch.
+    std::atomic<bool> sampleAutoTrim { false };
+    std::atomic<bool> sampleAutoPhase { true };
 
     //==============================================================================
     // Slot matrices (samples/NewProjectAudioProcessorMatrix.cpp and the files named above).
@@ -776,11 +787,13 @@ private:
     std::array<std::shared_ptr<const LayerSet>, numSlots> publishedLayerSets;   // message side: the tables last published
     std::recursive_mutex sampleLoadingMutex;              // serialises loaders (taken before both above)
     double samplesDecodedAtRate = 44100.0;                // guarded by sampleLoadingMutex
+    std::unique_ptr<vantrelo::DecodedSampleCache> decodedSampleCache;   // locks itself; innermost
     mutable std::mutex sampleFilesMutex;                  // guards the two members below; innermost lock
     juce::StringArray selectedSampleFiles;
     juce::String lastDirectory;
 
-    double currentSampleRate = 44100.0;
+    // Written by prepareToPlay; read by the audio thread and by loading and state restores on other threads.
+    std::atomic<double> currentSampleRate { 44100.0 };
 
    #if VANTRELO_DEBUG_LOG
     // Developer debug log: the values that only its rows record, and the log with its row ring.

@@ -3,6 +3,8 @@
 #include "processor/RealtimeJuceCalls.h"
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace realtime = vantrelo::realtime;
 
@@ -18,6 +20,12 @@ float gainFromDecibels (float dB) noexcept
 const float g48 = gainFromDecibels (-48.0f);
 const float gateFloor = 1.8f * g48;
 
+// A host sample as the detection side takes it: NaN and infinities are silence.
+inline float finiteOrZero (float x) noexcept
+{
+    return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
+}
+
 // y += (x - y) * k, with the attack coefficient while x is above y.
 inline void follow (float& y, float x, float attack, float release) noexcept
 {
@@ -30,6 +38,12 @@ void NewProjectAudioProcessor::resetProcessingState()
 {
     realtime::clear (lookaheadBuffer);
     lookaheadWriteIndex = 0;
+    resetEngineKeepingDelayLine();
+}
+
+void NewProjectAudioProcessor::resetEngineKeepingDelayLine()
+{
+    // The history rings are read relative to the write position, so they restart at any position.
     historyFill = 0;
     sampleIndex = 0;
 
@@ -91,7 +105,7 @@ void NewProjectAudioProcessor::resetDetectionState()
 
 void NewProjectAudioProcessor::prepareDetectorTiming()
 {
-    const auto fs = currentSampleRate;
+    const auto fs = currentSampleRate.load();
     if (! (fs > 0.0))
         return;
 
@@ -166,7 +180,9 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         return;
     }
 
-    const auto transport = followTransport();
+    // The first block after the host's bypass starts the wet path again from a clean state; the delay
+    // line kept running through the bypass, so the dry signal goes on without a gap.
+    const auto transport = followTransport (std::exchange (hostBypassActive, false));
     followLookaheadLength (n);
 
     // Channels and sidechain.
@@ -193,7 +209,7 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     takeRequestFlags();
     readBlockParameters (std::max (0, sidechain.getNumChannels()));
     updateInputFilters();
-    if (! juce::exactlyEqual (currentSampleRate, timing.sampleRate))
+    if (! juce::exactlyEqual (currentSampleRate.load(), timing.sampleRate))
         prepareDetectorTiming();
     block.numLayers = block.anySamples ? numVelocityLayers : 0;
     takeAuditionRequest();
@@ -225,7 +241,7 @@ inline float NewProjectAudioProcessor::filterSample (int role, size_t channel, f
     return realtime::processSample (filterBank[(size_t) role][channel], x);
 }
 
-NewProjectAudioProcessor::TransportStep NewProjectAudioProcessor::followTransport()
+NewProjectAudioProcessor::TransportStep NewProjectAudioProcessor::followTransport (bool afterHostBypass)
 {
     bool playing = false;
     bool timeKnown = false;
@@ -247,7 +263,9 @@ NewProjectAudioProcessor::TransportStep NewProjectAudioProcessor::followTranspor
     const auto wasPlaying = transportWasPlaying.exchange (playing);
     const auto jumpBack = playing && wasPlaying && timeKnown && lastTimelineValid && time + 16 < lastTimelinePosition;
 
-    if (playing && ! wasPlaying)
+    if (afterHostBypass)
+        resetEngineKeepingDelayLine();
+    else if (playing && ! wasPlaying)
         resetProcessingState();
     else if (jumpBack)
         resetOwnLinkEntry();
@@ -329,7 +347,7 @@ void NewProjectAudioProcessor::readBlockParameters (int sidechainChannels)
 
 void NewProjectAudioProcessor::updateInputFilters()
 {
-    const auto fs = currentSampleRate;
+    const auto fs = currentSampleRate.load();
 
     const auto highPass = juce::jlimit (24.0f, 2000.0f, params.inputHPF->load());
     if (std::abs (highPass - rememberedHighPassHz) > 0.5f)
@@ -475,9 +493,14 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         float x[2] {};
         float inputPeak = 0.0f;
         float signedPeak = 0.0f;
+        float sent[2] {};
         for (int c = 0; c < numIn; ++c)
         {
-            x[c] = smoothedInputGain * input[c][i];
+            // The dry path carries what the host sent; a sample that is not finite (or becomes infinite
+            // with the gain) enters the filters and the detector as silence, so none of them can hold a
+            // non-finite state.
+            sent[c] = smoothedInputGain * input[c][i];
+            x[c] = finiteOrZero (sent[c]);
             if (std::abs (x[c]) > inputPeak)
                 signedPeak = x[c];
             inputPeak = std::max (inputPeak, std::abs (x[c]));
@@ -542,7 +565,7 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
             {
                 auto* line = delayLine[c];
                 delayed[c] = line[lookaheadWriteIndex];
-                line[lookaheadWriteIndex] = x[c];
+                line[lookaheadWriteIndex] = sent[c];
             }
 
             in.gatedPeak = std::max (in.gatedPeak, std::abs (d * v));
@@ -603,7 +626,7 @@ float NewProjectAudioProcessor::applySidechainGate (const juce::AudioBuffer<floa
     for (int c = 0; c < scChannels; ++c)
     {
         const auto col = (size_t) std::min (c, 1);
-        const auto filtered = filterSample (sidechainHighPass, col, sidechain.getReadPointer (c)[sample]);
+        const auto filtered = filterSample (sidechainHighPass, col, finiteOrZero (sidechain.getReadPointer (c)[sample]));
         sum += filterSample (sidechainLowPass, col, filtered);
     }
     const auto e = std::abs (sum / (float) scChannels);
@@ -633,35 +656,51 @@ void NewProjectAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& b
     realtime::ScopedNoDenormals noDenormals;
 
     const auto n = buffer.getNumSamples();
-    const auto numOut = buffer.getNumChannels();
-    const auto delayChannels = bypassDelayBuffer.getNumChannels();
-    const auto length = juce::jlimit (1, maxDelaySamples, lookaheadLength);
+    const auto numChannels = buffer.getNumChannels();
+    const auto delayChannels = lookaheadBuffer.getNumChannels();
 
-    if (n <= 0 || numOut == 0)
-        return;
-    if (delayChannels == 0)
+    // Before the first preparation the delay line does not exist: output silence.
+    if (delayChannels == 0 || lookaheadBuffer.getNumSamples() < maxDelaySamples)
     {
         realtime::clear (buffer);
         return;
     }
 
-    const auto numIn = std::min (numOut, juce::jlimit (1, 2, getMainBusNumInputChannels()));
-    const auto channelsUsed = std::min (numIn, delayChannels);
-    for (int c = channelsUsed; c < numOut; ++c)
+    // The voices playing when the bypass engages stop; the rest of the wet path is reset when it ends.
+    if (! hostBypassActive)
+    {
+        hostBypassActive = true;
+        resetVoices();
+    }
+
+    if (n <= 0 || numChannels == 0)
+        return;
+
+    // The same delay line and position as processBlock, so the output stays the input delayed by the
+    // reported latency through every switch. Only what the host sent passes: the input gain is part of
+    // the processing that the bypass leaves out.
+    const auto numIn = std::min ({ numChannels, juce::jlimit (1, 2, getMainBusNumInputChannels()), delayChannels });
+    const auto length = lookaheadLength;
+    const auto start = lookaheadWriteIndex;
+
+    for (int c = 0; c < numIn; ++c)
+    {
+        auto* line = lookaheadBuffer.getWritePointer (c);
+        auto* io = buffer.getWritePointer (c);
+        auto index = start;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto delayed = line[index];
+            line[index] = io[i];
+            io[i] = delayed;
+            if (++index >= length)
+                index = 0;
+        }
+    }
+
+    // Channels past the main input (a sidechain's) carry nothing out.
+    for (int c = numIn; c < numChannels; ++c)
         realtime::clear (buffer, c, 0, n);
 
-    auto writeIndex = bypassWriteIndex % length;
-    for (int i = 0; i < n; ++i)
-    {
-        for (int c = 0; c < channelsUsed; ++c)
-        {
-            auto* line = bypassDelayBuffer.getWritePointer (c);
-            auto* io = buffer.getWritePointer (c);
-            const auto delayed = line[writeIndex];
-            line[writeIndex] = io[i];
-            io[i] = delayed;
-        }
-        writeIndex = (writeIndex + 1) % length;
-    }
-    bypassWriteIndex = writeIndex;
+    lookaheadWriteIndex = (int) ((start + (int64_t) n) % length);
 }

@@ -155,7 +155,7 @@ void NewProjectAudioProcessor::noteDebugBlockValues (float detail, float retrigg
     debugValues.detail = detail;
     debugValues.thresholdDb = thresholdToDecibels (detail);
     debugValues.holdMs = retriggerMs;
-    debugCsv.setCurrentBlock ((int64_t) blockCounter, (float) currentSampleRate);
+    debugCsv.setCurrentBlock ((int64_t) blockCounter, (float) currentSampleRate.load());
 }
 
 void NewProjectAudioProcessor::noteDebugCutoffs (float highPassHz, float lowPassHz) noexcept
@@ -202,7 +202,7 @@ NewProjectAudioProcessor::DebugCsvRow NewProjectAudioProcessor::buildDebugRow (c
     row.reopenCooldownSamples = s.lockCount;
     row.frontTrackerDurationSamples = c.activeCount;
     row.samplesSinceAcceptedHit = d.samplesSinceAccept;
-    row.sampleRate = (float) currentSampleRate;
+    row.sampleRate = (float) currentSampleRate.load();
 
     row.detailPercent = d.detail;
     row.thresholdDb = d.thresholdDb;

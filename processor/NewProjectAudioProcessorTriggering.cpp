@@ -217,7 +217,7 @@ int NewProjectAudioProcessor::matrixRowOfRoundRobin (const LayerSet* table, int 
 void NewProjectAudioProcessor::prepareTriggeringAndDisplay()
 {
     roundRobinRandom = (uint32_t) ((uint64_t) vantrelo::platform::wallClockMilliseconds()) ^ 0x9e3779b9u;
-    roundRobinTimeoutLength = std::max (1, juce::roundToInt (0.45f * (float) currentSampleRate));
+    roundRobinTimeoutLength = std::max (1, juce::roundToInt (0.45f * (float) currentSampleRate.load()));
     resetDisplayFifo();
 }
 
@@ -480,7 +480,7 @@ bool NewProjectAudioProcessor::startVoice (int slot, const LayerSet* table, int 
     const auto& samples = table->layers[(size_t) L].samples;
     const auto k = juce::jlimit (0, (int) samples.size() - 1, index);
     const auto row = matrixRowOfRoundRobin (table, L, k);
-    const auto& sample = samples[(size_t) k];
+    const auto& sample = *samples[(size_t) k];
     const auto frames = sample.buffer.getNumSamples();
     if (frames <= 0)
         return false;
@@ -595,7 +595,7 @@ void NewProjectAudioProcessor::renderVoices (int end) noexcept
         }
 
         const auto& samples = table->layers[(size_t) layer].samples;
-        const auto& sample = samples[(size_t) juce::jlimit (0, (int) samples.size() - 1, voice.roundRobinIndex)];
+        const auto& sample = *samples[(size_t) juce::jlimit (0, (int) samples.size() - 1, voice.roundRobinIndex)];
         const auto& buffer = sample.buffer;
         const auto limit = std::min (voice.frames, buffer.getNumSamples());
         if (voice.position >= limit)
@@ -737,13 +737,14 @@ void NewProjectAudioProcessor::takeRequestFlags()
 
 void NewProjectAudioProcessor::updateTailLength (const std::array<std::shared_ptr<const LayerSet>, 4>& tables)
 {
-    const auto rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
+    const auto current = currentSampleRate.load();
+    const auto rate = current > 0.0 ? current : 44100.0;
     int longest = 0;
     for (const auto& table : tables)
         if (table != nullptr)
             for (const auto& layer : table->layers)
                 for (const auto& sample : layer.samples)
-                    longest = std::max (longest, sample.buffer.getNumSamples());
+                    longest = std::max (longest, sample->buffer.getNumSamples());
 
     const auto seconds = std::min (30.0, (double) longest / rate);
     if (juce::exactlyEqual (tailLengthSeconds.exchange (seconds), seconds))

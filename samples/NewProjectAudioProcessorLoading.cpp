@@ -1,6 +1,7 @@
 // Loading sample files into the active slot, the BIN's pre-check, and decoding the loaded samples
 // again when the host's sample rate changes.
 #include "samples/BinArrangement.h"
+#include "samples/DecodedSampleCache.h"
 #include "samples/PlaybackTables.h"
 #include "samples/SampleDecoding.h"
 #include "samples/SampleValidation.h"
@@ -28,21 +29,28 @@ bool existsAsFile (const juce::String& path)
     return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
 }
 
-// Decodes every path; the ones that fail are tried once more, in the same order, after the first pass.
-std::vector<SampleLayer> decodeAll (const juce::StringArray& paths, double rate, bool autoTrim, bool autoPhase)
+// Decodes every path through the processor's sample cache (a file whose sample is still held is shared);
+// the ones that fail are tried once more, in the same order, after the first pass.
+std::vector<SharedSample> decodeAll (vantrelo::DecodedSampleCache& cache, const juce::StringArray& paths, double rate,
+                                     bool autoTrim, bool autoPhase)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    std::vector<SampleLayer> decoded;
+    std::vector<SharedSample> decoded;
     juce::StringArray failed;
 
     for (const auto& path : paths)
-        if (! vantrelo::sampleDecoding::decodeAndAnalyseSample (formats, path, rate, autoTrim, autoPhase, decoded))
+    {
+        if (auto sample = cache.decode (formats, path, rate, autoTrim, autoPhase))
+            decoded.push_back (std::move (sample));
+        else
             failed.add (path);
+    }
 
     for (const auto& path : failed)
-        vantrelo::sampleDecoding::decodeAndAnalyseSample (formats, path, rate, autoTrim, autoPhase, decoded);
+        if (auto sample = cache.decode (formats, path, rate, autoTrim, autoPhase))
+            decoded.push_back (std::move (sample));
 
     return decoded;
 }
@@ -142,8 +150,8 @@ bool NewProjectAudioProcessor::loadSamplesIntoActiveSlot (const juce::StringArra
     if (validation.acceptedFiles.isEmpty() || validation.binTooLarge)
         return false;
 
-    const auto autoTrim = sampleAutoTrim;
-    const auto autoPhase = sampleAutoPhase;
+    const auto autoTrim = sampleAutoTrim.load();
+    const auto autoPhase = sampleAutoPhase.load();
 
     juce::StringArray toDecode;
     for (const auto& path : validation.acceptedFiles)
@@ -155,9 +163,9 @@ bool NewProjectAudioProcessor::loadSamplesIntoActiveSlot (const juce::StringArra
             toDecode.add (path);
     }
 
-    auto decoded = decodeAll (toDecode, currentSampleRate, autoTrim, autoPhase);
+    auto samples = decodeAll (*decodedSampleCache, toDecode, currentSampleRate.load(), autoTrim, autoPhase);
 
-    if (decoded.empty())
+    if (samples.empty())
     {
         if (report != nullptr)
         {
@@ -167,18 +175,14 @@ bool NewProjectAudioProcessor::loadSamplesIntoActiveSlot (const juce::StringArra
         return false;
     }
 
-    vantrelo::sampleDecoding::sortDecodedSamples (decoded);
+    std::stable_sort (samples.begin(), samples.end(), [] (const SharedSample& a, const SharedSample& b)
+                      { return vantrelo::sampleDecoding::compareDecodedByPath (*a, *b); });
 
-    if (decoded.size() > (size_t) vantrelo::binArrangement::maxBinSamples)
+    if (samples.size() > (size_t) vantrelo::binArrangement::maxBinSamples)
     {
         failReport (report, vantrelo::binArrangement::binFullMessage());
         return false;
     }
-
-    std::vector<SharedSample> samples;
-    samples.reserve (decoded.size());
-    for (auto& sample : decoded)
-        samples.push_back (std::make_shared<SampleLayer> (std::move (sample)));
 
     // Placing and writing happen in one critical section, against the table as it is now, so an edit
     // or another load in between is never lost. Placement is cheap: all decoding is done.
@@ -250,13 +254,13 @@ vantrelo::LoadReport NewProjectAudioProcessor::prevalidateBinFiles (const juce::
 void NewProjectAudioProcessor::redecodeSamplesForSampleRate()
 {
     const auto loading = lockSampleLoading();
-    const auto rate = currentSampleRate;
+    const auto rate = currentSampleRate.load();
 
     if (std::abs (rate - samplesDecodedAtRate) <= 0.5)
         return;
 
-    const auto autoTrim = sampleAutoTrim;
-    const auto autoPhase = sampleAutoPhase;
+    const auto autoTrim = sampleAutoTrim.load();
+    const auto autoPhase = sampleAutoPhase.load();
 
     // Each distinct file once, shared by every cell that holds it; null when it no longer decodes.
     std::vector<std::pair<juce::String, SharedSample>> redecoded;
@@ -318,8 +322,8 @@ void NewProjectAudioProcessor::redecodeSamplesForSampleRate()
 
         for (const auto& path : missing)
         {
-            auto batch = decodeAll (juce::StringArray (path), rate, autoTrim, autoPhase);
-            redecoded.emplace_back (path, batch.empty() ? nullptr : std::make_shared<SampleLayer> (std::move (batch.front())));
+            auto batch = decodeAll (*decodedSampleCache, juce::StringArray (path), rate, autoTrim, autoPhase);
+            redecoded.emplace_back (path, batch.empty() ? nullptr : std::move (batch.front()));
         }
     }
 

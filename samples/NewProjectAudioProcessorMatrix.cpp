@@ -324,10 +324,10 @@ int NewProjectAudioProcessor::computeWaveformOverview (float* points, int maxPoi
     {
         for (const auto& sample : layer.samples)
         {
-            if (sample.rms > loudestRms)
+            if (sample->rms > loudestRms)
             {
-                loudestRms = sample.rms;
-                loudest = &sample;
+                loudestRms = sample->rms;
+                loudest = sample.get();
             }
         }
     }

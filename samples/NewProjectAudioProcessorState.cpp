@@ -4,6 +4,7 @@
 //
 // Blob: the framework's binary wrapper around one XML document whose root is the parameter tree
 // "PARAMETERS" with our attributes, its "PARAM" children, and a "matrixState" child as the last one.
+#include "samples/DecodedSampleCache.h"
 #include "samples/SampleDecoding.h"
 #include "samples/SampleReader.h"
 #include "samples/SampleValidation.h"
@@ -168,8 +169,9 @@ struct StagedSlot
 class RestoredSamples
 {
 public:
-    explicit RestoredSamples (const NewProjectAudioProcessor& p)
-        : rate (p.getCurrentSampleRate()), autoTrim (p.getSampleAutoTrim()), autoPhase (p.getSampleAutoPhase())
+    explicit RestoredSamples (NewProjectAudioProcessor& p)
+        : cache (p.getDecodedSampleCache()), rate (p.getCurrentSampleRate()), autoTrim (p.getSampleAutoTrim()),
+          autoPhase (p.getSampleAutoPhase())
     {
         formats.registerBasicFormats();
     }
@@ -196,17 +198,13 @@ public:
 private:
     bool decodeOne (const juce::String& path)
     {
-        std::vector<SampleLayer> decoded;
+        // A file whose sample the processor still holds (restoring the same state again) shares it.
         auto& entry = samples[path];
-
-        if (! vantrelo::sampleDecoding::decodeAndAnalyseSample (formats, path, rate, autoTrim, autoPhase, decoded)
-            || decoded.empty())
-            return false;
-
-        entry = std::make_shared<SampleLayer> (std::move (decoded.front()));
-        return true;
+        entry = cache.decode (formats, path, rate, autoTrim, autoPhase);
+        return entry != nullptr;
     }
 
+    vantrelo::DecodedSampleCache& cache;
     juce::AudioFormatManager formats;
     std::map<juce::String, std::shared_ptr<SampleLayer>> samples;
     double rate;
@@ -528,8 +526,8 @@ void NewProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     tree.setProperty (ids::selectedSampleFiles, getSelectedSampleFiles().joinIntoString ("\n"), nullptr);
     tree.setProperty (ids::lastDirectory, getLastDirectory(), nullptr);
-    tree.setProperty (ids::sampleAutoTrim, sampleAutoTrim, nullptr);
-    tree.setProperty (ids::sampleAutoPhase, sampleAutoPhase, nullptr);
+    tree.setProperty (ids::sampleAutoTrim, sampleAutoTrim.load(), nullptr);
+    tree.setProperty (ids::sampleAutoPhase, sampleAutoPhase.load(), nullptr);
     tree.setProperty (ids::matrixStateVersion, stateFormatVersion, nullptr);
 
     juce::ValueTree matrix (ids::matrixState);

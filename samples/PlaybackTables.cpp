@@ -28,7 +28,7 @@ std::shared_ptr<const LayerSet> compileLayerSet (const CellTable& table)
             sumRms += cell.rms;
             maxPeak = std::max (maxPeak, cell.peak);
             target.rows.push_back (row);
-            target.samples.push_back (*cell.sample);
+            target.samples.push_back (cell.sample);
         }
 
         const auto n = target.samples.size();

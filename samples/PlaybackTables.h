@@ -9,7 +9,10 @@
 // The playable samples of one velocity layer, in row order (at most 5), with the rows they came from.
 struct NewProjectAudioProcessor::VelocityLayer
 {
-    std::vector<SampleLayer> samples;   // full copies: the audio thread shares no sample with the editor
+    // The decoded samples themselves, shared with the cells and undo steps that hold them: a sample is
+    // immutable once decoded, and the audio thread reads it only through a published table, which is
+    // released on the message side (so the last reference to a sample is never dropped there).
+    std::vector<std::shared_ptr<const SampleLayer>> samples;
     std::vector<int> rows;              // matrix row 0..4 of each sample
     float averageLevel = 0.0f;          // mean rms of the layer's playable cells; 0 when empty
 };

@@ -187,7 +187,7 @@ TEST (Triggering, EachDetectedHitPlaysItsImpulseOnceWhereTheDelayedHitStarts)
         const NewProjectAudioProcessor::SampleLayer* impulse = nullptr;
         for (const auto& layer : table->layers)
             for (const auto& sample : layer.samples)
-                impulse = &sample;
+                impulse = sample.get();
         ASSERT_NE (impulse, nullptr);
         const auto sign = invert == impulse->polarityPositive ? 1.0f : -1.0f;
         const auto stored = impulse->buffer.getSample (0, impulse->trimStart);

@@ -22,8 +22,8 @@ float touchTable (const NewProjectAudioProcessor::LayerSet& table, bool& consist
     {
         consistent = consistent && layer.samples.size() == layer.rows.size() && layer.samples.size() <= 5;
         for (const auto& sample : layer.samples)
-            for (int ch = 0; ch < sample.buffer.getNumChannels(); ++ch)
-                sum += sample.buffer.getSample (ch, sample.buffer.getNumSamples() - 1);
+            for (int ch = 0; ch < sample->buffer.getNumChannels(); ++ch)
+                sum += sample->buffer.getSample (ch, sample->buffer.getNumSamples() - 1);
     }
 
     return sum;

@@ -49,7 +49,7 @@ TEST (PlaybackTables, LayersHoldPlayableSamplesInRowOrder)
     ASSERT_EQ (set->layerPeaks.size(), 12u);
     EXPECT_EQ (set->layers[3].rows, (std::vector<int> { 0, 2, 4 }));
     ASSERT_EQ (set->layers[3].samples.size(), 3u);
-    EXPECT_EQ (set->layers[3].samples[1].path, "/kit/r2.wav");
+    EXPECT_EQ (set->layers[3].samples[1]->path, "/kit/r2.wav");
     EXPECT_NEAR (set->layers[3].averageLevel, (0.1f + 0.9f + 0.3f) / 3.0f, 1e-6f);
 
     table[(size_t) cellIndex (3, 2)].enabled = false;
@@ -60,9 +60,8 @@ TEST (PlaybackTables, LayersHoldPlayableSamplesInRowOrder)
     EXPECT_FLOAT_EQ (set->layerPeaks[3], 1.0f) << "the only layer is the slot's largest";
     EXPECT_FLOAT_EQ (set->layerLevels[3], 1.0f);
 
-    // The table owns copies of the audio: the cell's sample is not shared.
-    EXPECT_NE (set->layers[3].samples[0].buffer.getReadPointer (0),
-               table[(size_t) cellIndex (3, 0)].sample->buffer.getReadPointer (0));
+    // The table shares the cell's decoded sample: no audio is copied.
+    EXPECT_EQ (set->layers[3].samples[0], table[(size_t) cellIndex (3, 0)].sample);
 }
 
 TEST (PlaybackTables, LevelsAndPeaksAreNormalisedWithinTheSlot)

@@ -111,6 +111,10 @@ TEST_F (SampleLoadingTest, AddingInAutoModeKeepsOtherSamplesAndReplacesReloadedO
     ASSERT_TRUE (p.loadSamplesIntoActiveSlot (first, nullptr, true));
     const auto before = currentTable (p, 0);
 
+    // b changes on disk (a new modification time) before it is loaded again.
+    const juce::File changed (first[1]);
+    ASSERT_TRUE (changed.setLastModificationTime (changed.getLastModificationTime() + juce::RelativeTime::seconds (5)));
+
     const auto more = writeHits ({ "c.wav" }, 0.05f);
     ASSERT_TRUE (p.loadSamplesIntoActiveSlot (juce::StringArray (more[0], first[1]), nullptr, false));
     EXPECT_EQ (undoDepth (p, 0), 2u);
@@ -121,7 +125,12 @@ TEST_F (SampleLoadingTest, AddingInAutoModeKeepsOtherSamplesAndReplacesReloadedO
     EXPECT_EQ (after[1].path, first[0]);
     EXPECT_EQ (after[2].path, first[1]);
     EXPECT_EQ (after[1].sample, before[0].sample) << "a sample not loaded again is shared with the old table";
-    EXPECT_NE (after[2].sample, before[1].sample) << "a file loaded again brings a new sample";
+    EXPECT_NE (after[2].sample, before[1].sample) << "a file changed on disk and loaded again brings a new sample";
+
+    // Loaded again unchanged, a file whose sample is still held shares it: no second copy of its audio.
+    ASSERT_TRUE (p.loadSamplesIntoActiveSlot (juce::StringArray (first[0]), nullptr, false));
+    EXPECT_EQ (currentTable (p, 0)[1].sample, before[0].sample);
+    EXPECT_EQ (undoDepth (p, 0), 3u);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (after[(size_t) i].source, sourceByLevel);
 
@@ -298,9 +307,9 @@ TEST_F (SampleLoadingTest, APreparedProcessorHandsTheLoadedTableToTheAudioSide)
     EXPECT_TRUE (p.isVoiceResetRequested());
     EXPECT_EQ (table->layers[0].rows, (std::vector<int> { 0, 1 }));
     EXPECT_EQ (table->layers[1].rows, std::vector<int> { 0 });
-    EXPECT_EQ (table->layers[0].samples[1].path, files[1]);
-    EXPECT_EQ (table->layers[0].samples[0].numFrames, 2400) << "decoded at the host's rate";
-    EXPECT_EQ (table->layers[0].samples[0].buffer.getNumSamples(), 2400);
+    EXPECT_EQ (table->layers[0].samples[1]->path, files[1]);
+    EXPECT_EQ (table->layers[0].samples[0]->numFrames, 2400) << "decoded at the host's rate";
+    EXPECT_EQ (table->layers[0].samples[0]->buffer.getNumSamples(), 2400);
     for (const auto slot : { 0, 1, 3 })
         EXPECT_EQ (p.acquireLayerSet (slot), nullptr);
 
@@ -355,7 +364,7 @@ TEST_F (SampleLoadingTest, ARateChangeDecodesEverySlotAgain)
     EXPECT_EQ (samplesOf (3).second->numFrames, 4800);
     EXPECT_EQ (currentTable (p, 3)[0].source, sourceManual) << "placement survives";
     EXPECT_EQ (p.getSlotMode (3), 1);
-    EXPECT_EQ (p.getPublishedLayerSet (0)->layers[0].samples[0].numFrames, 4800);
+    EXPECT_EQ (p.getPublishedLayerSet (0)->layers[0].samples[0]->numFrames, 4800);
 
     // A sample whose file is gone would play at the old rate: its cell is emptied.
     EXPECT_FALSE (currentTable (p, 1)[0].hasSample);
