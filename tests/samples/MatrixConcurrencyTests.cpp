@@ -124,4 +124,53 @@ TEST (MatrixConcurrency, TheAudioThreadPlaysOnWhileTheMatrixChanges)
         EXPECT_EQ (published != nullptr, anyPlayable) << slot;
     }
 }
+// A host may prepare on one thread while the editor loads and changes the analysis switches and another
+// host thread restores a project: the rate and the switches cross threads.
+TEST (MatrixConcurrency, PreparingWhileLoadingAndRestoring)
+{
+    TempFolder folder;
+    juce::StringArray kit;
+    for (int i = 0; i < 4; ++i)
+        kit.add (writeHit (folder, "snare_v" + juce::String (i + 1) + ".wav", 0.2f + 0.15f * (float) i, 44100.0, 1500));
+
+    auto processor = makeProcessor();
+    auto& p = *processor;
+    p.prepareToPlay (44100.0, 256);
+    ASSERT_TRUE (p.loadSamplesIntoActiveSlot (kit, nullptr, true));
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+
+    std::thread preparer ([&]
+    {
+        for (int i = 0; i < 12; ++i)
+            p.prepareToPlay (i % 2 == 0 ? 48000.0 : 44100.0, 256);
+    });
+
+    std::thread restorer ([&]
+    {
+        for (int i = 0; i < 6; ++i)
+            p.setStateInformation (state.getData(), (int) state.getSize());
+    });
+
+    for (int i = 0; i < 8; ++i)
+    {
+        p.setSampleAutoTrim (i % 2 == 0);
+        p.setSampleAutoPhase (i % 3 != 0);
+        p.loadSamplesIntoActiveSlot (juce::StringArray (kit[i % 4]), nullptr, false);
+    }
+
+    preparer.join();
+    restorer.join();
+
+    // Settled on the last rate: every sample is decoded at it.
+    p.prepareToPlay (48000.0, 256);
+    for (int slot = 0; slot < 4; ++slot)
+        for (const auto& cell : currentTable (p, slot))
+        {
+            if (cell.isFilled())
+            {
+                EXPECT_EQ (cell.sample->numFrames, 1633) << "1500 frames at 44.1 kHz, at 48 kHz";
+            }
+        }
+}
 } // namespace
