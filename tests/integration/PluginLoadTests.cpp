@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <string>
+
 namespace
 {
 using namespace vantrelo::host;
@@ -248,6 +252,57 @@ TEST_F (LoadedBundle, BypassAndDryPathAreDelayedByTheLatency)
         EXPECT_EQ (mismatches, 0) << (bypass ? "bypassed" : "processed");
     }
 }
+// The host's bypass switched on and off mid-stream, in every kind of block: the output stays the input
+// delayed by exactly the reported latency through every switch, with no gap and no stale audio.
+TEST_F (LoadedBundle, BypassSwitchedMidStreamKeepsTheInputDelayedByTheLatency)
+{
+    const int total = 48000 * 2;
+    juce::AudioBuffer<float> input (2, total);
+    juce::Random random (11);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < total; ++i)
+            input.setSample (c, i, (i % 9600 < 2400 ? 0.8f : 0.05f) * (random.nextFloat() - 0.5f));
+
+    const struct
+    {
+        const char* name;
+        int blockSize;
+        bool random;
+    } cases[] = { { "1", 1, false }, { "37", 37, false }, { "512", 512, false }, { "random", 1024, true } };
+
+    for (const auto& c : cases)
+    {
+        param ("Mix").setValueNotifyingHost (0.0f);
+        ProcessOptions options;
+        options.sampleRate = 48000.0;
+        options.blockSize = c.blockSize;
+        options.randomBlockSizes = c.random;
+        options.playing = true;
+        options.bypassSwitches = { 5000, 17000, 17300, 40000, 61000, 61001, 80000 };
+        const auto output = process (plugin(), input, options);
+        const auto latency = plugin().getLatencySamples();
+        ASSERT_EQ (latency, 1114);
+        int mismatches = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < total; ++i)
+                mismatches += juce::exactlyEqual (output.getSample (ch, i), i < latency ? 0.0f : input.getSample (ch, i - latency)) ? 0 : 1;
+        EXPECT_EQ (mismatches, 0) << "blocks of " << c.name;
+    }
+
+    // The switches do reach the plug-in: fully wet with nothing loaded, only the bypassed stretches
+    // carry the input.
+    param ("Mix").setValueNotifyingHost (1.0f);
+    ProcessOptions options;
+    options.playing = true;
+    options.bypassSwitches = { 5120, 17408, 25600, 40448 };
+    const auto output = process (plugin(), input, options);
+    const auto latency = plugin().getLatencySamples();
+    for (const int i : { 10000, 30000 })
+        EXPECT_EQ (output.getSample (0, i), input.getSample (0, i - latency)) << "bypassed at " << i;
+    EXPECT_EQ (output.getMagnitude (0, 20000, 2000), 0.0f) << "processed, wet only";
+    EXPECT_EQ (output.getMagnitude (0, 50000, 2000), 0.0f) << "processed again";
+}
+
 // The host keeps the plug-in's own state blob inside its own document ("VST3PluginState", the
 // component's state in "IComponent"). These two open and make that wrapping.
 std::unique_ptr<juce::XmlElement> pluginDocument (const juce::MemoryBlock& hostState)
@@ -456,4 +511,108 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);   // the host's message loop, one step
+}
+
+namespace
+{
+// Bytes the process has allocated and not freed (the C library's count, which the loaded bundle shares).
+int64_t heapInUse()
+{
+    const auto info = mallinfo2();
+    return (int64_t) info.uordblks + (int64_t) info.hblkhd;
+}
+} // namespace
+
+// A kit of 4 × 48 one-second stereo samples restored through the bundle: a hundred different states (as
+// edits and undo steps reach a host) and twenty restores of the same state, with the audio thread and the
+// message loop running in between, hold the kit's decoded audio once.
+TEST (BundleMemory, RestoredSamplesCostTheirDecodedAudioOnce)
+{
+    {
+        const auto before = heapInUse();
+        std::vector<char> probe (16 << 20, 1);
+        if (heapInUse() - before < (int64_t) probe.size())
+            GTEST_SKIP() << "the allocator does not report its use";
+    }
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("vantrelo-bundle-memory-" + juce::Uuid().toString());
+    ASSERT_TRUE (folder.createDirectory());
+    constexpr int perSlot = 48;
+    constexpr double rate = 48000.0;
+    std::vector<KitCell> kit;
+    for (int slot = 0; slot < 4; ++slot)
+        for (int i = 0; i < perSlot; ++i)
+        {
+            juce::AudioBuffer<float> sample (2, (int) rate);
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < sample.getNumSamples(); ++k)
+                    sample.setSample (c, k, (0.05f + 0.015f * (float) i) * std::sin (0.01f * (float) (k * (i + 1))));
+            const auto file = folder.getChildFile ("s" + juce::String (slot) + "_" + juce::String (i) + ".wav");
+            ASSERT_TRUE (writeWav (file, sample, rate));
+            kit.push_back ({ slot, i % 12, i / 12, file });
+        }
+    const int64_t kitAudio = 4 * perSlot * 2 * (int64_t) rate * (int64_t) sizeof (float);
+    const auto fullState = wrapStateForHost (makeKitDocument (kit));
+
+    juce::String error;
+    auto loaded = loadPlugin (bundle, rate, 512, error);
+    ASSERT_NE (loaded.instance, nullptr) << error;
+    auto& plugin = *loaded.instance;
+    plugin.prepareToPlay (rate, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    const auto runAWhile = [&]
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            block.clear();
+            plugin.processBlock (block, midi);
+        }
+        while (juce::detail::dispatchNextMessageOnSystemQueue (true)) {}   // the host's pending messages
+    };
+    runAWhile();
+    const auto baseline = heapInUse();
+
+    const auto restore = [&] (const juce::MemoryBlock& state)
+    {
+        plugin.setStateInformation (state.getData(), (int) state.getSize());
+        runAWhile();
+    };
+    const auto expectWithinBound = [&] (const std::string& when)
+    {
+        const auto held = heapInUse() - baseline;
+        EXPECT_LE (held, kitAudio + kitAudio / 10)
+            << when << ": " << held / 1000000.0 << " MB held for a kit of " << kitAudio / 1000000.0 << " MB";
+    };
+
+    restore (fullState);
+    EXPECT_GE (heapInUse() - baseline, kitAudio) << "the kit is loaded";
+    expectWithinBound ("after the first restore");
+
+    // A hundred states that each leave out some cells and move others.
+    for (int edit = 0; edit < 100; ++edit)
+    {
+        auto cells = kit;
+        cells.erase (cells.begin() + (edit * 7) % (int) cells.size());
+        auto& moved = cells[(size_t) ((edit * 13) % (int) cells.size())];
+        moved.row = 4;
+        restore (wrapStateForHost (makeKitDocument (cells)));
+    }
+    expectWithinBound ("after a hundred edited states");
+
+    for (int i = 0; i < 20; ++i)
+    {
+        restore (fullState);
+        expectWithinBound ("after restore " + std::to_string (i + 1));
+    }
+
+    plugin.releaseResources();
+    loaded.instance.reset();
+    folder.deleteRecursively();
 }

@@ -134,11 +134,23 @@ juce::AudioBuffer<float> process (juce::AudioPluginInstance& plugin, const juce:
     std::mt19937 random (options.randomSeed);
     std::uniform_int_distribution<int> sizes (1, maxBlock);
 
-    if (auto* bypass = plugin.getBypassParameter())
-        bypass->setValueNotifyingHost (options.hostBypass ? 1.0f : 0.0f);
+    auto* bypass = plugin.getBypassParameter();
+    bool bypassed = options.hostBypass;
+    if (bypass != nullptr)
+        bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+    size_t nextSwitch = 0;
 
     for (int start = 0; start < totalSamples;)
     {
+        bool switched = false;
+        for (; nextSwitch < options.bypassSwitches.size() && options.bypassSwitches[nextSwitch] <= start; ++nextSwitch)
+            switched = ! switched;
+        if (switched && bypass != nullptr)
+        {
+            bypassed = ! bypassed;
+            bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+        }
+
         const auto n = std::min (totalSamples - start, options.randomBlockSizes ? sizes (random) : maxBlock);
         block.setSize (block.getNumChannels(), n, false, false, true);
         block.clear();

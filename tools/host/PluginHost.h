@@ -41,6 +41,8 @@ struct ProcessOptions
     bool playing = false;
     int64_t timelineStart = 0;
     bool hostBypass = false;
+    // Sample positions at which the host's bypass switches (at the first block that starts there or later).
+    std::vector<int64_t> bypassSwitches;
     int channels = 2;
 };
 
