@@ -29,6 +29,14 @@ echo "[demo] the same hits in random block sizes, in live mode:"
 echo "[demo] a generated demo kit: kick samples in slot 1, snare samples in slot 2, loaded through a saved state:"
 "$HOST" make-demo-kit "$OUT/kit"
 echo "[demo] the hits replaced by the kit (Mix 100 %):"
-"$HOST" process "$INSTALLED" --generate clicks --seconds 4 --rate 48000 --block 512 --playing \
-    --state-in "$OUT/kit/demo-kit.state" --out "$OUT/demo-replaced.wav" --state-out "$OUT/demo-state.bin"
+REPLACED="$("$HOST" process "$INSTALLED" --generate clicks --seconds 4 --rate 48000 --block 512 --playing \
+    --state-in "$OUT/kit/demo-kit.state" --out "$OUT/demo-replaced.wav" --state-out "$OUT/demo-state.bin")"
+echo "$REPLACED"
+# The replaced track is meant to stay below full scale (1.0), where a fixed-point file would clip.
+PEAK="$(sed -n 's/^output peak: //p' <<< "$REPLACED")"
+if awk -v peak="$PEAK" 'BEGIN { exit !(peak < 1.0) }'; then
+    echo "[demo] the replaced track peaks at $PEAK (full scale is 1.0)"
+else
+    echo "[demo] warning: the replaced track peaks at $PEAK, at or above full scale (1.0)"
+fi
 echo "[demo] listen to $OUT/demo-replaced.wav (the replaced track) and $OUT/demo-dry.wav (the delayed input)"

@@ -588,7 +588,7 @@ TEST (BundleMemory, RestoredSamplesCostTheirDecodedAudioOnce)
     {
         const auto held = heapInUse() - baseline;
         EXPECT_LE (held, kitAudio + kitAudio / 10)
-            << when << ": " << held / 1000000.0 << " MB held for a kit of " << kitAudio / 1000000.0 << " MB";
+            << when << ": " << (double) held / 1e6 << " MB held for a kit of " << (double) kitAudio / 1e6 << " MB";
     };
 
     restore (fullState);

@@ -115,7 +115,7 @@ TEST (SampleMemory, LoadedSamplesCostTheirAudioOnceThroughEditsUndoAndRestores)
         const auto held = heapInUse() - baseline;
         EXPECT_LE (audio, decodedBytes) << when;
         EXPECT_LE (held, audio + audio / 10)
-            << when << ": " << held / 1000000.0 << " MB held for " << audio / 1000000.0 << " MB of decoded audio";
+            << when << ": " << (double) held / 1e6 << " MB held for " << (double) audio / 1e6 << " MB of decoded audio";
     };
 
     for (int slot = 0; slot < 4; ++slot)

@@ -5,7 +5,8 @@
 //   vantrelo_bench [minutes]
 //   vantrelo_bench digest     prints a digest of every output sample and accepted hit over a set of
 //                             scenarios (sidechain gate, moving filter cutoffs, odd block sizes, a live
-//                             mode switch, the whole plug-in with four loaded slots and busy voices);
+//                             mode switch, the whole plug-in with four loaded slots and busy voices, the
+//                             host's bypass switched in and out, a block of NaN and infinities);
 //                             an optimisation of the engine must leave it unchanged.
 #include "tests/support/EngineTestSupport.h"
 
@@ -13,9 +14,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <sys/resource.h>
+#include <cmath>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -73,6 +76,26 @@ struct Digest
     {
         addBytes (&v, sizeof (v));
     }
+
+    // A float by its bytes, except that every NaN counts as one value: which NaN an operation yields
+    // (its sign and payload) is up to the arithmetic, not the engine. Infinities keep their sign.
+    void addFloat (float v)
+    {
+        add (std::isnan (v) ? std::numeric_limits<float>::quiet_NaN() : v);
+    }
+
+    void addSamples (const float* samples, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            addFloat (samples[i]);
+    }
+
+    // Both channels of the first n samples of an output block.
+    void addOutput (const juce::AudioBuffer<float>& block, int n)
+    {
+        for (int c = 0; c < 2; ++c)
+            addSamples (block.getReadPointer (c), n);
+    }
 };
 
 void addHits (Digest& digest, const NewProjectAudioProcessor::AcceptedHitLog& log)
@@ -88,6 +111,37 @@ void addHits (Digest& digest, const NewProjectAudioProcessor::AcceptedHitLog& lo
                         h.effectiveThreshold })
             digest.add (v);
         digest.add (h.placedByLookBack);
+    }
+}
+
+// The state of every voice after a block.
+void addVoices (Digest& digest, const NewProjectAudioProcessor& processor)
+{
+    for (int v = 0; v < NewProjectAudioProcessor::numVoices; ++v)
+    {
+        const auto& voice = processor.getVoice (v);
+        digest.add (voice.active);
+        if (voice.active)
+            for (auto value : { voice.slot, voice.position, voice.layer, voice.roundRobinIndex })
+                digest.add (value);
+    }
+}
+
+// The display frames the processor produced since the last call (the editor being open).
+void addDisplayFrames (Digest& digest, NewProjectAudioProcessor& processor, std::vector<NewProjectAudioProcessor::DisplayFrame>& frames)
+{
+    const auto numFrames = processor.drainDisplayFrames (frames.data(), (int) frames.size());
+    for (int f = 0; f < numFrames; ++f)
+    {
+        const auto& fr = frames[(size_t) f];
+        for (auto v : { fr.detectionLevel, fr.confidence, fr.triggerStrength, fr.strength, fr.levelFast, fr.levelSlow,
+                        fr.effectiveThreshold, fr.thresholdGain, fr.novelty, fr.hitStrength, fr.hitVelocity, fr.hitAge,
+                        fr.inputSample, fr.suppressedPeak, fr.suppressorBody, fr.suppressorSlow })
+            digest.addFloat (v);
+        for (auto v : { fr.hitInFrame, fr.triggered, fr.voiceStarted, fr.layer, fr.row, fr.slotMask })
+            digest.add (v);
+        digest.addBytes (fr.slotLayers.data(), fr.slotLayers.size());
+        digest.addBytes (fr.slotRows.data(), fr.slotRows.size());
     }
 }
 
@@ -134,8 +188,7 @@ uint64_t runScenario (double rate, bool withSidechain, std::initializer_list<std
         for (int c = 0; c < channels; ++c)
             block.copyFrom (c, 0, input, c, position, n);
         p->processBlock (block, midi);
-        for (int c = 0; c < 2; ++c)
-            digest.addBytes (block.getReadPointer (c), sizeof (float) * (size_t) n);
+        digest.addOutput (block, n);
         position += n;
     }
     p->setAcceptedHitLog (nullptr);
@@ -236,30 +289,135 @@ uint64_t runFullPluginScenario()
         for (int c = 0; c < 2; ++c)
             block.copyFrom (c, 0, input, c, position, n);
         p->processBlock (block, midi);
-        for (int c = 0; c < 2; ++c)
-            digest.addBytes (block.getReadPointer (c), sizeof (float) * (size_t) n);
+        digest.addOutput (block, n);
+        addVoices (digest, *p);
+        addDisplayFrames (digest, *p, frames);
+        position += n;
+    }
+    p->setAcceptedHitLog (nullptr);
+    addHits (digest, log);
+    std::printf ("  %d hits, ", log.size());
+    p.reset();
+    folder.deleteRecursively();
+    return digest.value;
+}
 
-        for (int v = 0; v < NewProjectAudioProcessor::numVoices; ++v)
+// The host's bypass engaged and released mid-stream: a drum track with a running transport through the
+// whole plug-in (four loaded slots whose samples outlast the gaps between hits, so voices are playing
+// whenever the bypass engages) at Mix 60 %, in odd block sizes. The bypass lasts from one block to about
+// two seconds, is released for a single block once, and Mix moves while it is engaged; the output, the
+// voices after every block and the accepted hits join the digest.
+uint64_t runBypassSwitchScenario()
+{
+    using namespace vantrelo::test;
+    constexpr double rate = 48000.0;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("vantrelo-digest-bypass-kit-" + juce::Uuid().toString());
+    folder.createDirectory();
+
+    auto p = makeProcessor();
+    p->setRateAndBufferSizeDetails (rate, 512);
+    p->prepareToPlay (rate, 512);
+    loadGeneratedKit (*p, folder, rate, 6, [rate] (int slot, int layer) { return (int) (rate * (0.4 + 0.3 * slot)) - 53 * layer; });
+    setParameter (*p, "mix", 0.6f);
+    TestPlayHead head;
+    head.playing = true;
+    p->setPlayHead (&head);
+    NewProjectAudioProcessor::AcceptedHitLog log;
+    p->setAcceptedHitLog (&log);
+
+    // The blocks at which the bypass engages or releases, in turn.
+    const std::vector<int> switches { 100, 140, 141, 161, 300, 301, 520, 700, 1000, 1003 };
+    const auto bypassedAt = [&switches] (int index)
+    {
+        int crossed = 0;
+        for (const auto s : switches)
+            crossed += index >= s ? 1 : 0;
+        return crossed % 2 == 1;
+    };
+
+    const auto input = makeDrumTrack (rate, (int) (rate * 16.0), makeGroove (rate, 8));
+    Digest digest;
+    juce::AudioBuffer<float> block (2, 8192);
+    juce::MidiBuffer midi;
+    int index = 0;
+    for (int position = 0; position < input.getNumSamples(); ++index)
+    {
+        const auto n = std::min (1 + (index * 389) % 1100, input.getNumSamples() - position);
+        if (index == 600)
+            setParameter (*p, "mix", 0.85f);
+        head.timeInSamples = position;
+
+        block.setSize (2, n, false, false, true);
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, input, c, position, n);
+        if (bypassedAt (index))
+            p->processBlockBypassed (block, midi);
+        else
+            p->processBlock (block, midi);
+        digest.addOutput (block, n);
+        addVoices (digest, *p);
+        position += n;
+    }
+    p->setAcceptedHitLog (nullptr);
+    p->setPlayHead (nullptr);
+    addHits (digest, log);
+    std::printf ("  %d hits, ", log.size());
+    p.reset();
+    folder.deleteRecursively();
+    return digest.value;
+}
+
+// A host block of NaN, +Inf and -Inf on both channels in the middle of a drum track, through the whole
+// plug-in (four loaded slots) at Mix 50 % with the editor open, in odd block sizes; more hits follow.
+// The dry path carries the bad block through the delay line, so the output holds NaN and infinities for
+// one block's length; the digest takes every NaN as one value (Digest::addFloat). The output, the
+// voices, the display frames and the accepted hits join the digest.
+uint64_t runNonFiniteBlockScenario()
+{
+    using namespace vantrelo::test;
+    constexpr double rate = 48000.0;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("vantrelo-digest-nonfinite-kit-" + juce::Uuid().toString());
+    folder.createDirectory();
+
+    auto p = makeProcessor();
+    p->setRateAndBufferSizeDetails (rate, 512);
+    p->prepareToPlay (rate, 512);
+    loadGeneratedKit (*p, folder, rate, 4, [rate] (int slot, int layer) { return (int) (rate * (0.3 + 0.2 * slot)) - 29 * layer; });
+    setParameter (*p, "mix", 0.5f);
+    p->editorOpened();
+    NewProjectAudioProcessor::AcceptedHitLog log;
+    p->setAcceptedHitLog (&log);
+
+    const auto input = makeDrumTrack (rate, (int) (rate * 12.0), makeGroove (rate, 6, 112.0));
+    constexpr int badBlock = 640;   // about 5.5 s in, while samples are playing
+    constexpr int badBlockSize = 1024;
+    const float values[3] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity() };
+
+    Digest digest;
+    juce::AudioBuffer<float> block (2, 8192);
+    juce::MidiBuffer midi;
+    std::vector<NewProjectAudioProcessor::DisplayFrame> frames (1024);
+    int index = 0;
+    for (int position = 0; position < input.getNumSamples(); ++index)
+    {
+        const auto size = index == badBlock ? badBlockSize : 1 + (index * 577) % 900;
+        const auto n = std::min (size, input.getNumSamples() - position);
+
+        block.setSize (2, n, false, false, true);
+        for (int c = 0; c < 2; ++c)
         {
-            const auto& voice = p->getVoice (v);
-            digest.add (voice.active);
-            if (voice.active)
-                for (auto value : { voice.slot, voice.position, voice.layer, voice.roundRobinIndex })
-                    digest.add (value);
+            block.copyFrom (c, 0, input, c, position, n);
+            if (index == badBlock)
+                for (int i = 0; i < n; ++i)
+                    block.setSample (c, i, values[(i + c) % 3]);
         }
-        const auto numFrames = p->drainDisplayFrames (frames.data(), (int) frames.size());
-        for (int f = 0; f < numFrames; ++f)
-        {
-            const auto& fr = frames[(size_t) f];
-            for (auto v : { fr.detectionLevel, fr.confidence, fr.triggerStrength, fr.strength, fr.levelFast, fr.levelSlow,
-                            fr.effectiveThreshold, fr.thresholdGain, fr.novelty, fr.hitStrength, fr.hitVelocity, fr.hitAge,
-                            fr.inputSample, fr.suppressedPeak, fr.suppressorBody, fr.suppressorSlow })
-                digest.add (v);
-            for (auto v : { fr.hitInFrame, fr.triggered, fr.voiceStarted, fr.layer, fr.row, fr.slotMask })
-                digest.add (v);
-            digest.addBytes (fr.slotLayers.data(), fr.slotLayers.size());
-            digest.addBytes (fr.slotRows.data(), fr.slotRows.size());
-        }
+        p->processBlock (block, midi);
+        digest.addOutput (block, n);
+        addVoices (digest, *p);
+        addDisplayFrames (digest, *p, frames);
         position += n;
     }
     p->setAcceptedHitLog (nullptr);
@@ -305,6 +463,8 @@ int printDigests()
                                               setParameter (p, "retrigger", index % 2 == 0 ? 40.0f : 15.0f);
                                           }));
     add ("full plug-in, odd blocks", runFullPluginScenario());
+    add ("host bypass switch", runBypassSwitchScenario());
+    add ("non-finite block", runNonFiniteBlockScenario());
     Digest all;
     for (const auto& r : results)
         all.add (r.value);

@@ -139,6 +139,12 @@ bool writeHostState (const juce::XmlElement& document, const juce::File& file)
 // Writes a small demo kit into a folder: kick samples in four velocity layers with two round robins
 // each, snare samples in four layers, and "demo-kit.state", a host state that puts the kick into slot 1
 // and the snare into slot 2.
+//
+// Every sample is scaled to a set peak, from 0.3 in the softest layer to 0.6 in the loudest. With the
+// default settings a slot plays each layer at the peak of its loudest layer times the hit's gain, and
+// every slot plays on every hit, so a hard hit sounds the kick and the snare together: with their
+// loudest layers at 0.6 the replaced demo track peaks about as high as the input and stays below full
+// scale.
 int makeDemoKit (const juce::File& folder)
 {
     if (! folder.createDirectory())
@@ -155,7 +161,6 @@ int makeDemoKit (const juce::File& folder)
         {
             for (int rr = 0; rr < (slot == 0 ? 2 : 1); ++rr)
             {
-                const auto amplitude = 0.25f + 0.2f * (float) layer;
                 juce::AudioBuffer<float> hit (1, (int) (rate * 0.3));
                 for (int i = 0; i < hit.getNumSamples(); ++i)
                 {
@@ -164,8 +169,10 @@ int makeDemoKit (const juce::File& folder)
                                        ? std::sin (2.0 * juce::MathConstants<double>::pi * (55.0 + 3.0 * rr) * t) * std::exp (-t * 12.0)
                                        : (random.nextDouble() * 2.0 - 1.0) * std::exp (-t * 25.0)
                                              + 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 190.0 * t) * std::exp (-t * 30.0);
-                    hit.setSample (0, i, amplitude * (float) s);
+                    hit.setSample (0, i, (float) s);
                 }
+                const auto peak = 0.3f + 0.1f * (float) layer;
+                hit.applyGain (peak / hit.getMagnitude (0, hit.getNumSamples()));
                 const auto name = juce::String (slot == 0 ? "Kick" : "Snare") + "_V" + juce::String (layer + 1) + "_RR"
                                   + juce::String (rr + 1) + ".wav";
                 const auto file = folder.getChildFile (name);
@@ -180,7 +187,7 @@ int makeDemoKit (const juce::File& folder)
     const auto stateFile = folder.getChildFile ("demo-kit.state");
     if (! writeHostState (makeKitDocument (cells), stateFile))
         return fail ("cannot write " + stateFile.getFullPathName());
-    std::cout << "wrote a demo kit (12 kick and 4 snare samples) and " << stateFile.getFullPathName() << std::endl;
+    std::cout << "wrote a demo kit (8 kick and 4 snare samples) and " << stateFile.getFullPathName() << std::endl;
     return 0;
 }
 
