@@ -13,6 +13,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <cmath>
 #include <ctime>
@@ -488,6 +489,13 @@ static double processTrackCpuSeconds (NewProjectAudioProcessor& processor, const
     return threadCpuSeconds() - start;
 }
 
+// Bytes the process has allocated and not freed (the C library's own count).
+static long heapInUse()
+{
+    const auto info = mallinfo2();
+    return (long) (info.uordblks + info.hblkhd);
+}
+
 // Resident memory of this process in bytes.
 static long residentBytes()
 {
@@ -515,8 +523,24 @@ static int benchFullPlugin (double rate, double seconds)
     processor->prepareToPlay (rate, blockSize);
     const auto memoryEmpty = residentBytes() - memoryBefore;
 
+    const auto heapBefore = heapInUse();
     loadGeneratedKit (*processor, folder, rate, NewProjectAudioProcessor::numVelocityLayers, [rate] (int, int) { return (int) rate; });
     const auto memoryLoaded = residentBytes() - memoryBefore;
+    const auto heapLoaded = heapInUse() - heapBefore;
+    const auto decodedAudio = 4.0 * NewProjectAudioProcessor::numVelocityLayers * 2.0 * rate * (double) sizeof (float);
+
+    // Twenty restores of the same state, as a host switching presets or undoing would send them.
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    for (int i = 0; i < 20; ++i)
+    {
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        block.clear();
+        processor->processBlock (block, midi);
+    }
+    const auto heapRestored = heapInUse() - heapBefore;
 
     const auto track = makeHitEvery100Ms (rate, seconds);
 
@@ -526,6 +550,9 @@ static int benchFullPlugin (double rate, double seconds)
     std::printf ("memory per instance: %.1f MB object, %.1f MB resident after preparation, %.1f MB with 48 one-second "
                  "stereo samples loaded\n",
                  (double) sizeof (NewProjectAudioProcessor) / 1.0e6, (double) memoryEmpty / 1.0e6, (double) memoryLoaded / 1.0e6);
+    std::printf ("loaded samples: %.1f MB of decoded audio, %.1f MB allocated when loaded, %.1f MB after twenty restores "
+                 "of the same state\n",
+                 decodedAudio / 1.0e6, (double) heapLoaded / 1.0e6, (double) heapRestored / 1.0e6);
     processor.reset();
     folder.deleteRecursively();
     return 0;
