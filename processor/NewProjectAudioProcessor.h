@@ -270,8 +270,10 @@ public:
     //==============================================================================
     // [any thread] Read-only views for the editor, tools and tests.
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
-    int getLookaheadLength() const noexcept { return lookaheadLength; }
     double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
+    // [between blocks] The lookahead delay's length in samples, for tools and tests (the audio thread
+    // changes it when live mode switches; hosts read the latency instead).
+    int getLookaheadLength() const noexcept { return lookaheadLength; }
 
     //==============================================================================
     // Developer debug log: one CSV line per decision of the detector, in a fixed file. Compiled in only
