@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <unordered_set>
 #include <utility>
 
 namespace
@@ -30,9 +32,10 @@ bool existsAsFile (const juce::String& path)
 }
 
 // Decodes every path through the processor's sample cache (a file whose sample is still held is shared);
-// the ones that fail are tried once more, in the same order, after the first pass.
+// the ones that fail are tried once more, in the same order, after the first pass. Stops once `enough`
+// samples are decoded.
 std::vector<SharedSample> decodeAll (vantrelo::DecodedSampleCache& cache, const juce::StringArray& paths, double rate,
-                                     bool autoTrim, bool autoPhase)
+                                     bool autoTrim, bool autoPhase, size_t enough = std::numeric_limits<size_t>::max())
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -42,6 +45,9 @@ std::vector<SharedSample> decodeAll (vantrelo::DecodedSampleCache& cache, const 
 
     for (const auto& path : paths)
     {
+        if (decoded.size() >= enough)
+            return decoded;
+
         if (auto sample = cache.decode (formats, path, rate, autoTrim, autoPhase))
             decoded.push_back (std::move (sample));
         else
@@ -49,8 +55,13 @@ std::vector<SharedSample> decodeAll (vantrelo::DecodedSampleCache& cache, const 
     }
 
     for (const auto& path : failed)
+    {
+        if (decoded.size() >= enough)
+            return decoded;
+
         if (auto sample = cache.decode (formats, path, rate, autoTrim, autoPhase))
             decoded.push_back (std::move (sample));
+    }
 
     return decoded;
 }
@@ -153,17 +164,22 @@ bool NewProjectAudioProcessor::loadSamplesIntoActiveSlot (const juce::StringArra
     const auto autoTrim = sampleAutoTrim.load();
     const auto autoPhase = sampleAutoPhase.load();
 
+    // Each file once (paths naming the same file are the same full path name).
     juce::StringArray toDecode;
+    std::unordered_set<juce::String> seen;
     for (const auto& path : validation.acceptedFiles)
     {
         if (! existsAsFile (path) || ! hasLoadableExtension (path))
             continue;
 
-        if (std::none_of (toDecode.begin(), toDecode.end(), [&] (const juce::String& p) { return sm::isSameFile (p, path); }))
+        if (seen.insert (juce::File (path).getFullPathName()).second)
             toDecode.add (path);
     }
 
-    auto samples = decodeAll (*decodedSampleCache, toDecode, currentSampleRate.load(), autoTrim, autoPhase);
+    // More decoded samples than a BIN holds fail the load whatever the rest would give, so decoding
+    // stops there: a list of thousands of files costs no more than the first of them.
+    auto samples = decodeAll (*decodedSampleCache, toDecode, currentSampleRate.load(), autoTrim, autoPhase,
+                              (size_t) vantrelo::binArrangement::maxBinSamples + 1);
 
     if (samples.empty())
     {

@@ -4,6 +4,7 @@
 //
 // Blob: the framework's binary wrapper around one XML document whose root is the parameter tree
 // "PARAMETERS" with our attributes, its "PARAM" children, and a "matrixState" child as the last one.
+#include "samples/BinArrangement.h"
 #include "samples/DecodedSampleCache.h"
 #include "samples/SampleDecoding.h"
 #include "samples/SampleReader.h"
@@ -17,6 +18,8 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -128,21 +131,32 @@ juce::String absolutePathFromState (const juce::String& text)
     return juce::File (text).getFullPathName();
 }
 
+// True when a normalised absolute path may be opened as a sample: a supported extension and a regular
+// file now. Folders, FIFOs and devices named like samples count as missing: they are never opened.
+bool isSampleFileNow (const juce::String& path)
+{
+    return vantrelo::sampleValidation::hasSupportedExtension (path)
+        && vantrelo::sampleReader::isRegularFile (juce::File::createFileWithoutCheckingPath (path));
+}
+
 // A saved sample path that may be opened: absolute, a supported extension and a regular file now.
-// Folders, FIFOs and devices named like samples count as missing: they are never opened.
 juce::String samplePathFromState (const juce::String& text)
 {
     const auto path = absolutePathFromState (text.trim());
-
-    if (path.isEmpty() || ! vantrelo::sampleValidation::hasSupportedExtension (path)
-        || ! vantrelo::sampleReader::isRegularFile (juce::File (path)))
-        return {};
-
-    return path;
+    return path.isNotEmpty() && isSampleFileNow (path) ? path : juce::String();
 }
 
+// Hashes the text's UTF-8 bytes (juce::String::hash decodes character by character, several times slower).
+struct StringHash
+{
+    size_t operator() (const juce::String& text) const noexcept
+    {
+        return std::hash<std::string_view>() (std::string_view (text.toRawUTF8()));
+    }
+};
+
 //==============================================================================
-// One cell read back from a saved table.
+// One cell read back from a saved table; path is the saved text, not checked yet.
 struct SavedCellEntry
 {
     int column = 0;
@@ -194,6 +208,9 @@ public:
         const auto found = samples.find (path);
         return found != samples.end() ? found->second : nullptr;
     }
+
+    // True once decode was given the path, whether it decoded or not.
+    bool wasTried (const juce::String& path) const { return samples.find (path) != samples.end(); }
 
 private:
     bool decodeOne (const juce::String& path)
@@ -252,10 +269,14 @@ void writeCellList (juce::ValueTree& slotTree, const juce::String& name, const C
 // column and row with its enabled flag and source (a later cell for the same place wins). Cells whose
 // file is missing or does not decode are left out; the others never depend on them. Returns the
 // number of cells restored; with none, `target` stays as it was.
+//
+// Only the entry that wins its place is decoded: each place takes its saved entries from the last one
+// back and stops at the first whose file decodes, so a table of any length decodes at most one file
+// per place (plus those that fail), and looks at the file system once per entry at most.
 int restoreCellList (const juce::ValueTree& stateTree, CellTable& target, RestoredSamples& restored)
 {
-    std::vector<SavedCellEntry> entries;
-    juce::StringArray files;
+    std::array<std::vector<SavedCellEntry>, (size_t) vantrelo::matrixCellCount> saved;
+    bool anyEntry = false;
 
     for (const auto& child : stateTree)
     {
@@ -270,25 +291,64 @@ int restoreCellList (const juce::ValueTree& stateTree, CellTable& target, Restor
                                 std::numeric_limits<int>::max());
         if (entry.source < vantrelo::sourceTagged || entry.source > vantrelo::sourceManual)
             entry.source = vantrelo::sourceNone;
-        entry.path = samplePathFromState (child.getProperty (ids::path).toString());
+        entry.path = child.getProperty (ids::path).toString();
 
-        if (entry.path.isEmpty())
-            continue;
-
-        files.addIfNotAlreadyThere (entry.path);
-        entries.push_back (std::move (entry));
+        saved[(size_t) vantrelo::cellIndex (entry.column, entry.row)].push_back (std::move (entry));
+        anyEntry = true;
     }
 
-    if (entries.empty())
+    if (! anyEntry)
         return 0;
 
-    restored.decode (files);
+    // For each place, the entry it takes now (counting back from its last one) and that entry's
+    // checked path (empty while not checked); a place with no entry left takes none.
+    std::array<int, (size_t) vantrelo::matrixCellCount> candidate {};
+    std::array<juce::String, (size_t) vantrelo::matrixCellCount> candidatePath;
+    for (size_t place = 0; place < saved.size(); ++place)
+        candidate[place] = (int) saved[place].size() - 1;
+
+    // Rounds: every place moves back past entries whose file is missing or failed to decode, and the
+    // files of the entries they stop at are decoded together. A round that has nothing new to decode
+    // is the last; a normal table, whose files all decode, needs one.
+    for (;;)
+    {
+        juce::StringArray toDecode;
+        std::unordered_set<juce::String, StringHash> queued;
+
+        for (size_t place = 0; place < saved.size(); ++place)
+        {
+            auto& index = candidate[place];
+            auto& path = candidatePath[place];
+
+            for (; index >= 0; --index, path = {})
+            {
+                if (path.isEmpty())
+                    path = samplePathFromState (saved[place][(size_t) index].path);
+
+                if (path.isNotEmpty() && (! restored.wasTried (path) || restored.find (path) != nullptr))
+                    break;
+            }
+
+            if (index >= 0 && ! restored.wasTried (path) && queued.insert (path).second)
+                toDecode.add (path);
+        }
+
+        if (toDecode.isEmpty())
+            break;
+
+        restored.decode (toDecode);
+    }
 
     CellTable table;
-    for (const auto& entry : entries)
-        if (auto sample = restored.find (entry.path))
-            table[(size_t) vantrelo::cellIndex (entry.column, entry.row)] = sm::makeCell (std::move (sample), entry.enabled,
-                                                                                          entry.source);
+    for (size_t place = 0; place < saved.size(); ++place)
+    {
+        if (candidate[place] < 0)
+            continue;
+
+        const auto& entry = saved[place][(size_t) candidate[place]];
+        if (auto sample = restored.find (candidatePath[place]))
+            table[place] = sm::makeCell (std::move (sample), entry.enabled, entry.source);
+    }
 
     const auto count = (int) std::count_if (table.begin(), table.end(), [] (const auto& c) { return c.isFilled(); });
     if (count > 0)
@@ -384,6 +444,10 @@ bool restoreMatrixState (NewProjectAudioProcessor& p, const juce::ValueTree& tre
 // [message thread or host thread]
 // The state without a "matrixState" element (written before the matrices existed): the saved file
 // list goes into the active slot, or else the single saved file is added to it.
+//
+// The loader places at most the BIN's 60 samples, so the list hands it no more than that many files:
+// the first distinct files of the list that are there now. A list of any length costs one look at the
+// file system per distinct path up to that point, and the loader gets what it can place.
 void restoreSavedFileList (NewProjectAudioProcessor& p, const juce::String& fileList, const juce::String& singleFile)
 {
     if (fileList.isNotEmpty())
@@ -392,9 +456,17 @@ void restoreSavedFileList (NewProjectAudioProcessor& p, const juce::String& file
         lines.addLines (fileList);
 
         juce::StringArray files;
+        std::unordered_set<juce::String, StringHash> seen;
         for (const auto& line : lines)
-            if (const auto path = samplePathFromState (line); path.isNotEmpty())
+        {
+            if (files.size() >= vantrelo::binArrangement::maxBinSamples)
+                break;
+
+            // Entries naming the same file count once, as the loader counts them.
+            if (const auto path = absolutePathFromState (line.trim()); path.isNotEmpty() && seen.insert (path).second
+                                                                       && isSampleFileNow (path))
                 files.add (path);
+        }
 
         if (! files.isEmpty())
             p.loadSamplesIntoActiveSlot (files, nullptr, true);

@@ -21,9 +21,12 @@ using SampleLayer = NewProjectAudioProcessor::SampleLayer;
 // (when that is above 0 and differs from the file's rate by more than 0.5 Hz), measures it and
 // reads its file-name tags, and appends the sample to output. Returns false and appends nothing
 // when the file is no regular file, no reader takes it, its header breaks the limits of one file
-// (checked again on the reader opened here: the file may have changed since validation), the
-// resampled audio would exceed the 512 MiB of a whole batch, or memory runs out. When refusing a
-// file for a reason the user can act on, the skip message is written to skipMessage (when given).
+// (checked again on the reader opened here: the file may have changed since validation, and a saved
+// state decodes without validating; a damaged header, such as one claiming more channels or wider
+// samples than any real sample has, is refused as unreadable before anything is allocated), the
+// resampled audio would exceed the 512 MiB of a whole batch, or memory runs out. An uncompressed file
+// is read only as far as its bytes reach (see sampleReader::openReader). When refusing a file for a
+// reason the user can act on, the skip message is written to skipMessage (when given).
 bool decodeAndAnalyseSample (juce::AudioFormatManager& formats, const juce::String& path, double processorRate,
                              bool autoTrim, bool autoPhase, std::vector<SampleLayer>& output,
                              juce::String* skipMessage = nullptr);

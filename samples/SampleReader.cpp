@@ -1,5 +1,6 @@
 #include "samples/SampleReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -113,8 +114,21 @@ std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& f
             if (stream == nullptr)
                 return nullptr;
 
-            if (auto* reader = format->createReaderFor (stream.release(), true))
-                return std::unique_ptr<juce::AudioFormatReader> (reader);
+            const auto fileBytes = (int64_t) stream->getTotalLength();
+            std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true));
+
+            if (reader == nullptr)
+                continue;
+
+            // The readers of uncompressed files take the header's length as it is and deliver
+            // silence for the frames past the end of the file.
+            if (! format->isCompressed())
+            {
+                const auto frameBytes = (int64_t) reader->numChannels * (int64_t) reader->bitsPerSample / 8;
+                reader->lengthInSamples = framesHeldInBytes (reader->lengthInSamples, fileBytes, frameBytes);
+            }
+
+            return reader;
         }
     }
     catch (const std::bad_alloc&)
@@ -122,6 +136,14 @@ std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& f
     }
 
     return nullptr;
+}
+
+int64_t framesHeldInBytes (int64_t headerFrames, int64_t fileBytes, int64_t frameBytes) noexcept
+{
+    if (frameBytes < 1 || fileBytes < 0)
+        return headerFrames;
+
+    return std::min (headerFrames, fileBytes / frameBytes + (fileBytes % frameBytes != 0 ? 1 : 0));
 }
 
 ReaderFacts checkReader (const juce::AudioFormatReader& reader) noexcept
@@ -132,8 +154,10 @@ ReaderFacts checkReader (const juce::AudioFormatReader& reader) noexcept
     const auto rate = reader.sampleRate;
 
     // A sample width below 8 bits cannot be decoded by any of the formats (some readers would
-    // divide by a zero frame size).
-    if (channels < 1 || length < 1 || ! std::isfinite (rate) || rate <= 0.0 || reader.bitsPerSample < 8)
+    // divide by a zero frame size). The header limits come first: nothing below may be sized by a
+    // damaged header.
+    if (channels < 1 || channels > (int64_t) maxChannels || length < 1 || ! std::isfinite (rate) || rate < minSampleRate
+        || reader.bitsPerSample < 8 || reader.bitsPerSample > maxBitsPerSample)
         return facts;
 
     facts.durationSeconds = (double) length / rate;

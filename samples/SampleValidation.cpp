@@ -10,7 +10,8 @@
 #include <locale>
 #include <new>
 #include <sstream>
-#include <vector>
+#include <string_view>
+#include <unordered_set>
 
 namespace vantrelo::sampleValidation
 {
@@ -42,6 +43,15 @@ Refusal refusalFor (const sampleReader::ReaderFacts& facts)
         default:                            return { &LoadReport::unreadableCount, unreadableTail() };
     }
 }
+
+// Hashes the text's UTF-8 bytes (juce::String::hash decodes character by character, several times slower).
+struct StringHash
+{
+    size_t operator() (const juce::String& text) const noexcept
+    {
+        return std::hash<std::string_view>() (std::string_view (text.toRawUTF8()));
+    }
+};
 
 int64_t saturatingAdd (int64_t a, int64_t b) noexcept
 {
@@ -152,15 +162,10 @@ LoadReport validateSampleFiles (const juce::StringArray& files)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    // Every entry seen so far, also the refused ones. Absolute paths name files and are compared
-    // as files; anything else is compared as text.
-    struct SeenEntry
-    {
-        juce::File file;
-        juce::String path;
-    };
-    std::vector<SeenEntry> seen;
-    seen.reserve ((size_t) files.size());
+    // Every entry seen so far, also the refused ones, so that a list of any length is checked in
+    // time linear in its length. Absolute paths name files and are compared as files (juce::File
+    // equality is equality of the full path names); anything else is compared as text.
+    std::unordered_set<juce::String, StringHash> seenFiles, seenTexts;
 
     for (const auto& path : files)
     {
@@ -171,18 +176,14 @@ LoadReport validateSampleFiles (const juce::StringArray& files)
 
         // Paths that do not name a file (empty or relative) are compared as text.
         const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-        const bool duplicate = std::any_of (seen.begin(), seen.end(), [&] (const SeenEntry& other)
-        {
-            return file != juce::File() ? other.file == file : (other.file == juce::File() && other.path == path);
-        });
+        const auto isNew = file != juce::File() ? seenFiles.insert (file.getFullPathName()).second
+                                                : seenTexts.insert (path).second;
 
-        if (duplicate)
+        if (! isNew)
         {
             ++report.duplicateCount;
             continue;
         }
-
-        seen.push_back ({ file, path });
 
         if (file == juce::File() || ! file.existsAsFile())
         {

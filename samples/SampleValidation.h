@@ -15,7 +15,8 @@ struct LoadReport
     int skippedCount = 0;             // entries refused for any reason (not duplicates)
     int duplicateCount = 0;           // entries naming the same file as an earlier entry
     int unsupportedCount = 0;         // refused for their extension
-    int unreadableCount = 0;          // no existing regular file, or no reader can open or describe it
+    int unreadableCount = 0;          // no existing regular file, no reader can open or describe it, or
+                                      // its header is one no real sample has (sampleReader::checkReader)
     int tooLongCount = 0;             // longer than 30 s
     int tooLargeCount = 0;            // decoded size too large
     bool binTooLarge = false;         // the accepted entries together decode to more than 512 MiB

@@ -420,13 +420,18 @@ TEST_F (DecodeFixture, RefusedFilesAppendNothing)
     // The header says 40 s: the decoder checks the limits itself, whatever validation said before.
     ASSERT_TRUE (test::writeSparseWav (temp.file ("long.wav"), 1, 1000, 40000));
     ASSERT_TRUE (test::writeSparseWav (temp.file ("huge.wav"), 2, 384000, 6553601));
-    // Small before resampling, but 200 channels at 8 Hz would become almost 1 GB at 48 kHz.
-    ASSERT_TRUE (test::writeSparseWav (temp.file ("channels.wav"), 200, 8, 200));
+    // Small before resampling (7.3 MB), but 64 channels of 30 s at 1 kHz become 737 MB at 96 kHz.
+    ASSERT_TRUE (test::writeSparseWav (temp.file ("channels.wav"), 64, 1000, 30000));
+    // Headers no real sample has: the decoder refuses them itself, as a saved state decodes its
+    // files without validating them first.
+    ASSERT_TRUE (test::writeSparseWav (temp.file ("wide.wav"), 200, 8000, 200));
+    ASSERT_TRUE (test::writeSparseWav (temp.file ("slow.wav"), 1, 8, 200));
 
     const struct
     {
         juce::String path;
         juce::String message;
+        double rate = 48000.0;
     } cases[] = {
         { temp.path ("missing.wav"), "" },
         { temp.path ("junk.wav"), "" },
@@ -436,15 +441,19 @@ TEST_F (DecodeFixture, RefusedFilesAppendNothing)
         { "relative.wav", "" },
         { temp.path ("long.wav"), "Skipped: \"long.wav\" is 00:40. Max 00:30." },
         { temp.path ("huge.wav"), "Skipped: \"huge.wav\" is 50 MB decoded. Max 50 MB." },
-        { temp.path ("channels.wav"), "Skipped: \"channels.wav\" is too large to load." },
+        { temp.path ("channels.wav"), "Skipped: \"channels.wav\" is too large to load.", 96000.0 },
+        { temp.path ("wide.wav"), "Skipped: \"wide.wav\" could not be read." },
+        { temp.path ("wide.wav"), "Skipped: \"wide.wav\" could not be read.", 0.0 },
+        { temp.path ("slow.wav"), "Skipped: \"slow.wav\" could not be read." },
+        { temp.path ("slow.wav"), "Skipped: \"slow.wav\" could not be read.", 0.0 },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.path);
+        SCOPED_TRACE (c.path + " at " + juce::String (c.rate) + " Hz");
         std::vector<SampleLayer> out;
         juce::String message;
-        EXPECT_FALSE (decodeAndAnalyseSample (formats, c.path, 48000.0, true, true, out, &message));
+        EXPECT_FALSE (decodeAndAnalyseSample (formats, c.path, c.rate, true, true, out, &message));
         EXPECT_TRUE (out.empty());
         EXPECT_EQ (c.message, message);
     }
@@ -453,7 +462,7 @@ TEST_F (DecodeFixture, RefusedFilesAppendNothing)
     std::vector<SampleLayer> out;
     EXPECT_TRUE (decodeAndAnalyseSample (formats, temp.path ("channels.wav"), 0.0, false, false, out));
     ASSERT_EQ (1u, out.size());
-    EXPECT_EQ (200, out[0].numChannels);
+    EXPECT_EQ (64, out[0].numChannels);
 }
 
 TEST_F (DecodeFixture, AFileThatChangedSinceValidationIsCheckedAgain)

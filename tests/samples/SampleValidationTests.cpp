@@ -1,6 +1,7 @@
 #include "samples/SampleReader.h"
 #include "samples/SampleValidation.h"
 #include "SampleTestFiles.h"
+#include "StallBound.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,33 @@ TEST (SampleValidation, DuplicatesAreTheSameFileNotTheSameLetters)
     EXPECT_EQ (2, report.unreadableCount);
     EXPECT_EQ (2, report.skippedCount);
     EXPECT_EQ (juce::String ("Skipped 2 files. 2 files unreadable."), report.message);
+}
+
+TEST (SampleValidation, LongListsAreCheckedInTimeLinearInTheirLength)
+{
+    TempFolder temp;
+    writeShortWav (temp.file ("kick.wav"));
+    const auto kick = temp.path ("kick.wav");
+
+    // One file, 50,000 missing ones, the file again 50,000 times under two spellings, and entries
+    // compared as text.
+    juce::StringArray files (kick);
+    for (int i = 0; i < 50000; ++i)
+        files.add (temp.path ("gone-" + juce::String (i) + ".wav"));
+    for (int i = 0; i < 50000; ++i)
+        files.add (i % 2 == 0 ? kick : temp.path ("sub/../kick.wav"));
+    files.addArray ({ "relative.wav", "relative.wav", "", "" });
+
+    LoadReport report;
+    const auto seconds = test::secondsToRun ([&] { report = validateSampleFiles (files); });
+
+    EXPECT_LT (seconds, test::stallBoundSeconds);
+    EXPECT_EQ (juce::StringArray (kick), report.acceptedFiles);
+    EXPECT_EQ (100005, report.requestedCount);
+    EXPECT_EQ (50002, report.duplicateCount);
+    EXPECT_EQ (50002, report.unreadableCount);
+    EXPECT_EQ (50002, report.skippedCount);
+    EXPECT_EQ (juce::String ("Ready: 1 file. Skipped 50002 files unreadable."), report.message);
 }
 
 TEST (SampleValidation, SummaryTexts)
@@ -384,10 +412,22 @@ TEST (SampleValidation, ReaderChecksInOrder)
         { 1, 100, inf, 16, ReaderCheck::unreadable },
         { 1, 100, 44100.0, 0, ReaderCheck::unreadable },
         { 1, 100, 44100.0, 4, ReaderCheck::unreadable },
+        // Headers no real sample has: more than 64 channels, samples wider than 64 bits (an AIFF
+        // width of -240 reads as 4294967056), a rate below 1 kHz. They are refused before any other
+        // limit, whatever the rest of the header says.
+        { 64, 100, 44100.0, 64, ReaderCheck::ok },
+        { 65, 100, 44100.0, 16, ReaderCheck::unreadable },
+        { 22017, 2, 34.0, 8, ReaderCheck::unreadable },
+        { 65535, 1LL << 40, 1000.0, 16, ReaderCheck::unreadable },
+        { 1, 100, 44100.0, 65, ReaderCheck::unreadable },
+        { 2, 88, 48000.0, 4294967056u, ReaderCheck::unreadable },
+        { 1, 10, 999.0, 16, ReaderCheck::unreadable },
+        { 1, 10, 999.999, 16, ReaderCheck::unreadable },
+        { 1, 10, 1000.0, 16, ReaderCheck::ok },
         { 1, 30000, 1000.0, 8, ReaderCheck::ok },
         { 1, 30001, 1000.0, 8, ReaderCheck::tooLong },
         // Duration is checked before size: a long and huge file is too long.
-        { 65535, 1LL << 40, 1000.0, 16, ReaderCheck::tooLong },
+        { 64, 1LL << 40, 1000.0, 16, ReaderCheck::tooLong },
         { 1, 2147483647, 1.0e9, 8, ReaderCheck::tooLargeDecoded },
         { 1, 2147483648LL, 1.0e9, 8, ReaderCheck::tooLargeToLoad },
         { 2, 6553600, 384000.0, 8, ReaderCheck::ok },

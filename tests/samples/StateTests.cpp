@@ -3,6 +3,7 @@
 #include "samples/SampleDecoding.h"
 #include "MatrixTestKit.h"
 #include "tests/support/EngineTestSupport.h"
+#include "StallBound.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 namespace
@@ -786,6 +788,128 @@ TEST_F (StateTest, FileListsAreUsedOnlyWithoutMatrices)
         EXPECT_TRUE (loaded (*p).isEmpty());
         EXPECT_EQ (p->getActiveSlot(), 0);
     }
+}
+
+TEST_F (StateTest, DamagedSampleFilesAreLeftOutOfARestore)
+{
+    // Files the decoder fuzz targets produced: a restore that named them once took 40 s and put them
+    // into the slot as samples.
+    juce::StringArray damaged;
+    for (const auto* name : { "damaged-wide-frames.aif", "damaged-many-channels.wav" })
+    {
+        ASSERT_TRUE (juce::File (VANTRELO_TEST_FIXTURES_DIR).getChildFile (name).copyFileTo (folder.file (name)));
+        damaged.add (folder.path (name));
+    }
+    const auto good = hit ("good.wav", 0.5f);
+
+    const auto matrix = documentXml ("", oneSlotMatrix ("", cellXml ("col=\"0\"", damaged[0]) + cellXml ("col=\"1\"", damaged[1])
+                                                            + cellXml ("col=\"2\"", good)));
+    const auto list = documentXml ("selectedSampleFiles=\"" + damaged.joinIntoString ("&#10;") + "&#10;" + good + "\"", "");
+
+    auto p = makeProcessor(), q = makeProcessor();
+    const auto seconds = secondsToRun ([&]
+    {
+        restoreState (*p, blobFromText (matrix));
+        restoreState (*q, blobFromText (list));
+    });
+
+    EXPECT_LT (seconds, stallBoundSeconds);
+    EXPECT_EQ (filledCells (*p, 0, false), std::vector<std::string> ({ "2,0 good.wav 1 0" }));
+    EXPECT_EQ (q->getSelectedSampleFiles(), juce::StringArray (good));
+}
+
+TEST_F (StateTest, LongFileListsHandTheLoaderWhatItCanPlace)
+{
+    const auto a = hit ("a.wav", 0.3f), b = hit ("b.wav", 0.6f);
+    juce::StringArray many;
+    for (int i = 0; i < 70; ++i)
+        many.add (hit ("many-" + juce::String (i).paddedLeft ('0', 2) + ".wav", 0.1f + 0.01f * (float) i));
+
+    // Lines as the state writes them: one path each, separated by character references.
+    const auto lines = [] (int count, const std::function<juce::String (int)>& line)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += (line (i) + "&#10;").toStdString();
+        return juce::String (text);
+    };
+
+    juce::StringArray firstSixty (many);
+    firstSixty.removeRange (60, 10);
+
+    const struct
+    {
+        const char* what;
+        juce::String list;
+        juce::StringArray expected;
+    } cases[] = {
+        { "good files around 100,000 missing ones",
+          lines (100002, [&] (int i) { return i == 0 ? a : i == 100001 ? b : folder.path ("missing-" + juce::String (i) + ".wav"); }),
+          { a, b } },
+        { "100,000 lines naming two files, one of them spelled two ways",
+          lines (100000, [&] (int i) { return i % 3 == 0 ? a : i % 3 == 1 ? folder.path ("sub/../a.wav") : b; }),
+          { a, b } },
+        // The loader places at most 60: the list's first 60 files are loaded, not none.
+        { "more files than the BIN holds", many.joinIntoString ("&#10;"), firstSixty },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = makeProcessor();
+        const auto blob = blobFromText (documentXml ("selectedSampleFiles=\"" + c.list + "\"", ""));
+        EXPECT_LT (secondsToRun ([&] { restoreState (*p, blob); }), stallBoundSeconds);
+
+        auto loaded = p->getSelectedSampleFiles();
+        auto expected = c.expected;
+        loaded.sort (false);
+        expected.sort (false);
+        EXPECT_EQ (loaded, expected);
+    }
+}
+
+TEST_F (StateTest, LongCellListsRestoreTheCellsThatWin)
+{
+    const auto a = hit ("a.wav", 0.3f), b = hit ("b.wav", 0.6f), c = hit ("c.wav", 0.9f);
+    ASSERT_TRUE (folder.file ("junk.wav").replaceWithText ("RIFF but not really"));
+
+    std::string cells;
+    const auto add = [&cells] (int column, int row, const juce::String& path)
+    {
+        cells += cellXml ("col=\"" + juce::String (column) + "\" row=\"" + juce::String (row) + "\"", path).toStdString();
+    };
+
+    // 20,000 names of one file (links, so each is a file of its own name) over the 12 places of the
+    // last row: only the last one of each place is decoded.
+    const auto links = folder.getFolder().getChildFile ("links");
+    ASSERT_TRUE (links.createDirectory());
+    std::vector<std::string> expected (12);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto name = "link-" + juce::String (i) + ".wav";
+        ASSERT_EQ (0, ::link (a.toRawUTF8(), links.getChildFile (name).getFullPathName().toRawUTF8()));
+        add (i % 12, 4, links.getChildFile (name).getFullPathName());
+        expected[(size_t) (i % 12)] = (juce::String (i % 12) + ",4 " + name + " 1 0").toStdString();
+    }
+
+    // 80,000 missing files over all 60 places, before and after the files that exist: a later entry
+    // whose file is missing or does not decode never replaces an earlier one.
+    add (0, 0, a);
+    add (2, 0, a);
+    for (int i = 0; i < 80000; ++i)
+        add (i % 12, i % 5, folder.path ("missing-" + juce::String (i) + ".wav"));
+    add (1, 0, b);
+    add (2, 0, c);
+    add (3, 0, c);
+    add (3, 0, folder.path ("junk.wav"));
+
+    auto p = makeProcessor();
+    const auto blob = blobFromText (documentXml ("", oneSlotMatrix ("", juce::String (cells))));
+    EXPECT_LT (secondsToRun ([&] { restoreState (*p, blob); }), stallBoundSeconds);
+
+    expected.insert (expected.begin(), { "0,0 a.wav 1 0", "1,0 b.wav 1 0", "2,0 c.wav 1 0", "3,0 c.wav 1 0" });
+    EXPECT_EQ (filledCells (*p, 0, false), expected);
+    EXPECT_EQ (currentTable (*p, 0)[(size_t) cellIndex (2, 0)].sample, currentTable (*p, 0)[(size_t) cellIndex (3, 0)].sample);
 }
 
 TEST_F (StateTest, ASavedLinkIdInUseIsReplacedAndADefaultNameFollowsIt)
