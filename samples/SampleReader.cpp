@@ -122,7 +122,8 @@ std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& f
 
             // The readers of uncompressed files take the header's length as it is and deliver
             // silence for the frames past the end of the file.
-            if (! format->isCompressed())
+            // A header beyond the limits of a real sample is left as it is: checkReader refuses it.
+            if (! format->isCompressed() && reader->numChannels <= maxChannels && reader->bitsPerSample <= maxBitsPerSample)
             {
                 const auto frameBytes = (int64_t) reader->numChannels * (int64_t) reader->bitsPerSample / 8;
                 reader->lengthInSamples = framesHeldInBytes (reader->lengthInSamples, fileBytes, frameBytes);
