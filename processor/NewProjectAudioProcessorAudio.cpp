@@ -1,5 +1,6 @@
 // The audio callback: block prologue, the per-sample pipeline, the output stage and the engine reset.
 #include "processor/NewProjectAudioProcessor.h"
+#include "processor/EngineMath.h"
 #include "processor/RealtimeJuceCalls.h"
 
 #include <cmath>
@@ -26,11 +27,7 @@ inline float finiteOrZero (float x) noexcept
     return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
 }
 
-// y += (x - y) * k, with the attack coefficient while x is above y.
-inline void follow (float& y, float x, float attack, float release) noexcept
-{
-    y += (x - y) * (x > y ? attack : release);
-}
+using vantrelo::engine::follow;
 } // namespace
 
 //==============================================================================
@@ -60,7 +57,6 @@ void NewProjectAudioProcessor::resetEngineKeepingDelayLine()
     resetVoices();
 
     firstSampleAfterReset = true;
-    quietStart = true;
     clearDisplayFeedback();
     clearDebugProbe();
     sidechainEnvelope = 0.0f;
@@ -119,12 +115,6 @@ void NewProjectAudioProcessor::prepareDetectorTiming()
     t.sidechainRelease = k (35.0f);
     t.sidechainHold = samples (0.012f);
 
-    t.onsetAttack = k (6.0f);
-    t.onsetRelease = k (48.0f);
-    t.slopeNoveltyAttack = k (0.55f);
-    t.slopeNoveltyRelease = k (4.5f);
-    t.logSlopeAttack = k (24.0f);
-    t.logSlopeRelease = k (58.0f);
 
     t.bandFastAttack = k (0.45f);
     t.bandFastRelease = k (5.5f);
@@ -213,7 +203,6 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         prepareDetectorTiming();
     block.numLayers = block.anySamples ? numVelocityLayers : 0;
     takeAuditionRequest();
-    takePreview();
 
     takeFilterCoefficients();
     processSamples (buffer, sidechain, numIn, numOut, transport, editorOpen);

@@ -701,12 +701,6 @@ void NewProjectAudioProcessor::takeAuditionRequest()
         startVoice (s, table, L, index, 1.0f);
 }
 
-void NewProjectAudioProcessor::takePreview()
-{
-    // The hand-off keeps the buffer it holds until a newer one is published, so the block's reference
-    // is the current buffer; a newer one is picked up by the check of every sample.
-}
-
 void NewProjectAudioProcessor::servePreviewHandOff()
 {
     preview.pickUpNewBuffer();
