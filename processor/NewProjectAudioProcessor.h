@@ -17,6 +17,7 @@
 #include "processor/RealtimeSafety.h"
 #include "processor/SampleVoice.h"
 #include "processor/UserSettings.h"
+#include "processor/VoiceBank.h"
 #include "samples/PreviewPlayback.h"
 #include "samples/SlotMatrixTypes.h"
 #include "processor/PublishedSnapshot.h"
@@ -324,8 +325,8 @@ public:
     float getInputMeterPeak() const noexcept override { return inputMeterPeak.load (std::memory_order_relaxed); }
     float getOutputMeterPeak() const noexcept override { return outputMeterPeak.load (std::memory_order_relaxed); }
     // [any thread, between blocks] Voices and round-robin state, for tools and tests.
-    const SampleVoice& getVoice (int index) const noexcept { return voices[(size_t) juce::jlimit (0, numVoices - 1, index)]; }
-    int getActiveVoiceCount() const noexcept;
+    const SampleVoice& getVoice (int index) const noexcept { return voiceBank.voice (index); }
+    int getActiveVoiceCount() const noexcept { return voiceBank.activeCount(); }
     uint32_t getRoundRobinRandomState() const noexcept { return roundRobinRandom; }
     int64_t getLastTriggeredOnset() const noexcept { return lastTriggeredOnset; }
     // [any thread, between blocks] Queues a hit as the detector queues an accepted one (tools and
@@ -734,20 +735,12 @@ private:
     std::atomic<int> editorOpenCount { 0 };
 
     // Voices, round robins and the display feed (audio thread, apart from the ring's consumer side).
-    std::array<SampleVoice, numVoices> voices {};
-    // The per-sample pipeline runs over chunks of at most voiceChunkSize samples: the chunk's dry signal
-    // and the voices' wet sum, and how far the voices have been rendered into the chunk.
-    static constexpr int voiceChunkSize = 256;
-    struct VoiceChunk
-    {
-        alignas (16) std::array<std::array<float, voiceChunkSize>, 2> wet {};
-        alignas (16) std::array<std::array<float, voiceChunkSize>, 2> dry {};
-        int64_t startIndex = 0;    // sampleIndex at chunk sample 0
-        int renderedUntil = 0;     // chunk samples below this hold every voice's output
-        bool open = false;         // inside the per-sample loop of a chunk
-    };
-    VoiceChunk voiceChunk;
-    int64_t voiceAgeCounter = 1;
+    // The per-sample pipeline runs over chunks of at most voiceChunkSize samples: the voice bank renders
+    // the chunk's wet sum, and the chunk's dry signal waits here for the output stage.
+    static constexpr int voiceChunkSize = vantrelo::engine::VoiceBank::chunkSize;
+    vantrelo::engine::VoiceBank voiceBank;
+    vantrelo::engine::VoiceBank::BlockState voiceBlock;   // the block's tables and values the voices play with
+    alignas (16) std::array<std::array<float, voiceChunkSize>, 2> chunkDry {};
     std::array<std::array<unsigned int, numVelocityLayers>, numSlots> roundRobinCounters {};
     std::array<std::array<int, numVelocityLayers>, numSlots> roundRobinLastPick {};
     uint32_t roundRobinRandom = 0x9e3779b9u;

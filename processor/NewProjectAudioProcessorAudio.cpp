@@ -202,6 +202,10 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     if (! juce::exactlyEqual (currentSampleRate.load(), timing.sampleRate))
         prepareDetectorTiming();
     block.numLayers = block.anySamples ? numVelocityLayers : 0;
+    voiceBlock.tables = blockLayerSets;
+    voiceBlock.numLayers = block.numLayers;
+    voiceBlock.anySamples = block.anySamples;
+    voiceBlock.phaseInvert = block.phaseInvert;
     takeAuditionRequest();
 
     takeFilterCoefficients();
@@ -439,15 +443,15 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
     const auto finishChunk = [&] (int chunkStart, int length)
     {
         renderVoices (length);
-        voiceChunk.open = false;
+        voiceBank.endChunk();
         for (int j = 0; j < length; ++j)
         {
             servePreviewHandOff();
             float wetL = 0.0f, wetR = 0.0f;
             mixVoices (j, wetL, wetR);
 
-            const auto dryL = voiceChunk.dry[0][(size_t) j];
-            const auto dryR = voiceChunk.dry[1][(size_t) j];
+            const auto dryL = chunkDry[0][(size_t) j];
+            const auto dryR = chunkDry[1][(size_t) j];
             float outL = dryL, outR = dryR;
             if (b.mix > 0.0f)
             {
@@ -569,8 +573,8 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         detectSample (in, hitTime);
 
         // The dry signal waits for the output stage at the chunk's end.
-        voiceChunk.dry[0][(size_t) (i - chunkStart)] = delayed[0];
-        voiceChunk.dry[1][(size_t) (i - chunkStart)] = numIn > 1 ? delayed[1] : delayed[0];
+        chunkDry[0][(size_t) (i - chunkStart)] = delayed[0];
+        chunkDry[1][(size_t) (i - chunkStart)] = numIn > 1 ? delayed[1] : delayed[0];
 
         if (editorOpen)
             accumulateDisplay (in, signedPeak, appliedGain * inputPeak);
