@@ -14,7 +14,6 @@ struct DetectionCandidate
     float peakConfidence = 0.0f;
     float maxNovelty = 0.0f;
     float maxNoveltyRise = 0.0f;
-    float maxSlopeNovelty = 0.0f;
     int activeCount = 0;        // samples with onset or support activity
     uint8_t bandMask = 0;       // bit b: band b was novel in some sample
     bool multiBand = false;
@@ -29,10 +28,8 @@ struct FoundCandidate
     float peakConfidence = 0.0f;
     float relativeConfidence = 0.0f;
     float clampedRelative = 0.0f;
-    float clampedRelativeCopy = 0.0f;
     float maxNovelty = 0.0f;
     float maxNoveltyRise = 0.0f;
-    float maxSlopeNovelty = 0.0f;
     int activeCount = 0;
     uint8_t bandMask = 0;
     bool multiBand = false;

@@ -14,11 +14,6 @@ struct DetectorTiming
     float sidechainAttack = 0.0f, sidechainRelease = 0.0f; // 0.35 ms / 35 ms
     int sidechainHold = 1;                             // 12 ms
 
-    // Broadband onset.
-    float onsetAttack = 0.0f, onsetRelease = 0.0f;     // 6 ms / 48 ms
-    float slopeNoveltyAttack = 0.0f, slopeNoveltyRelease = 0.0f; // 0.55 ms / 4.5 ms
-    float logSlopeAttack = 0.0f, logSlopeRelease = 0.0f; // 24 ms / 58 ms
-
     // Band followers.
     float bandFastAttack = 0.0f, bandFastRelease = 0.0f;   // 0.45 ms / 5.5 ms
     float bandSlowAttack = 0.0f, bandSlowRelease = 0.0f;   // 16 ms / 72 ms

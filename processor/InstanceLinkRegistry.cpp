@@ -1,4 +1,5 @@
 #include "processor/InstanceLinkRegistry.h"
+#include "processor/EngineMath.h"
 
 #include "platform/PlatformClock.h"
 #include "processor/RealtimeJuceCalls.h"
@@ -106,10 +107,7 @@ std::vector<uint64_t> InstanceLinkRegistry::filterSelectedLinkIds (const std::ve
 //==============================================================================
 int64_t InstanceLinkRegistry::samplesForSeconds (float seconds, double sampleRate) noexcept
 {
-    const auto product = seconds * (float) sampleRate;
-    if (! (product > 1.0f))
-        return 1;
-    return std::max<int64_t> (1, juce::roundToInt (std::min (product, 1.0e9f)));
+    return vantrelo::engine::samplesForSeconds (seconds, sampleRate);
 }
 
 int64_t InstanceLinkRegistry::windowSamples (float windowMs, double sampleRate) noexcept

@@ -9,6 +9,7 @@
 #include "processor/DetectorTiming.h"
 #include "processor/EngineBiquad.h"
 #include "processor/DisplayFrame.h"
+#include "processor/EditorConnection.h"
 #include "processor/HitCandidate.h"
 #include "processor/HitSuppressor.h"
 #include "processor/InstanceLinkRegistry.h"
@@ -16,6 +17,7 @@
 #include "processor/RealtimeSafety.h"
 #include "processor/SampleVoice.h"
 #include "processor/UserSettings.h"
+#include "processor/VoiceBank.h"
 #include "samples/PreviewPlayback.h"
 #include "samples/SlotMatrixTypes.h"
 #include "processor/PublishedSnapshot.h"
@@ -33,9 +35,13 @@ namespace vantrelo
 {
 struct LoadReport;           // samples/SampleValidation.h
 class DecodedSampleCache;    // samples/DecodedSampleCache.h
+struct SampleLayer;          // samples/SampleLayer.h
+struct VelocityLayer;        // samples/PlaybackTables.h
+struct LayerSet;             // samples/PlaybackTables.h
 }
 
 class NewProjectAudioProcessor final : public juce::AudioProcessor,
+                                       public vantrelo::EditorConnection,
                                        private juce::Timer
 {
 public:
@@ -64,8 +70,8 @@ public:
     };
 
     //==============================================================================
-    // Nested types defined in headers of their own.
-    struct SampleLayer;      // samples/SampleLayer.h: one decoded and analysed sample
+    // Sample types, defined in samples/.
+    using SampleLayer = vantrelo::SampleLayer;      // samples/SampleLayer.h: one decoded and analysed sample
 
     //==============================================================================
     // Sample import (samples/): the sample browser's preview and the analysis switches.
@@ -75,11 +81,11 @@ public:
     PreviewPlayback& getPreview() noexcept { return preview; }
     // [any thread] Samples decoded from now on get a trim start at their first transient and
     // their level from the loudest 15 ms of the first 250 ms.
-    bool getSampleAutoTrim() const noexcept { return sampleAutoTrim.load(); }
-    void setSampleAutoTrim (bool shouldTrim) noexcept { sampleAutoTrim.store (shouldTrim); }
+    bool getSampleAutoTrim() const noexcept override { return sampleAutoTrim.load(); }
+    void setSampleAutoTrim (bool shouldTrim) noexcept override { sampleAutoTrim.store (shouldTrim); }
     // [any thread] Samples decoded from now on get the polarity of their first transient.
-    bool getSampleAutoPhase() const noexcept { return sampleAutoPhase.load(); }
-    void setSampleAutoPhase (bool shouldDetect) noexcept { sampleAutoPhase.store (shouldDetect); }
+    bool getSampleAutoPhase() const noexcept override { return sampleAutoPhase.load(); }
+    void setSampleAutoPhase (bool shouldDetect) noexcept override { sampleAutoPhase.store (shouldDetect); }
 
     //==============================================================================
     // Slot matrices: four slots of 12 velocity layers × 5 round robins with undo, their playback
@@ -93,45 +99,45 @@ public:
     using MatrixSnapshot = vantrelo::BasicMatrixSnapshot<SampleLayer>;
     using SlotMatrix = vantrelo::BasicSlotMatrix<SampleLayer>;
     using AuditionRequest = vantrelo::AuditionRequest;
-    struct VelocityLayer;    // samples/PlaybackTables.h: the playable samples of one layer
-    struct LayerSet;         // samples/PlaybackTables.h: the read-only playback table of one slot
+    using VelocityLayer = vantrelo::VelocityLayer;  // samples/PlaybackTables.h: the playable samples of one layer
+    using LayerSet = vantrelo::LayerSet;            // samples/PlaybackTables.h: the read-only playback table of one slot
 
     // [message thread] The slot's mode (0 auto, 1 manual) and priority (0 layers first, 1 round robins first).
-    int getSlotMode (int slot);
-    int getSlotPriority (int slot);
+    int getSlotMode (int slot) override;
+    int getSlotPriority (int slot) override;
     // [message thread] Switches the slot's current table. Returns empty text on success or when nothing
     // changes; when switching to auto mode cannot arrange the manual samples, the slot keeps its mode
     // and tables and the arrangement's message is returned.
-    juce::String setSlotMode (int slot, int mode);
+    juce::String setSlotMode (int slot, int mode) override;
     // [message thread] Records the priority (one undo step) and re-arranges the auto table in auto mode.
-    void setSlotPriority (int slot, int priority);
+    void setSlotPriority (int slot, int priority) override;
     // [any thread] The part of the velocity scale the slot's hits map into (ends clamped to 0..1, ordered).
-    void setSlotVelocityRange (int slot, float a, float b);
-    float getSlotVelocityRangeStart (int slot) const noexcept;
-    float getSlotVelocityRangeEnd (int slot) const noexcept;
+    void setSlotVelocityRange (int slot, float a, float b) override;
+    float getSlotVelocityRangeStart (int slot) const noexcept override;
+    float getSlotVelocityRangeEnd (int slot) const noexcept override;
     // [any thread] A muted slot neither triggers nor auditions.
-    bool isSlotMuted (int slot) const noexcept;
-    void setSlotMuted (int slot, bool muted) noexcept;
+    bool isSlotMuted (int slot) const noexcept override;
+    void setSlotMuted (int slot, bool muted) noexcept override;
     // [message thread] The slot that loads go into and the editor shows (stored clamped to 0..3).
-    int getActiveSlot() const noexcept;
-    void setActiveSlot (int slot) noexcept;
+    int getActiveSlot() const noexcept override;
+    void setActiveSlot (int slot) noexcept override;
 
     // [message thread] A copy of a cell of the slot's current table (empty for layers or rows out of range).
-    MatrixCellInfo getMatrixCell (int slot, int layer, int row);
+    MatrixCellInfo getMatrixCell (int slot, int layer, int row) override;
     // [message thread] Empties a filled cell of the current table; false when it was empty.
-    bool clearMatrixCell (int slot, int layer, int row);
+    bool clearMatrixCell (int slot, int layer, int row) override;
     // [message thread] Empties the current table (always one undo step); true.
-    bool clearSlotCells (int slot);
+    bool clearSlotCells (int slot) override;
     // [message thread] Manual mode only: copies, moves or swaps a cell; true when the table changed.
-    bool moveMatrixCell (int slot, int fromLayer, int fromRow, int toLayer, int toRow, bool copy);
+    bool moveMatrixCell (int slot, int fromLayer, int fromRow, int toLayer, int toRow, bool copy) override;
     // [message thread] Restores the newest undo step of the slot; false when there is none.
-    bool undoMatrixChange (int slot);
+    bool undoMatrixChange (int slot) override;
     // [message thread] Asks the audio thread to play one cell of the slot (nothing on a muted slot).
-    void requestAudition (int slot, int layer, int row);
+    void requestAudition (int slot, int layer, int row) override;
     // [message thread] (12, 5) when the active slot's current table holds a sample, else (0, 0).
-    std::pair<int, int> getMatrixDimensions();
+    std::pair<int, int> getMatrixDimensions() override;
     // [message thread] Up to 256 points of the loudest playable sample of the active slot; the count.
-    int computeWaveformOverview (float* points, int maxPoints);
+    int computeWaveformOverview (float* points, int maxPoints) override;
     // [any thread] Asks the audio thread to reset every round robin and stop every voice at its next
     // block, and drops a pending audition.
     void resetRoundRobinState() noexcept;
@@ -169,17 +175,17 @@ public:
     }
 
     // [message thread] The distinct existing files of the active slot's current table.
-    juce::StringArray getSelectedSampleFiles() const;
+    juce::StringArray getSelectedSampleFiles() const override;
     // [message thread] The folder of the first file of the last successful load (the browser opens there).
-    juce::String getLastDirectory() const;
-    void setLastDirectory (const juce::String& folder);
+    juce::String getLastDirectory() const override;
+    void setLastDirectory (const juce::String& folder) override;
 
     // [message thread or host thread] Validates, decodes and places files into the active slot's current
     // table (replace: start from an empty table; else add to it). One undo step on success; on failure
     // nothing changes and the report (when given) says why.
-    bool loadSamplesIntoActiveSlot (const juce::StringArray& files, vantrelo::LoadReport* report, bool replace);
+    bool loadSamplesIntoActiveSlot (const juce::StringArray& files, vantrelo::LoadReport* report, bool replace) override;
     // [message thread] Validation plus an arrangement dry run of files for the active slot; decodes nothing.
-    vantrelo::LoadReport prevalidateBinFiles (const juce::StringArray& files);
+    vantrelo::LoadReport prevalidateBinFiles (const juce::StringArray& files) override;
     // [host preparation thread] When the rate differs by more than 0.5 Hz from the one the loaded
     // samples were decoded at, decodes the samples of all four slots (both tables) again at
     // currentSampleRate, in place and without an undo step, and clears the undo histories (their
@@ -269,8 +275,8 @@ public:
 
     //==============================================================================
     // [any thread] Read-only views for the editor, tools and tests.
-    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
-    double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept override { return parameters; }
+    double getCurrentSampleRate() const noexcept override { return currentSampleRate.load(); }
     // [between blocks] The lookahead delay's length in samples, for tools and tests (the audio thread
     // changes it when live mode switches; hosts read the latency instead).
     int getLookaheadLength() const noexcept { return lookaheadLength; }
@@ -307,20 +313,20 @@ public:
 
     // [message thread] Each editor counts itself in while it exists; the audio thread feeds the meters
     // and display frames only while the count is above 0. The count never goes below 0.
-    void editorOpened() noexcept;
-    void editorClosed() noexcept;
+    void editorOpened() noexcept override;
+    void editorClosed() noexcept override;
     int getEditorOpenCount() const noexcept { return editorOpenCount.load(); }
     // [message thread] The editor's timer: copies up to maxFrames (at most 512) of the oldest display
     // frames, oldest first, and returns the count. One consumer at a time.
-    int drainDisplayFrames (DisplayFrame* destination, int maxFrames) noexcept;
+    int drainDisplayFrames (DisplayFrame* destination, int maxFrames) noexcept override;
     bool popDisplayFrame (DisplayFrame& frame) noexcept;
     // [any thread] The input (after the input gain) and output peaks of the last block processed while
     // an editor was open.
-    float getInputMeterPeak() const noexcept { return inputMeterPeak.load (std::memory_order_relaxed); }
-    float getOutputMeterPeak() const noexcept { return outputMeterPeak.load (std::memory_order_relaxed); }
+    float getInputMeterPeak() const noexcept override { return inputMeterPeak.load (std::memory_order_relaxed); }
+    float getOutputMeterPeak() const noexcept override { return outputMeterPeak.load (std::memory_order_relaxed); }
     // [any thread, between blocks] Voices and round-robin state, for tools and tests.
-    const SampleVoice& getVoice (int index) const noexcept { return voices[(size_t) juce::jlimit (0, numVoices - 1, index)]; }
-    int getActiveVoiceCount() const noexcept;
+    const SampleVoice& getVoice (int index) const noexcept { return voiceBank.voice (index); }
+    int getActiveVoiceCount() const noexcept { return voiceBank.activeCount(); }
     uint32_t getRoundRobinRandomState() const noexcept { return roundRobinRandom; }
     int64_t getLastTriggeredOnset() const noexcept { return lastTriggeredOnset; }
     // [any thread, between blocks] Queues a hit as the detector queues an accepted one (tools and
@@ -334,20 +340,20 @@ public:
     // it; returns true when a new id had to be generated instead.
     bool adoptInstanceLinkId (uint64_t savedId);
     // [message thread] The link name, or the default name of the id when it is empty.
-    juce::String getInstanceLinkName() const;
+    juce::String getInstanceLinkName() const override;
     // [message thread or the host's state thread] Trimmed and cut to 24 characters; empty text sets
     // the default name.
-    void setInstanceLinkName (const juce::String& text);
+    void setInstanceLinkName (const juce::String& text) override;
     // [message thread] The other registered instances, in registry order.
-    std::vector<LinkedInstanceInfo> listLinkedInstances() const;
+    std::vector<LinkedInstanceInfo> listLinkedInstances() const override;
     // [message thread] The linked ids, in order, without empty places.
-    std::vector<uint64_t> getSelectedLinkIds() const;
+    std::vector<uint64_t> getSelectedLinkIds() const override;
     // [message thread or the host's state thread] Links to the given ids: zeros, the own id and
     // repeats are dropped, at most 16 are kept.
-    void setSelectedLinkIds (const std::vector<uint64_t>& ids);
-    void clearSelectedLinkIds();
+    void setSelectedLinkIds (const std::vector<uint64_t>& ids) override;
+    void clearSelectedLinkIds() override;
     // [any thread]
-    uint64_t getInstanceLinkId() const noexcept { return instanceLinkId.load (std::memory_order_relaxed); }
+    uint64_t getInstanceLinkId() const noexcept override { return instanceLinkId.load (std::memory_order_relaxed); }
     int getLinkEntryIndex() const noexcept { return linkEntryIndex; }
 
     //==============================================================================
@@ -359,15 +365,24 @@ public:
     // [any thread] The process-wide settings.
     static UserSettings& getUserSettings() noexcept { return UserSettings::getProcessWide(); }
     // [any thread] This instance's UI scale preset 0..2, the value its settings saves write.
-    int getInstanceUiScalePreset() const noexcept { return uiScalePreset.load(); }
+    int getInstanceUiScalePreset() const noexcept override { return uiScalePreset.load(); }
     // [message thread or the host's state thread] Sets this instance's and the process-wide preset
     // and saves the settings file when either changes.
-    void setUiScalePreset (int preset) { getUserSettings().setUiScalePreset (uiScalePreset, preset); }
+    void setUiScalePreset (int preset) override { getUserSettings().setUiScalePreset (uiScalePreset, preset); }
     // [message thread] Adds or removes a favourite folder and saves; true when it is now a favourite.
-    bool toggleFavouriteFolder (const juce::String& folderPath)
+    bool toggleFavouriteFolder (const juce::String& folderPath) override
     {
         return getUserSettings().toggleFavouriteFolder (uiScalePreset, folderPath);
     }
+    // [any thread] The process-wide UI scale preset and the favourites' change counter.
+    int getUiScalePreset() const noexcept override { return getUserSettings().getUiScalePreset(); }
+    juce::int64 getFavouritesChangeCounter() const noexcept override { return getUserSettings().getFavouritesChangeCounter(); }
+    // [message thread] The favourite folders that exist, and whether a folder is one.
+    juce::StringArray getFavouriteFolders() const override { return getUserSettings().getExistingFavouriteFolders(); }
+    bool isFavouriteFolder (const juce::String& folderPath) const override { return getUserSettings().isFavouriteFolder (folderPath); }
+    // [message thread] The sample browser's preview: plays a file through the output, or stops.
+    bool previewFile (const juce::String& path, juce::String* message) override;
+    void stopPreview() noexcept override { preview.stop(); }
     // [any thread] Writes this instance's preset and the favourites into the settings file.
     void saveUiSettings() { getUserSettings().saveUiSettings (uiScalePreset); }
 
@@ -495,7 +510,6 @@ private:
     void resetRoundRobinTimeout() VANTRELO_NONBLOCKING;
     void cancelPendingAudition() VANTRELO_NONBLOCKING;
     void takeAuditionRequest() VANTRELO_NONBLOCKING;
-    void takePreview() VANTRELO_NONBLOCKING;
     void servePreviewHandOff() VANTRELO_NONBLOCKING;
     // [audio thread] The voices play block-wise: renderVoices adds every voice's samples from the last rendered sample of
     // the chunk up to (not including) chunk sample `end` into the chunk's wet buffers, in voice order, and
@@ -652,17 +666,11 @@ private:
     // Detector working state.
     // Low, mid and high band; the fourth lane pads the arrays for four-lane arithmetic and stays unused.
     std::array<float, 4> bandFast {}, bandSlow {}, bandRise {}, bandPower {};
-    std::array<float, 4> bandPowerRiseFast {}, bandPowerRiseSlow {}, bandFlux {};
+    std::array<float, 4> bandPowerRiseFast {}, bandPowerRiseSlow {};
     float noveltyFast = 0.0f;
     float noveltySlow = 0.0f;
     float previousNoveltyRatio = 0.0f;
-    float onsetEnvelope = 0.0f;
-    float previousLogLevel = 0.0f;
-    float logSlope = 0.0f;
-    bool logLevelInitialised = false;
-    vantrelo::engine::LogCache onsetLog;        // the onset envelope's floored logarithm
     vantrelo::engine::ExpCache evidenceExp;     // the confidence's exponential of the evidence
-    float slopeNovelty = 0.0f;
     float strengthFollower = 0.0f;
     float levelFollowerFast = 0.0f;
     float levelFollowerSlow = 0.0f;
@@ -672,7 +680,6 @@ private:
     DetectionCandidate candidate;
     int64_t lastAcceptedOnset = -1;
     bool firstSampleAfterReset = true;
-    bool quietStart = false;
 
     // Detection history rings, written at lookaheadWriteIndex, and the look-back's scratch.
     std::array<float, historySize> rawPeakHistory {};
@@ -728,20 +735,12 @@ private:
     std::atomic<int> editorOpenCount { 0 };
 
     // Voices, round robins and the display feed (audio thread, apart from the ring's consumer side).
-    std::array<SampleVoice, numVoices> voices {};
-    // The per-sample pipeline runs over chunks of at most voiceChunkSize samples: the chunk's dry signal
-    // and the voices' wet sum, and how far the voices have been rendered into the chunk.
-    static constexpr int voiceChunkSize = 256;
-    struct VoiceChunk
-    {
-        alignas (16) std::array<std::array<float, voiceChunkSize>, 2> wet {};
-        alignas (16) std::array<std::array<float, voiceChunkSize>, 2> dry {};
-        int64_t startIndex = 0;    // sampleIndex at chunk sample 0
-        int renderedUntil = 0;     // chunk samples below this hold every voice's output
-        bool open = false;         // inside the per-sample loop of a chunk
-    };
-    VoiceChunk voiceChunk;
-    int64_t voiceAgeCounter = 1;
+    // The per-sample pipeline runs over chunks of at most voiceChunkSize samples: the voice bank renders
+    // the chunk's wet sum, and the chunk's dry signal waits here for the output stage.
+    static constexpr int voiceChunkSize = vantrelo::engine::VoiceBank::chunkSize;
+    vantrelo::engine::VoiceBank voiceBank;
+    vantrelo::engine::VoiceBank::BlockState voiceBlock;   // the block's tables and values the voices play with
+    alignas (16) std::array<std::array<float, voiceChunkSize>, 2> chunkDry {};
     std::array<std::array<unsigned int, numVelocityLayers>, numSlots> roundRobinCounters {};
     std::array<std::array<int, numVelocityLayers>, numSlots> roundRobinLastPick {};
     uint32_t roundRobinRandom = 0x9e3779b9u;
@@ -818,3 +817,11 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewProjectAudioProcessor)
 };
+
+namespace vantrelo::sampleDecoding
+{
+// [message thread] The sample browser's preview of a file for a processor: validated, decoded at the
+// processor's current rate and published through its preview hand-off (samples/SampleDecoding.h has the
+// rest). Returns true when a buffer was published.
+bool loadPreviewFile (NewProjectAudioProcessor& processor, const juce::String& path, juce::String* message);
+}

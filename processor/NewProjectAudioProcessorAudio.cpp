@@ -1,5 +1,6 @@
 // The audio callback: block prologue, the per-sample pipeline, the output stage and the engine reset.
 #include "processor/NewProjectAudioProcessor.h"
+#include "processor/EngineMath.h"
 #include "processor/RealtimeJuceCalls.h"
 
 #include <cmath>
@@ -26,11 +27,7 @@ inline float finiteOrZero (float x) noexcept
     return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
 }
 
-// y += (x - y) * k, with the attack coefficient while x is above y.
-inline void follow (float& y, float x, float attack, float release) noexcept
-{
-    y += (x - y) * (x > y ? attack : release);
-}
+using vantrelo::engine::follow;
 } // namespace
 
 //==============================================================================
@@ -60,7 +57,6 @@ void NewProjectAudioProcessor::resetEngineKeepingDelayLine()
     resetVoices();
 
     firstSampleAfterReset = true;
-    quietStart = true;
     clearDisplayFeedback();
     clearDebugProbe();
     sidechainEnvelope = 0.0f;
@@ -119,12 +115,6 @@ void NewProjectAudioProcessor::prepareDetectorTiming()
     t.sidechainRelease = k (35.0f);
     t.sidechainHold = samples (0.012f);
 
-    t.onsetAttack = k (6.0f);
-    t.onsetRelease = k (48.0f);
-    t.slopeNoveltyAttack = k (0.55f);
-    t.slopeNoveltyRelease = k (4.5f);
-    t.logSlopeAttack = k (24.0f);
-    t.logSlopeRelease = k (58.0f);
 
     t.bandFastAttack = k (0.45f);
     t.bandFastRelease = k (5.5f);
@@ -212,8 +202,11 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     if (! juce::exactlyEqual (currentSampleRate.load(), timing.sampleRate))
         prepareDetectorTiming();
     block.numLayers = block.anySamples ? numVelocityLayers : 0;
+    voiceBlock.tables = blockLayerSets;
+    voiceBlock.numLayers = block.numLayers;
+    voiceBlock.anySamples = block.anySamples;
+    voiceBlock.phaseInvert = block.phaseInvert;
     takeAuditionRequest();
-    takePreview();
 
     takeFilterCoefficients();
     processSamples (buffer, sidechain, numIn, numOut, transport, editorOpen);
@@ -450,15 +443,15 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
     const auto finishChunk = [&] (int chunkStart, int length)
     {
         renderVoices (length);
-        voiceChunk.open = false;
+        voiceBank.endChunk();
         for (int j = 0; j < length; ++j)
         {
             servePreviewHandOff();
             float wetL = 0.0f, wetR = 0.0f;
             mixVoices (j, wetL, wetR);
 
-            const auto dryL = voiceChunk.dry[0][(size_t) j];
-            const auto dryR = voiceChunk.dry[1][(size_t) j];
+            const auto dryL = chunkDry[0][(size_t) j];
+            const auto dryR = chunkDry[1][(size_t) j];
             float outL = dryL, outR = dryR;
             if (b.mix > 0.0f)
             {
@@ -580,8 +573,8 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         detectSample (in, hitTime);
 
         // The dry signal waits for the output stage at the chunk's end.
-        voiceChunk.dry[0][(size_t) (i - chunkStart)] = delayed[0];
-        voiceChunk.dry[1][(size_t) (i - chunkStart)] = numIn > 1 ? delayed[1] : delayed[0];
+        chunkDry[0][(size_t) (i - chunkStart)] = delayed[0];
+        chunkDry[1][(size_t) (i - chunkStart)] = numIn > 1 ? delayed[1] : delayed[0];
 
         if (editorOpen)
             accumulateDisplay (in, signedPeak, appliedGain * inputPeak);

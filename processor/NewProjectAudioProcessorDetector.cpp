@@ -1,5 +1,6 @@
 // The transient detector: band followers, novelty, confidence, and the candidate that becomes a hit.
 #include "processor/NewProjectAudioProcessor.h"
+#include "processor/EngineMath.h"
 #include "processor/EngineLanes.h"
 
 #include <cmath>
@@ -8,14 +9,8 @@ namespace
 {
 const float g48 = juce::Decibels::decibelsToGain (-48.0f, -100.0f);
 const float c100 = std::max (0.1f * g48, 1.0e-6f);
-const float onsetLogFloor = std::max (1.0e-7f, 0.04f * g48);
-const float onsetQuietLevel = 0.35f * g48;
 
-// y += (x - y) * k, with the attack coefficient while x is above y.
-inline void follow (float& y, float x, float attack, float release) noexcept
-{
-    y += (x - y) * (x > y ? attack : release);
-}
+using vantrelo::engine::follow;
 
 inline int bitCount (uint8_t mask) noexcept
 {
@@ -31,15 +26,9 @@ void NewProjectAudioProcessor::resetDetector()
     bandPower.fill (0.0f);
     bandPowerRiseFast.fill (0.0f);
     bandPowerRiseSlow.fill (0.0f);
-    bandFlux.fill (0.0f);
     noveltyFast = 0.0f;
     noveltySlow = 0.0f;
     previousNoveltyRatio = 0.0f;
-    onsetEnvelope = 0.0f;
-    previousLogLevel = 0.0f;
-    logSlope = 0.0f;
-    logLevelInitialised = false;
-    slopeNovelty = 0.0f;
     strengthFollower = 0.0f;
     levelFollowerFast = 0.0f;
     levelFollowerSlow = 0.0f;
@@ -49,7 +38,6 @@ void NewProjectAudioProcessor::resetDetector()
     candidate = DetectionCandidate {};
     lastAcceptedOnset = -1;
     firstSampleAfterReset = true;
-    quietStart = false;
     clearDebugProbe();
 }
 
@@ -62,48 +50,8 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
     // 1. Detection level.
     const auto detectionLevel = juce::jlimit (0.0f, 4.0f, 2.0f * in.gatedPeak) * in.detectionScale;
 
-    // 2. Broadband onset and its log-domain slope.
-    {
-        const auto onsetHigh = std::max ({ 1.24f * bandPeak[2], 1.08f * bandPeak[1], 0.7f * in.detectionPeak });
-        auto onsetLow = std::max (0.82f * bandPeak[1] + 0.18f * bandPeak[0], 0.52f * in.detectionPeak);
-        auto onsetValue = std::max (onsetHigh, onsetLow);
-        if (quietStart)
-        {
-            if (onsetValue < c100)
-                onsetValue = 0.0f;
-            if (onsetLow < c100)
-                onsetLow = 0.0f;
-        }
-        juce::ignoreUnused (onsetValue); // the broadband value only feeds the debug rows
-
-        follow (onsetEnvelope, onsetLow, t.onsetAttack, t.onsetRelease);
-        onsetEnvelope = std::max (0.0f, onsetEnvelope);
-
-        const auto L = onsetLog (std::max (onsetEnvelope, onsetLogFloor));
-        if (! logLevelInitialised)
-        {
-            previousLogLevel = L;
-            logSlope = 0.0f;
-            slopeNovelty = 0.0f;
-            logLevelInitialised = true;
-        }
-
-        const auto delta = L - previousLogLevel;
-        const auto above = std::max (0.0f, L - (previousLogLevel + logSlope));
-        const auto excess = std::max (0.0f, delta - logSlope);
-        const auto x = juce::jlimit (0.0f, 4.0f, 48.0f * excess + 62.0f * above);
-
-        follow (slopeNovelty, x, t.slopeNoveltyAttack, t.slopeNoveltyRelease);
-        slopeNovelty = juce::jlimit (0.0f, 4.0f, slopeNovelty);
-        follow (logSlope, delta, t.logSlopeAttack, t.logSlopeRelease);
-
-        if (onsetQuietLevel >= onsetEnvelope && 0.001f >= x)
-        {
-            logSlope = 0.0f;
-            slopeNovelty = 0.0f;
-        }
-        previousLogLevel = L;
-    }
+    // 2. (The broadband onset envelope and its log-domain slope reach no decision, hit, row or display
+    // value, so they are not computed.)
 
     // 3. The first sample after a reset initialises the followers.
     if (firstSampleAfterReset)
@@ -112,7 +60,7 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
         {
             bandFast[band] = bandSlow[band] = bandPeak[band];
             bandPower[band] = bandPeak[band] * bandPeak[band];
-            bandRise[band] = bandPowerRiseFast[band] = bandPowerRiseSlow[band] = bandFlux[band] = 0.0f;
+            bandRise[band] = bandPowerRiseFast[band] = bandPowerRiseSlow[band] = 0.0f;
         }
         strengthFollower = levelFollowerFast = levelFollowerSlow = detectionLevel;
         adaptiveFloor = std::max (0.0005f, detectionLevel);
@@ -154,7 +102,6 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
     power.store (bandPower.data());
     riseFast.store (bandPowerRiseFast.data());
     riseSlow.store (bandPowerRiseSlow.data());
-    flux.store (bandFlux.data());
     const float s[3] { sLanes.lane<0>(), sLanes.lane<1>(), sLanes.lane<2>() };
     const auto novelty = std::max (0.0f, 0.14f * s[0] + 0.34f * s[1] + 0.52f * s[2]);
 
@@ -271,7 +218,6 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
             c.peakIndex = sampleIndex;
         }
         c.maxNoveltyRise = std::max (c.maxNoveltyRise, std::max (0.0f, rise));
-        c.maxSlopeNovelty = std::max (c.maxSlopeNovelty, slopeNovelty);
         c.bandMask = (uint8_t) (c.bandMask | novelMask);
         c.multiBand = c.multiBand || multiBand || bitCount (c.bandMask) >= 2;
         c.quietCount = activity ? 0 : c.quietCount + 1;
@@ -289,10 +235,9 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
             found.onset = c.onset < 0 ? found.peakIndex : c.onset;
             found.peakConfidence = c.peakConfidence;
             found.relativeConfidence = relative;
-            found.clampedRelative = found.clampedRelativeCopy = juce::jlimit (0.0005f, 4.0f, relative);
+            found.clampedRelative = juce::jlimit (0.0005f, 4.0f, relative);
             found.maxNovelty = c.maxNovelty;
             found.maxNoveltyRise = c.maxNoveltyRise;
-            found.maxSlopeNovelty = c.maxSlopeNovelty;
             found.activeCount = c.activeCount;
             found.bandMask = c.bandMask;
             found.multiBand = c.multiBand;

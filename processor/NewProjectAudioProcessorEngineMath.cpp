@@ -1,13 +1,11 @@
 #include "processor/NewProjectAudioProcessor.h"
+#include "processor/EngineMath.h"
 #include "processor/RealtimeJuceCalls.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr float thresholdX[11] = { 0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f };
-constexpr float thresholdDb[11] = { -8.5f, -10.0f, -12.0f, -14.0f, -16.5f, -19.0f, -22.5f, -26.5f, -31.5f, -38.0f, -46.0f };
-
 float limitCutoff (double fs, float hz) noexcept
 {
     const auto r = std::max (fs, 1.0);
@@ -42,8 +40,10 @@ void assignNormalised (juce::dsp::IIR::Coefficients<float>& target, const std::a
 
 float NewProjectAudioProcessor::thresholdToDecibels (float x) noexcept
 {
+    const auto& thresholdX = vantrelo::engine::thresholdTableX;
+    const auto& thresholdDb = vantrelo::engine::thresholdTableDb;
     x = juce::jlimit (0.0f, 1.0f, x);
-    for (int i = 1; i <= 10; ++i)
+    for (size_t i = 1; i <= 10; ++i)
     {
         if (thresholdX[i] >= x)
         {
@@ -90,7 +90,7 @@ void NewProjectAudioProcessor::assignLowPassCoefficients (juce::dsp::IIR::Coeffi
 
 int NewProjectAudioProcessor::samplesForSeconds (float seconds, double fs) noexcept
 {
-    return std::max (1, juce::roundToInt (seconds * (float) fs));
+    return vantrelo::engine::samplesForSeconds (seconds, fs);
 }
 
 int NewProjectAudioProcessor::computeDelayLength (bool live, int maxBlock, double fs) noexcept

@@ -267,7 +267,6 @@ int NewProjectAudioProcessor::addHitCandidate (int64_t index, float peak, float 
     hitCandidates[(size_t) position] = HitCandidate { index, peak, novelty };
     candidateTail = (candidateTail + 1) % numHitCandidates;
     lastAddedCandidateIndex = index;
-    quietStart = false;
     return position;
 }
 

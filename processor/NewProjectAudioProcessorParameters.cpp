@@ -1,4 +1,5 @@
 #include "processor/NewProjectAudioProcessor.h"
+#include "processor/EngineMath.h"
 #include "processor/ParameterText.h"
 
 namespace
@@ -101,8 +102,8 @@ bool dropSuffix (juce::String& t, const char* suffix)
     return true;
 }
 
-constexpr float thresholdX[11] = { 0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f };
-constexpr float thresholdDb[11] = { -8.5f, -10.0f, -12.0f, -14.0f, -16.5f, -19.0f, -22.5f, -26.5f, -31.5f, -38.0f, -46.0f };
+constexpr const auto& thresholdX = vantrelo::engine::thresholdTableX;
+constexpr const auto& thresholdDb = vantrelo::engine::thresholdTableDb;
 } // namespace
 
 float NewProjectAudioProcessor::thresholdFromText (const juce::String& text)
@@ -113,7 +114,7 @@ float NewProjectAudioProcessor::thresholdFromText (const juce::String& text)
     if (dropSuffix (t, "db"))
     {
         const auto d = juce::jlimit (-46.0f, -8.5f, t.getFloatValue());
-        for (int i = 1; i <= 10; ++i)
+        for (size_t i = 1; i <= 10; ++i)
         {
             if (d >= thresholdDb[i])
             {

@@ -1,5 +1,6 @@
 // The hit suppressor: ducks the detector's input during the decay of an accepted hit.
 #include "processor/NewProjectAudioProcessor.h"
+#include "processor/EngineMath.h"
 
 #include <cmath>
 
@@ -23,10 +24,7 @@ constexpr float activityFloor = 5.0119e-5f; // -86 dB
 constexpr float minimumGain = 0.0630957f;   // -24 dB
 constexpr float logFloor = 1.0e-7f;
 
-inline void follow (float& y, float x, float attack, float release) noexcept
-{
-    y += (x - y) * (x > y ? attack : release);
-}
+using vantrelo::engine::follow;
 } // namespace
 
 SuppressorTiming makeSuppressorTiming (double fs) noexcept

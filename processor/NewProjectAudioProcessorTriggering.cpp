@@ -99,8 +99,7 @@ void NewProjectAudioProcessor::servePendingTriggers (float rawPeak)
 
 bool NewProjectAudioProcessor::isFilledLayer (const LayerSet* table, int layer) const noexcept
 {
-    return table != nullptr && layer >= 0 && layer < (int) table->layers.size()
-           && ! table->layers[(size_t) layer].samples.empty();
+    return vantrelo::engine::VoiceBank::isFilledLayer (table, layer);
 }
 
 void NewProjectAudioProcessor::velocityLayerSpan (int slot, const LayerSet* table, int& lo, int& hi) const noexcept
@@ -466,62 +465,20 @@ void NewProjectAudioProcessor::resetLevelingState()
 bool NewProjectAudioProcessor::startVoice (int slot, const LayerSet* table, int layer, int index, float gain)
 {
     // The voices play up to the current sample before one of them is taken.
-    if (voiceChunk.open)
-        renderVoices ((int) (sampleIndex - voiceChunk.startIndex));
-
-    const auto numLayers = block.numLayers;
-    if (table == nullptr || numLayers <= 0)
+    voiceBank.catchUp (sampleIndex, voiceBlock);
+    const auto started = voiceBank.start (slot, table, layer, index, gain, block.numLayers);
+    if (! started.started)
         return false;
-
-    const auto L = juce::jlimit (0, numLayers - 1, layer);
-    if (! isFilledLayer (table, L))
-        return false;
-
-    const auto& samples = table->layers[(size_t) L].samples;
-    const auto k = juce::jlimit (0, (int) samples.size() - 1, index);
-    const auto row = matrixRowOfRoundRobin (table, L, k);
-    const auto& sample = *samples[(size_t) k];
-    const auto frames = sample.buffer.getNumSamples();
-    if (frames <= 0)
-        return false;
-
-    // The first free voice, else the oldest.
-    auto* voice = &voices[0];
-    bool found = false;
-    for (auto& v : voices)
-    {
-        if (! v.active)
-        {
-            voice = &v;
-            found = true;
-            break;
-        }
-    }
-    if (! found)
-        for (auto& v : voices)
-            if (v.age < voice->age)
-                voice = &v;
 
     const auto s = juce::jlimit (0, numSlots - 1, slot);
-    voice->active = true;
-    voice->slot = s;
-    voice->position = juce::jlimit (0, frames - 1, sample.trimStart);
-    voice->frames = frames;
-    voice->startDelay = 0;
-    voice->gain = gain;
-    voice->age = voiceAgeCounter++;
-    voice->layer = L;
-    voice->roundRobinIndex = k;
-    voice->matrixRow = row;
-
     auto& feedback = triggerFeedback;
     feedback.voiceStarted = true;
     feedback.hitIndex = sampleIndex;
-    feedback.layer = L;
-    feedback.row = row;
+    feedback.layer = started.layer;
+    feedback.row = started.row;
     feedback.slotMask = (uint8_t) (feedback.slotMask | (1u << s));
-    feedback.slotLayers[(size_t) s] = L;
-    feedback.slotRows[(size_t) s] = row;
+    feedback.slotLayers[(size_t) s] = started.layer;
+    feedback.slotRows[(size_t) s] = started.row;
 
     roundRobinTimeout = 0;
     return true;
@@ -529,118 +486,23 @@ bool NewProjectAudioProcessor::startVoice (int slot, const LayerSet* table, int 
 
 void NewProjectAudioProcessor::resetVoices()
 {
-    voices.fill (SampleVoice {});
-}
-
-int NewProjectAudioProcessor::getActiveVoiceCount() const noexcept
-{
-    return (int) std::count_if (voices.begin(), voices.end(), [] (const SampleVoice& v) { return v.active; });
+    voiceBank.reset();
 }
 
 void NewProjectAudioProcessor::beginVoiceChunk (int length) noexcept
 {
-    auto& chunk = voiceChunk;
-    std::fill_n (chunk.wet[0].begin(), length, 0.0f);
-    std::fill_n (chunk.wet[1].begin(), length, 0.0f);
-    chunk.startIndex = sampleIndex;
-    chunk.renderedUntil = 0;
-    chunk.open = true;
+    voiceBank.beginChunk (length, sampleIndex);
 }
 
 void NewProjectAudioProcessor::renderVoices (int end) noexcept
 {
-    auto& chunk = voiceChunk;
-    const auto from = chunk.renderedUntil;
-    if (end <= from)
-        return;
-    chunk.renderedUntil = end;
-
-    // Without samples the voices stand still.
-    if (! block.anySamples)
-        return;
-
-    const auto numLayers = block.numLayers;
-    const auto invert = block.phaseInvert;
-    float* const wetL = chunk.wet[0].data();
-    float* const wetR = chunk.wet[1].data();
-    for (auto& voice : voices)
-    {
-        if (! voice.active)
-            continue;
-
-        // A voice waits out its start delay first, one sample at a time.
-        auto j = from;
-        if (voice.startDelay > 0)
-        {
-            const auto wait = std::min (voice.startDelay, end - j);
-            voice.startDelay -= wait;
-            j += wait;
-            if (j >= end)
-                continue;
-        }
-
-        // The checks of a single step: a voice that cannot play its next frame stops at sample j.
-        if (voice.position >= voice.frames)
-        {
-            voice.active = false;
-            continue;
-        }
-
-        const auto* table = getBlockLayerSet (voice.slot);
-        const auto layer = numLayers > 0 ? juce::jlimit (0, numLayers - 1, voice.layer) : 0;
-        if (numLayers <= 0 || ! isFilledLayer (table, layer))
-        {
-            voice.active = false;
-            continue;
-        }
-
-        const auto& samples = table->layers[(size_t) layer].samples;
-        const auto& sample = *samples[(size_t) juce::jlimit (0, (int) samples.size() - 1, voice.roundRobinIndex)];
-        const auto& buffer = sample.buffer;
-        const auto limit = std::min (voice.frames, buffer.getNumSamples());
-        if (voice.position >= limit)
-        {
-            voice.active = false;
-            continue;
-        }
-
-        // Frames position .. limit - 1 play at samples j, j + 1, ...; the step after the last one stops it.
-        const auto count = std::min (limit - voice.position, end - j);
-        const auto sign = invert == sample.polarityPositive ? 1.0f : -1.0f;
-        const auto g = sign * voice.gain;
-        const auto channels = buffer.getNumChannels();
-        if (channels > 0)
-        {
-            const float* const left = buffer.getReadPointer (0, voice.position);
-            const float* const right = buffer.getReadPointer (channels > 1 ? 1 : 0, voice.position);
-            float* const outL = wetL + j;
-            float* const outR = wetR + j;
-            for (int k = 0; k < count; ++k)
-            {
-                outL[k] += left[k] * g;
-                outR[k] += right[k] * g;
-            }
-            // The frames of the next chunk, fetched ahead: many voices read many streams at once.
-            if (count < limit - voice.position)
-            {
-                const auto ahead = std::min (voiceChunkSize, limit - voice.position - count);
-                for (int k = 0; k < ahead; k += 16)
-                {
-                    __builtin_prefetch (left + count + k);
-                    __builtin_prefetch (right + count + k);
-                }
-            }
-        }
-        voice.position += count;
-        if (j + count < end)
-            voice.active = false;
-    }
+    voiceBank.render (end, voiceBlock);
 }
 
 void NewProjectAudioProcessor::mixVoices (int i, float& wetL, float& wetR)
 {
-    wetL = voiceChunk.wet[0][(size_t) i];
-    wetR = voiceChunk.wet[1][(size_t) i];
+    wetL = voiceBank.wetLeft (i);
+    wetR = voiceBank.wetRight (i);
 
     // The sample browser's preview, at unity gain.
     if (preview.playing.load (std::memory_order_acquire))
@@ -699,12 +561,6 @@ void NewProjectAudioProcessor::takeAuditionRequest()
 
     if (L >= 0 && isFilledLayer (table, L))
         startVoice (s, table, L, index, 1.0f);
-}
-
-void NewProjectAudioProcessor::takePreview()
-{
-    // The hand-off keeps the buffer it holds until a newer one is published, so the block's reference
-    // is the current buffer; a newer one is picked up by the check of every sample.
 }
 
 void NewProjectAudioProcessor::servePreviewHandOff()

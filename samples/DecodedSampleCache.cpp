@@ -20,7 +20,7 @@ bool DecodedSampleCache::stampOf (const juce::String& path, FileStamp& stamp)
     return true;
 }
 
-std::shared_ptr<DecodedSampleCache::SampleLayer> DecodedSampleCache::findLocked (const juce::String& path, double rate,
+std::shared_ptr<SampleLayer> DecodedSampleCache::findLocked (const juce::String& path, double rate,
                                                                                   bool autoTrim, bool autoPhase,
                                                                                   const FileStamp& stamp)
 {
@@ -37,7 +37,7 @@ std::shared_ptr<DecodedSampleCache::SampleLayer> DecodedSampleCache::findLocked 
     return nullptr;
 }
 
-std::shared_ptr<DecodedSampleCache::SampleLayer> DecodedSampleCache::decode (juce::AudioFormatManager& formats,
+std::shared_ptr<SampleLayer> DecodedSampleCache::decode (juce::AudioFormatManager& formats,
                                                                              const juce::String& path, double rate,
                                                                              bool autoTrim, bool autoPhase)
 {

@@ -20,7 +20,6 @@ namespace vantrelo
 class DecodedSampleCache
 {
 public:
-    using SampleLayer = NewProjectAudioProcessor::SampleLayer;
 
     // [message thread or host thread] The sample of `path` decoded at `rate` with the two analysis
     // switches: the one already held when the file has not changed since it was decoded, else a new

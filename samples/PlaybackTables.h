@@ -6,8 +6,10 @@
 #include <memory>
 #include <vector>
 
+namespace vantrelo
+{
 // The playable samples of one velocity layer, in row order (at most 5), with the rows they came from.
-struct NewProjectAudioProcessor::VelocityLayer
+struct VelocityLayer
 {
     // The decoded samples themselves, shared with the cells and undo steps that hold them: a sample is
     // immutable once decoded, and the audio thread reads it only through a published table, which is
@@ -18,19 +20,19 @@ struct NewProjectAudioProcessor::VelocityLayer
 };
 
 // The read-only playback table of one slot, compiled from its current cell table and never changed
-// after publication. A slot with nothing to play publishes no table at all.
-struct NewProjectAudioProcessor::LayerSet
+// after publication. A slot with nothing to play publishes no table at all. The processor knows both
+// types by the same names.
+struct LayerSet
 {
     std::vector<VelocityLayer> layers;  // exactly 12, index = velocity layer
     std::vector<float> layerLevels;     // averageLevel relative to the slot's loudest layer, 0..1
     std::vector<float> layerPeaks;      // largest sample peak relative to the slot's largest, 0..1
 };
 
+} // namespace vantrelo
+
 namespace vantrelo::playbackTables
 {
-using LayerSet = NewProjectAudioProcessor::LayerSet;
-using VelocityLayer = NewProjectAudioProcessor::VelocityLayer;
-
 // [message thread] The playback table of one cell table; null when no cell is playable.
 std::shared_ptr<const LayerSet> compileLayerSet (const CellTable& table);
 

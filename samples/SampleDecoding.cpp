@@ -574,9 +574,4 @@ bool loadPreviewFile (PreviewPlayback& preview, double processorRate, const juce
         return false;
     }
 }
-
-bool loadPreviewFile (NewProjectAudioProcessor& processor, const juce::String& path, juce::String* message)
-{
-    return loadPreviewFile (processor.getPreview(), processor.getCurrentSampleRate(), path, message);
-}
 } // namespace vantrelo::sampleDecoding

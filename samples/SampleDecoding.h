@@ -15,7 +15,7 @@ class PreviewPlayback;
 // runs on the audio thread.
 namespace vantrelo::sampleDecoding
 {
-using SampleLayer = NewProjectAudioProcessor::SampleLayer;
+using vantrelo::SampleLayer;
 
 // [message thread or host thread] Decodes one file completely, resamples it to processorRate
 // (when that is above 0 and differs from the file's rate by more than 0.5 Hz), measures it and
@@ -68,7 +68,4 @@ int framesFor (float seconds, double rate) noexcept;
 // When validation refuses the file, its message is copied into message (when given); an empty
 // path, a path that names no existing file, or a file no reader opens leave message untouched.
 bool loadPreviewFile (PreviewPlayback& preview, double processorRate, const juce::String& path, juce::String* message);
-
-// [message thread] The same for a processor: its preview at its current sample rate.
-bool loadPreviewFile (NewProjectAudioProcessor& processor, const juce::String& path, juce::String* message);
 } // namespace vantrelo::sampleDecoding

@@ -1,10 +1,13 @@
 #pragma once
 
-#include "processor/NewProjectAudioProcessor.h"
+#include <juce_audio_basics/juce_audio_basics.h>
 
+namespace vantrelo
+{
 // One decoded and analysed sample: the whole file at the processor's rate with the values measured
-// once at load time. Immutable once decoded; cells, snapshots and playback tables share it.
-struct NewProjectAudioProcessor::SampleLayer
+// once at load time. Immutable once decoded; cells, snapshots and playback tables share it. The
+// processor knows it as NewProjectAudioProcessor::SampleLayer.
+struct SampleLayer
 {
     juce::AudioBuffer<float> buffer;    // every channel of the file, at the processor's rate
     double sampleRate = 44100.0;        // the file's own rate (resampling keeps it)
@@ -20,3 +23,4 @@ struct NewProjectAudioProcessor::SampleLayer
     int velocityTag = -1;               // -1: no velocity tag (0 is a tag)
     int roundRobinTag = 0;              // 0: no round-robin tag
 };
+} // namespace vantrelo

@@ -8,14 +8,10 @@
 
 namespace vantrelo
 {
-using SampleLayer = NewProjectAudioProcessor::SampleLayer;
-using MatrixCell = NewProjectAudioProcessor::MatrixCell;
-using CellTable = NewProjectAudioProcessor::CellTable;
-using MatrixSnapshot = NewProjectAudioProcessor::MatrixSnapshot;
-using SlotMatrix = NewProjectAudioProcessor::SlotMatrix;
-
-static_assert (matrixLayers == NewProjectAudioProcessor::numVelocityLayers);
-static_assert (matrixRows == NewProjectAudioProcessor::numRoundRobins);
+using MatrixCell = BasicMatrixCell<SampleLayer>;
+using CellTable = BasicCellTable<SampleLayer>;
+using MatrixSnapshot = BasicMatrixSnapshot<SampleLayer>;
+using SlotMatrix = BasicSlotMatrix<SampleLayer>;
 
 // Operations on matrices. The caller holds the matrix mutex for any matrix owned by a processor.
 namespace slotMatrix

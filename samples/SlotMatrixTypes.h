@@ -11,9 +11,9 @@
 // arranged table and a manually placed table, with the slot's mode, arrangement priority and undo
 // history. Nothing here locks: the processor guards its matrices with its matrix mutex.
 //
-// The cell types take the sample type as a parameter only so that the processor can hold its four
-// matrices inline while its sample type is still incomplete; the processor names the instances
-// NewProjectAudioProcessor::MatrixCell, SlotMatrix and MatrixSnapshot (see samples/SlotMatrix.h).
+// The cell types take the sample type as a parameter so that a header can name the matrices while the
+// sample type is still incomplete; samples/SlotMatrix.h names the instances (MatrixCell, CellTable,
+// MatrixSnapshot, SlotMatrix), which the processor knows by the same names.
 namespace vantrelo
 {
 constexpr int matrixLayers = 12;                          // velocity layers (columns)

@@ -2,6 +2,7 @@
 
 // Helpers for the slot matrix tests: samples made in memory (for arrangement and table tests) and
 // small real sample files written into a temporary folder (for the loader).
+#include "processor/NewProjectAudioProcessor.h"
 #include "samples/PlaybackTables.h"
 #include "samples/SlotMatrix.h"
 #include "SampleTestFiles.h"

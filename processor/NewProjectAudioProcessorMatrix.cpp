@@ -1,6 +1,7 @@
 // The processor's slot matrix operations: mode, priority, velocity range, cell edits, undo, audition
 // and the waveform overview. Every edit locks matrixMutex for its table work only, then rebuilds and
 // publishes the playback tables without holding it.
+#include "processor/NewProjectAudioProcessor.h"
 #include "samples/BinArrangement.h"
 #include "samples/PlaybackTables.h"
 #include "samples/SlotMatrix.h"

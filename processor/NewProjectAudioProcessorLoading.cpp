@@ -1,5 +1,6 @@
 // Loading sample files into the active slot, the BIN's pre-check, and decoding the loaded samples
 // again when the host's sample rate changes.
+#include "processor/NewProjectAudioProcessor.h"
 #include "samples/BinArrangement.h"
 #include "samples/DecodedSampleCache.h"
 #include "samples/PlaybackTables.h"

@@ -4,6 +4,7 @@
 //
 // Blob: the framework's binary wrapper around one XML document whose root is the parameter tree
 // "PARAMETERS" with our attributes, its "PARAM" children, and a "matrixState" child as the last one.
+#include "processor/NewProjectAudioProcessor.h"
 #include "samples/BinArrangement.h"
 #include "samples/DecodedSampleCache.h"
 #include "samples/SampleDecoding.h"

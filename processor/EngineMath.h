@@ -1,0 +1,34 @@
+#pragma once
+
+#include "processor/RealtimeSafety.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <array>
+
+// Small arithmetic shared by the engine's stages, each in one place. [any thread]
+namespace vantrelo::engine
+{
+// The Detail control's threshold table: Detail 0..1 in steps of 0.1 against the detection threshold in dB
+// (interpolated linearly in between).
+inline constexpr std::array<float, 11> thresholdTableX { 0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f };
+inline constexpr std::array<float, 11> thresholdTableDb { -8.5f, -10.0f, -12.0f, -14.0f, -16.5f, -19.0f,
+                                                          -22.5f, -26.5f, -31.5f, -38.0f, -46.0f };
+
+// A one-pole follower step: y += (x - y) * k, with the attack coefficient while x is above y.
+inline void follow (float& y, float x, float attack, float release) noexcept VANTRELO_NONBLOCKING
+{
+    y += (x - y) * (x > y ? attack : release);
+}
+
+// samples(T): max (1, round (T × fs)), the product in single precision; 1 for a product that is not
+// above 1 (or not a number), and at most 10^9.
+inline int samplesForSeconds (float seconds, double fs) noexcept VANTRELO_NONBLOCKING
+{
+    const auto product = seconds * (float) fs;
+    if (! (product > 1.0f))
+        return 1;
+    return std::max (1, juce::roundToInt (std::min (product, 1.0e9f)));
+}
+} // namespace vantrelo::engine
