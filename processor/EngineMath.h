@@ -3,9 +3,12 @@
 #include "processor/RealtimeSafety.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 
 // Small arithmetic shared by the engine's stages, each in one place. [any thread]
 namespace vantrelo::engine
@@ -22,6 +25,12 @@ inline void follow (float& y, float x, float attack, float release) noexcept VAN
     y += (x - y) * (x > y ? attack : release);
 }
 
+// A host sample as the detection side takes it: NaN and infinities are silence.
+inline float finiteOrZero (float x) noexcept VANTRELO_NONBLOCKING
+{
+    return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
+}
+
 // samples(T): max (1, round (T × fs)), the product in single precision; 1 for a product that is not
 // above 1 (or not a number), and at most 10^9.
 inline int samplesForSeconds (float seconds, double fs) noexcept VANTRELO_NONBLOCKING
@@ -31,4 +40,11 @@ inline int samplesForSeconds (float seconds, double fs) noexcept VANTRELO_NONBLO
         return 1;
     return std::max (1, juce::roundToInt (std::min (product, 1.0e9f)));
 }
+
+// Butterworth high-pass and low-pass coefficients for a cutoff limited to 20 Hz .. 0.45 × fs: made anew
+// (allocates), or written into an existing second-order object without allocating.
+juce::dsp::IIR::Coefficients<float>::Ptr makeHighPassCoefficients (double fs, float hz);
+juce::dsp::IIR::Coefficients<float>::Ptr makeLowPassCoefficients (double fs, float hz);
+void assignHighPassCoefficients (juce::dsp::IIR::Coefficients<float>& target, double fs, float hz) noexcept VANTRELO_NONBLOCKING;
+void assignLowPassCoefficients (juce::dsp::IIR::Coefficients<float>& target, double fs, float hz) noexcept VANTRELO_NONBLOCKING;
 } // namespace vantrelo::engine

@@ -1,21 +1,6 @@
 #include "processor/NewProjectAudioProcessor.h"
 #include "samples/DecodedSampleCache.h"
 
-namespace
-{
-struct FilterSpec
-{
-    bool highPass;
-    float hz;
-};
-
-// Kind and cutoff of each filter role at preparation.
-constexpr FilterSpec filterRoles[NewProjectAudioProcessor::numFilterRoles] = {
-    { true, 58.0f }, { false, 20000.0f }, { true, 28.0f },  { true, 58.0f },   { false, 20000.0f },
-    { false, 180.0f }, { true, 140.0f }, { false, 2200.0f }, { true, 1800.0f },
-};
-} // namespace
-
 //==============================================================================
 juce::AudioProcessor::BusesProperties NewProjectAudioProcessor::makeBuses()
 {
@@ -91,29 +76,15 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
 
     hostBypassActive = false;
 
-    const auto gainDb = params.inputGain->load();
-    smoothedInputGain = gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
-
-    for (int role = 0; role < numFilterRoles; ++role)
-    {
-        const auto& spec = filterRoles[role];
-        for (auto& filter : filterBank[(size_t) role])
-        {
-            filter.coefficients = spec.highPass ? makeHighPassCoefficients (sampleRate, spec.hz)
-                                                : makeLowPassCoefficients (sampleRate, spec.hz);
-            filter.reset();
-        }
-    }
+    // The filters for the rate, the gain at the parameter's value, the sidechain gate cleared.
+    inputStage.prepare (sampleRate, params.inputGain->load());
+    inputStage.resetFilters();
 
     // Engine reset: detector, history, suppressor, candidates and pending triggers back to their
     // construction values (the quiet-start flag stays clear until a transport start resets).
     resetDetectionState();
-    sidechainEnvelope = 0.0f;
     clearRoundRobinState();
 
-    rememberedHighPassHz = 58.0f;
-    rememberedLowPassHz = 20000.0f;
-    sidechainHoldCount = 0;
     publishCooldown = 0;
     cancelPendingAudition();
     resetVoices();

@@ -12,6 +12,7 @@
 #include "processor/EditorConnection.h"
 #include "processor/HitCandidate.h"
 #include "processor/HitSuppressor.h"
+#include "processor/InputStage.h"
 #include "processor/InstanceLinkRegistry.h"
 #include "processor/PendingTrigger.h"
 #include "processor/RealtimeSafety.h"
@@ -49,25 +50,23 @@ public:
     // Limits that recur across the engine.
     static constexpr int maxDelaySamples = 8192;
     static constexpr int historySize = 8192;
-    static constexpr int numFilterRoles = 9;
+    static constexpr int numFilterRoles = vantrelo::engine::InputStage::numFilterRoles;
     static constexpr int numSlots = 4;
     static constexpr int numVelocityLayers = 12;
     static constexpr int numRoundRobins = 5;
     static constexpr int numVoices = 32;
 
-    // Indices of the filter bank's roles.
-    enum FilterRole
-    {
-        inputHighPass = 0,
-        inputLowPass,
-        detectionHighPass,
-        sidechainHighPass,
-        sidechainLowPass,
-        lowBand,
-        midBandLower,
-        midBandUpper,
-        highBand
-    };
+    // Indices of the filter bank's roles (processor/InputStage.h).
+    using FilterRole = vantrelo::engine::InputStage::FilterRole;
+    static constexpr FilterRole inputHighPass = vantrelo::engine::InputStage::inputHighPass;
+    static constexpr FilterRole inputLowPass = vantrelo::engine::InputStage::inputLowPass;
+    static constexpr FilterRole detectionHighPass = vantrelo::engine::InputStage::detectionHighPass;
+    static constexpr FilterRole sidechainHighPass = vantrelo::engine::InputStage::sidechainHighPass;
+    static constexpr FilterRole sidechainLowPass = vantrelo::engine::InputStage::sidechainLowPass;
+    static constexpr FilterRole lowBand = vantrelo::engine::InputStage::lowBand;
+    static constexpr FilterRole midBandLower = vantrelo::engine::InputStage::midBandLower;
+    static constexpr FilterRole midBandUpper = vantrelo::engine::InputStage::midBandUpper;
+    static constexpr FilterRole highBand = vantrelo::engine::InputStage::highBand;
 
     //==============================================================================
     // Sample types, defined in samples/.
@@ -302,7 +301,7 @@ public:
     const SuppressorState& getSuppressorState() const noexcept { return suppressor; }
     const juce::dsp::IIR::Filter<float>& getFilter (int role, int channel) const noexcept
     {
-        return filterBank[(size_t) juce::jlimit (0, numFilterRoles - 1, role)][(size_t) juce::jlimit (0, 1, channel)];
+        return inputStage.getFilter (role, channel);
     }
 
     //==============================================================================
@@ -456,9 +455,7 @@ private:
     void updateInputFilters() VANTRELO_NONBLOCKING;
     void processSamples (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& sidechain,
                          int numIn, int numOut, const TransportStep& transport, bool editorOpen) VANTRELO_NONBLOCKING;
-    float applySidechainGate (const juce::AudioBuffer<float>& sidechain, int sample) VANTRELO_NONBLOCKING;
     void takeFilterCoefficients() VANTRELO_NONBLOCKING;
-    float filterSample (int role, size_t channel, float x) noexcept VANTRELO_NONBLOCKING;
     void resetDetectionState() VANTRELO_NONBLOCKING;
 
     // Transient detector (NewProjectAudioProcessorDetector.cpp).
@@ -633,24 +630,13 @@ private:
     int historyFill = 0;
     int64_t sampleIndex = 0;
 
-    // Filter bank: role × channel.
-    std::array<std::array<juce::dsp::IIR::Filter<float>, 2>, numFilterRoles> filterBank;
-    // The filters' running state, stepped inline with the coefficients of filterBank (its own state
-    // stays unused), and the block's copy of those coefficients.
-    std::array<std::array<vantrelo::engine::BiquadState, 2>, numFilterRoles> filterState {};
-    std::array<std::array<vantrelo::engine::BiquadCoefficients, 2>, numFilterRoles> blockFilterCoefficients {};
-
-    float rememberedHighPassHz = 58.0f;
-    float rememberedLowPassHz = 20000.0f;
-    float sidechainEnvelope = 0.0f;
-    int sidechainHoldCount = 0;
+    // The input stage: input gain, filters, band split and sidechain gate.
+    vantrelo::engine::InputStage inputStage;
 
     // Per-slot velocity ranges and mutes.
     std::array<std::atomic<float>, numSlots> slotVelocityRangeStart {};
     std::array<std::atomic<float>, numSlots> slotVelocityRangeEnd {};
     std::array<std::atomic<bool>, numSlots> slotMuted {};
-
-    float smoothedInputGain = 1.0f;
 
     std::atomic<float> inputMeterPeak { 0.0f };
     std::atomic<float> outputMeterPeak { 0.0f };

@@ -4,7 +4,6 @@
 #include "processor/RealtimeJuceCalls.h"
 
 #include <cmath>
-#include <limits>
 #include <utility>
 
 namespace realtime = vantrelo::realtime;
@@ -18,16 +17,7 @@ float gainFromDecibels (float dB) noexcept
     return juce::Decibels::decibelsToGain (dB, gainFloorDb);
 }
 
-const float g48 = gainFromDecibels (-48.0f);
-const float gateFloor = 1.8f * g48;
-
-// A host sample as the detection side takes it: NaN and infinities are silence.
-inline float finiteOrZero (float x) noexcept
-{
-    return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
-}
-
-using vantrelo::engine::follow;
+using vantrelo::engine::finiteOrZero;
 } // namespace
 
 //==============================================================================
@@ -44,23 +34,15 @@ void NewProjectAudioProcessor::resetEngineKeepingDelayLine()
     historyFill = 0;
     sampleIndex = 0;
 
-    for (int role = sidechainHighPass; role < numFilterRoles; ++role)
-        for (auto& filter : filterBank[(size_t) role])
-            realtime::reset (filter);
-
-    // The detection reset clears every filter's state (as a preparation resets every filter); this
-    // reset leaves the input filters and the detection high-pass running.
-    std::array<std::array<vantrelo::engine::BiquadState, 2>, sidechainHighPass> runningFilters;
-    std::copy_n (filterState.begin(), sidechainHighPass, runningFilters.begin());
+    // The input filters and the detection high-pass keep running; the rest of the detection restarts.
+    inputStage.resetFiltersPastInputChain();
     resetDetectionState();
-    std::copy_n (runningFilters.begin(), sidechainHighPass, filterState.begin());
     resetVoices();
 
     firstSampleAfterReset = true;
     clearDisplayFeedback();
     clearDebugProbe();
-    sidechainEnvelope = 0.0f;
-    sidechainHoldCount = 0;
+    inputStage.resetSidechainGate();
 
     resetOwnLinkEntry();
 
@@ -73,10 +55,6 @@ void NewProjectAudioProcessor::resetEngineKeepingDelayLine()
 
 void NewProjectAudioProcessor::resetDetectionState()
 {
-    for (auto& role : filterState)
-        for (auto& state : role)
-            state.reset();
-
     rawPeakHistory.fill (0.0f);
     noveltyHistory.fill (0.0f);
     slowNoveltyHistory.fill (0.0f);
@@ -214,24 +192,7 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 
 void NewProjectAudioProcessor::takeFilterCoefficients()
 {
-    for (size_t role = 0; role < (size_t) numFilterRoles; ++role)
-    {
-        for (size_t channel = 0; channel < 2; ++channel)
-        {
-            // Another order: the framework filter runs this block, and a return to second order
-            // starts from a cleared state, as the framework's order check does.
-            if (! blockFilterCoefficients[role][channel].take (*filterBank[role][channel].coefficients))
-                filterState[role][channel].reset();
-        }
-    }
-}
-
-inline float NewProjectAudioProcessor::filterSample (int role, size_t channel, float x) noexcept
-{
-    const auto& k = blockFilterCoefficients[(size_t) role][channel];
-    if (k.secondOrder)
-        return filterState[(size_t) role][channel].process (k.c.data(), x);
-    return realtime::processSample (filterBank[(size_t) role][channel], x);
+    inputStage.takeCoefficients();
 }
 
 NewProjectAudioProcessor::TransportStep NewProjectAudioProcessor::followTransport (bool afterHostBypass)
@@ -343,26 +304,8 @@ void NewProjectAudioProcessor::updateInputFilters()
     const auto fs = currentSampleRate.load();
 
     const auto highPass = juce::jlimit (24.0f, 2000.0f, params.inputHPF->load());
-    if (std::abs (highPass - rememberedHighPassHz) > 0.5f)
-    {
-        rememberedHighPassHz = highPass;
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            assignHighPassCoefficients (*filterBank[inputHighPass][(size_t) channel].coefficients, fs, highPass);
-            assignHighPassCoefficients (*filterBank[sidechainHighPass][(size_t) channel].coefficients, fs, highPass);
-        }
-    }
-
     const auto lowPass = juce::jlimit (1000.0f, 20000.0f, params.inputLPF->load());
-    if (std::abs (lowPass - rememberedLowPassHz) > 0.5f)
-    {
-        rememberedLowPassHz = lowPass;
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            assignLowPassCoefficients (*filterBank[inputLowPass][(size_t) channel].coefficients, fs, lowPass);
-            assignLowPassCoefficients (*filterBank[sidechainLowPass][(size_t) channel].coefficients, fs, lowPass);
-        }
-    }
+    inputStage.updateCutoffs (fs, highPass, lowPass);
 
     if constexpr (debugLogCompiledIn)
         noteDebugCutoffs (highPass, lowPass);
@@ -395,49 +338,8 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
             output[c] = buffer.getWritePointer (c);
     }
 
-    // A stereo input runs its detection filters in lanes: the input chain and the upper mid filter
-    // with one lane per channel, the three band filters of each channel side by side.
-    using vantrelo::engine::BiquadLanes;
-    using vantrelo::engine::Lanes;
-    const auto& k = blockFilterCoefficients;
-    auto& st = filterState;
-    bool lanes = numIn == 2 && n > 0;
-    for (auto role : { inputHighPass, inputLowPass, detectionHighPass, lowBand, midBandLower, midBandUpper, highBand })
-        lanes = lanes && k[(size_t) role][0].secondOrder && k[(size_t) role][1].secondOrder;
-
-    BiquadLanes chain[3], bands[2], upper;
-    constexpr FilterRole chainRoles[3] { inputHighPass, inputLowPass, detectionHighPass };
-    const auto laneSections = [&st] (FilterRole role)
-    {
-        return std::array<vantrelo::engine::BiquadState*, 4> { &st[(size_t) role][0], &st[(size_t) role][1], nullptr, nullptr };
-    };
-    const auto bandSections = [&st] (size_t c)
-    {
-        return std::array<vantrelo::engine::BiquadState*, 4> { &st[lowBand][c], &st[midBandLower][c], &st[highBand][c], nullptr };
-    };
-    const auto load = [&k] (BiquadLanes& target, FilterRole r0, size_t c0, FilterRole r1, size_t c1, FilterRole r2, size_t c2,
-                            const std::array<vantrelo::engine::BiquadState*, 4>& sections)
-    {
-        const vantrelo::engine::BiquadCoefficients* const coefficients[4] {
-            &k[(size_t) r0][c0], &k[(size_t) r1][c1], r2 == numFilterRoles ? nullptr : &k[(size_t) r2][c2], nullptr
-        };
-        const vantrelo::engine::BiquadState* const state[4] { sections[0], sections[1], sections[2], sections[3] };
-        target.load (coefficients, state);
-    };
-    const auto store = [] (const BiquadLanes& source, const std::array<vantrelo::engine::BiquadState*, 4>& sections)
-    {
-        vantrelo::engine::BiquadState* const state[4] { sections[0], sections[1], sections[2], sections[3] };
-        source.storeState (state);
-    };
-    constexpr auto none = (FilterRole) numFilterRoles;
-    if (lanes)
-    {
-        for (size_t f = 0; f < 3; ++f)
-            load (chain[f], chainRoles[f], 0, chainRoles[f], 1, none, 0, laneSections (chainRoles[f]));
-        for (size_t c = 0; c < 2; ++c)
-            load (bands[c], lowBand, c, midBandLower, c, highBand, c, bandSections (c));
-        load (upper, midBandUpper, 0, midBandUpper, 1, none, 0, laneSections (midBandUpper));
-    }
+    // A stereo input runs its filters in lanes for the block (the input stage's own arrangement).
+    inputStage.beginSamples (numIn, n);
 
     // The output stage of a chunk, once the per-sample loop has reached its end and its voices are rendered.
     const auto finishChunk = [&] (int chunkStart, int length)
@@ -481,7 +383,7 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         advanceRoundRobinTimeout();
 
         // Input gain.
-        smoothedInputGain += (b.targetInputGain - smoothedInputGain) * timing.inputGain;
+        const auto inputGain = inputStage.stepGain (b.targetInputGain, timing.inputGain);
 
         float x[2] {};
         float inputPeak = 0.0f;
@@ -492,7 +394,7 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
             // The dry path carries what the host sent; a sample that is not finite (or becomes infinite
             // with the gain) enters the filters and the detector as silence, so none of them can hold a
             // non-finite state.
-            sent[c] = smoothedInputGain * input[c][i];
+            sent[c] = inputGain * input[c][i];
             x[c] = finiteOrZero (sent[c]);
             if (std::abs (x[c]) > inputPeak)
                 signedPeak = x[c];
@@ -509,44 +411,25 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         if constexpr (debugLogCompiledIn)
             noteDebugSample (input, numIn, i, suppressorGain, appliedGain * inputPeak);
 
-        const auto v = applySidechainGate (sidechain, i);
+        const auto v = inputStage.sidechainGate (sidechain, i, b.gateActive, b.sidechainGate, firstSampleAfterReset,
+                                                 adaptiveFloor, timing);
 
         // Filters, band split and the dry delay line.
         DetectorInputs in;
         in.inputPeak = inputPeak;
         in.detectionScale = v;
         float delayed[2] {};
-        float detection[2] {}, low[2] {}, mid[2] {}, high[2] {};
-        if (lanes)
-        {
-            auto y = chain[0].process (Lanes::of (x[0] * appliedGain, x[1] * appliedGain, 0.0f, 0.0f));
-            y = chain[1].process (y);
-            const auto dLanes = chain[2].process (y);
-            const auto band0 = bands[0].process (dLanes.broadcast<0>());
-            const auto band1 = bands[1].process (dLanes.broadcast<1>());
-            const auto upperLanes = upper.process (Lanes::of (band0.lane<1>(), band1.lane<1>(), 0.0f, 0.0f));
-            detection[0] = dLanes.lane<0>();
-            detection[1] = dLanes.lane<1>();
-            low[0] = band0.lane<0>();
-            low[1] = band1.lane<0>();
-            mid[0] = upperLanes.lane<0>();
-            mid[1] = upperLanes.lane<1>();
-            high[0] = band0.lane<2>();
-            high[1] = band1.lane<2>();
-        }
+        vantrelo::engine::InputStage::Bands filtered;
+        inputStage.filter (x, appliedGain, numIn, filtered);
+        const auto& detection = filtered.detection;
+        const auto& low = filtered.low;
+        const auto& mid = filtered.mid;
+        const auto& high = filtered.high;
         for (int c = 0; c < numIn; ++c)
         {
             in.rawPeak = std::max (in.rawPeak, std::abs (x[c]));
 
             const auto col = (size_t) c;
-            if (! lanes)
-            {
-                const auto y = filterSample (inputLowPass, col, filterSample (inputHighPass, col, x[c] * appliedGain));
-                detection[col] = filterSample (detectionHighPass, col, y);
-                low[col] = filterSample (lowBand, col, detection[col]);
-                mid[col] = filterSample (midBandUpper, col, filterSample (midBandLower, col, detection[col]));
-                high[col] = filterSample (highBand, col, detection[col]);
-            }
             const auto d = detection[col];
 
             in.detectionPeak = std::max (in.detectionPeak, std::abs (d));
@@ -588,59 +471,13 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
             finishChunk (chunkStart, chunkEnd - chunkStart);
     }
 
-    if (lanes)
-    {
-        for (size_t f = 0; f < 3; ++f)
-            store (chain[f], laneSections (chainRoles[f]));
-        for (size_t c = 0; c < 2; ++c)
-            store (bands[c], bandSections (c));
-        store (upper, laneSections (midBandUpper));
-    }
+    inputStage.endSamples();
 
     if (editorOpen)
     {
         inputMeterPeak.store (blockInputPeak);
         outputMeterPeak.store (blockOutputPeak);
     }
-}
-
-float NewProjectAudioProcessor::applySidechainGate (const juce::AudioBuffer<float>& sidechain, int sample)
-{
-    const auto& b = block;
-    if (! b.gateActive)
-    {
-        sidechainEnvelope = 0.0f;
-        sidechainHoldCount = 0;
-        return 1.0f;
-    }
-
-    const auto scChannels = sidechain.getNumChannels();
-    float sum = 0.0f;
-    for (int c = 0; c < scChannels; ++c)
-    {
-        const auto col = (size_t) std::min (c, 1);
-        const auto filtered = filterSample (sidechainHighPass, col, finiteOrZero (sidechain.getReadPointer (c)[sample]));
-        sum += filterSample (sidechainLowPass, col, filtered);
-    }
-    const auto e = std::abs (sum / (float) scChannels);
-
-    if (firstSampleAfterReset)
-        sidechainEnvelope = e;
-    follow (sidechainEnvelope, e, timing.sidechainAttack, timing.sidechainRelease);
-
-    const auto gateThreshold = std::max (gateFloor, 0.06f * adaptiveFloor);
-    const auto open = sidechainEnvelope >= gateThreshold;
-
-    if (open)
-        sidechainHoldCount = timing.sidechainHold;
-    else if (sidechainHoldCount > 0)
-        --sidechainHoldCount;
-
-    // The gate amount and the open and holding flags only feed the debug rows.
-    if (b.sidechainGate > 0.001f && (open || sidechainHoldCount > 0))
-        return 1.0f - b.sidechainGate;
-
-    return 1.0f;
 }
 
 //==============================================================================

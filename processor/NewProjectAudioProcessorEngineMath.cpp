@@ -68,24 +68,44 @@ float NewProjectAudioProcessor::onePoleCoefficient (float ms, double fs) noexcep
     return 1.0f - std::exp (-1.0f / product);
 }
 
-juce::dsp::IIR::Coefficients<float>::Ptr NewProjectAudioProcessor::makeHighPassCoefficients (double fs, float hz)
+juce::dsp::IIR::Coefficients<float>::Ptr vantrelo::engine::makeHighPassCoefficients (double fs, float hz)
 {
     return juce::dsp::IIR::Coefficients<float>::makeHighPass (fs, limitCutoff (fs, hz));
 }
 
-juce::dsp::IIR::Coefficients<float>::Ptr NewProjectAudioProcessor::makeLowPassCoefficients (double fs, float hz)
+juce::dsp::IIR::Coefficients<float>::Ptr vantrelo::engine::makeLowPassCoefficients (double fs, float hz)
 {
     return juce::dsp::IIR::Coefficients<float>::makeLowPass (fs, limitCutoff (fs, hz));
 }
 
-void NewProjectAudioProcessor::assignHighPassCoefficients (juce::dsp::IIR::Coefficients<float>& target, double fs, float hz) noexcept
+void vantrelo::engine::assignHighPassCoefficients (juce::dsp::IIR::Coefficients<float>& target, double fs, float hz) noexcept
 {
     assignNormalised (target, vantrelo::realtime::highPassDesign (fs, limitCutoff (fs, hz)));
 }
 
-void NewProjectAudioProcessor::assignLowPassCoefficients (juce::dsp::IIR::Coefficients<float>& target, double fs, float hz) noexcept
+void vantrelo::engine::assignLowPassCoefficients (juce::dsp::IIR::Coefficients<float>& target, double fs, float hz) noexcept
 {
     assignNormalised (target, vantrelo::realtime::lowPassDesign (fs, limitCutoff (fs, hz)));
+}
+
+juce::dsp::IIR::Coefficients<float>::Ptr NewProjectAudioProcessor::makeHighPassCoefficients (double fs, float hz)
+{
+    return vantrelo::engine::makeHighPassCoefficients (fs, hz);
+}
+
+juce::dsp::IIR::Coefficients<float>::Ptr NewProjectAudioProcessor::makeLowPassCoefficients (double fs, float hz)
+{
+    return vantrelo::engine::makeLowPassCoefficients (fs, hz);
+}
+
+void NewProjectAudioProcessor::assignHighPassCoefficients (juce::dsp::IIR::Coefficients<float>& target, double fs, float hz) noexcept
+{
+    vantrelo::engine::assignHighPassCoefficients (target, fs, hz);
+}
+
+void NewProjectAudioProcessor::assignLowPassCoefficients (juce::dsp::IIR::Coefficients<float>& target, double fs, float hz) noexcept
+{
+    vantrelo::engine::assignLowPassCoefficients (target, fs, hz);
 }
 
 int NewProjectAudioProcessor::samplesForSeconds (float seconds, double fs) noexcept
