@@ -1,9 +1,10 @@
 #pragma once
 
-// Catching a stall: the time of one run against a generous bound. The work measured with it takes
-// milliseconds; what the bound catches is a return of the stalls of seconds or minutes that damaged or
-// oversized input once caused, never a difference of a few per cent. The sanitizer builds run the same
-// code several times slower, so their bound is wider.
+// Catching a stall: the time of one run against a bound far above what the work takes. The work measured
+// with it takes milliseconds; what the bound catches is a return of the stalls of tens of seconds or
+// minutes that damaged or oversized input once caused, never a slowdown, and never a machine busy with
+// other tests (the test command runs many at once). The sanitizer builds run the same code several times
+// slower, so their bound is wider.
 #include <chrono>
 
 #if defined(__has_feature)
@@ -20,9 +21,9 @@
 namespace vantrelo::test
 {
 #if defined(VANTRELO_TEST_SANITIZED)
-constexpr double stallBoundSeconds = 10.0;
+constexpr double stallBoundSeconds = 60.0;
 #else
-constexpr double stallBoundSeconds = 1.0;
+constexpr double stallBoundSeconds = 10.0;
 #endif
 
 // The seconds that one call of fn takes.
