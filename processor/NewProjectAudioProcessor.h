@@ -17,6 +17,7 @@
 #include "processor/PendingTrigger.h"
 #include "processor/RealtimeSafety.h"
 #include "processor/SampleVoice.h"
+#include "processor/TransientDetector.h"
 #include "processor/UserSettings.h"
 #include "processor/VoiceBank.h"
 #include "samples/PreviewPlayback.h"
@@ -49,7 +50,7 @@ public:
     //==============================================================================
     // Limits that recur across the engine.
     static constexpr int maxDelaySamples = 8192;
-    static constexpr int historySize = 8192;
+    static constexpr int historySize = vantrelo::engine::TransientDetector::historySize;
     static constexpr int numFilterRoles = vantrelo::engine::InputStage::numFilterRoles;
     static constexpr int numSlots = 4;
     static constexpr int numVelocityLayers = 12;
@@ -434,15 +435,7 @@ private:
     };
 
     // The measurements of one sample that the detector works on.
-    struct DetectorInputs
-    {
-        float detectionPeak = 0.0f;
-        float bandPeak[3] {};
-        float gatedPeak = 0.0f;
-        float rawPeak = 0.0f;
-        float inputPeak = 0.0f;
-        float detectionScale = 1.0f;
-    };
+    using DetectorInputs = vantrelo::engine::TransientDetector::Inputs;
 
     // Block steps.
     // Follows the host's transport; afterHostBypass: the first block after the host's bypass, which
@@ -458,37 +451,22 @@ private:
     void takeFilterCoefficients() VANTRELO_NONBLOCKING;
     void resetDetectionState() VANTRELO_NONBLOCKING;
 
-    // Transient detector (NewProjectAudioProcessorDetector.cpp).
+    // Transient detector (processor/TransientDetector.h; the processor's side in NewProjectAudioProcessorDetector.cpp).
+    vantrelo::engine::TransientDetector::Position detectorPosition() const noexcept VANTRELO_NONBLOCKING;
     void detectSample (const DetectorInputs& in, int64_t hitTime) VANTRELO_NONBLOCKING;
-    void acceptHit (const FoundCandidate& found, int64_t onset, int64_t hitTime) VANTRELO_NONBLOCKING;
+    void acceptHit (const vantrelo::engine::TransientDetector::Accepted& placed, int64_t hitTime) VANTRELO_NONBLOCKING;
     void resetDetector() VANTRELO_NONBLOCKING;
 
     // Hit suppressor (NewProjectAudioProcessorSuppressor.cpp).
     float updateHitSuppressor (float inputPeak) VANTRELO_NONBLOCKING;
     void resetSuppressor() VANTRELO_NONBLOCKING;
 
-    // Onset look-back and hit candidates (NewProjectAudioProcessorHitCandidates.cpp).
-    struct LookBackResult
-    {
-        int back = 0;
-        float peak = 0.0f;
-        float novelty = 0.0f;
-        float slowNovelty = 0.0f;
-    };
-    struct PlacedHit
-    {
-        int64_t onsetIndex = -1;
-        float peakStrength = 0.0f;
-        bool byLookBack = false;
-    };
-    int historyPosition (int back) const noexcept VANTRELO_NONBLOCKING;
+    // Hit candidates (NewProjectAudioProcessorHitCandidates.cpp).
     int maxHistoryBack() const noexcept VANTRELO_NONBLOCKING;
-    bool findOnsetInHistory (int64_t now, int64_t previousAcceptedOnset, int64_t startEstimate, LookBackResult& result) VANTRELO_NONBLOCKING;
     float historyWindowPeak (int back, float initial) const noexcept VANTRELO_NONBLOCKING;
-    int addHitCandidate (int64_t index, float peak, float novelty, float slowNovelty) VANTRELO_NONBLOCKING;
+    int addHitCandidate (int64_t index, float peak, float novelty) VANTRELO_NONBLOCKING;
     void pruneHitCandidates (int64_t now) VANTRELO_NONBLOCKING;
     bool promoteHitCandidate (int64_t now, int64_t hitTime, int stamp) VANTRELO_NONBLOCKING;
-    PlacedHit placeAcceptedHit (const FoundCandidate& found, int64_t now, int64_t previousAcceptedOnset) VANTRELO_NONBLOCKING;
     void retryPromotion (int64_t hitTime) VANTRELO_NONBLOCKING;
     void clearHitCandidates() VANTRELO_NONBLOCKING;
 
@@ -550,25 +528,9 @@ private:
     // NewProjectAudioProcessorFeedHooks.cpp). Call the audio-thread hooks only inside
     // `if constexpr (debugLogCompiledIn)`: without the log they have no definition.
     using DebugCsvRow = vantrelo::engine::DebugCsvRow;
-    enum class DebugMoment
-    {
-        candidateStart,     // a candidate opens
-        candidateRejected,  // a tracked candidate is rejected
-        finalizedRejected,  // a found candidate is rejected at the decision
-        accepted            // a hit is accepted
-    };
+    using DebugMoment = vantrelo::engine::TransientDetector::Moment;
     // The detector's values of the current sample that a row records.
-    struct DebugDetectorValues
-    {
-        const DetectorInputs& inputs;
-        float confidence;
-        float novelty;
-        float ratio;
-        float rise;
-        float bandNovelty[3];
-        uint8_t novelMask;
-        uint8_t strongMask;
-    };
+    using DebugDetectorValues = vantrelo::engine::TransientDetector::Values;
     // [message thread] Construction: opens the log's file (nothing without the log).
     void openDebugCsv();
     // [audio thread] Block values the rows record.
@@ -649,31 +611,8 @@ private:
     BlockValues block;
 
     //==============================================================================
-    // Detector working state.
-    // Low, mid and high band; the fourth lane pads the arrays for four-lane arithmetic and stays unused.
-    std::array<float, 4> bandFast {}, bandSlow {}, bandRise {}, bandPower {};
-    std::array<float, 4> bandPowerRiseFast {}, bandPowerRiseSlow {};
-    float noveltyFast = 0.0f;
-    float noveltySlow = 0.0f;
-    float previousNoveltyRatio = 0.0f;
-    vantrelo::engine::ExpCache evidenceExp;     // the confidence's exponential of the evidence
-    float strengthFollower = 0.0f;
-    float levelFollowerFast = 0.0f;
-    float levelFollowerSlow = 0.0f;
-    float adaptiveFloor = 0.001f;
-    float confidenceEnvelope = 0.0f;
-    int64_t candidateStart = -1;
-    DetectionCandidate candidate;
-    int64_t lastAcceptedOnset = -1;
-    bool firstSampleAfterReset = true;
-
-    // Detection history rings, written at lookaheadWriteIndex, and the look-back's scratch.
-    std::array<float, historySize> rawPeakHistory {};
-    std::array<float, historySize> noveltyHistory {};
-    std::array<float, historySize> slowNoveltyHistory {};
-    std::array<float, historySize> noveltyRatioHistory {};
-    std::array<float, historySize> noveltyRiseHistory {};
-    std::array<float, historySize + 1> lookBackScratch {};
+    // Detector working state: the detector with its followers, candidate and history rings.
+    vantrelo::engine::TransientDetector detector;
 
     SuppressorState suppressor;
 
@@ -799,6 +738,17 @@ private:
     };
     DebugLogValues debugValues;
     vantrelo::engine::DebugCsvLog debugCsv;
+    // Hands the detector's decisions to the rows.
+    struct DebugObserver final : vantrelo::engine::TransientDetector::Observer
+    {
+        explicit DebugObserver (NewProjectAudioProcessor& p) : processor (p) {}
+        void onDetectorMoment (DebugMoment moment, const DebugDetectorValues& values, const FoundCandidate* found) noexcept override
+        {
+            processor.offerDebugRow (moment, values, found);
+        }
+        NewProjectAudioProcessor& processor;
+    };
+    DebugObserver debugObserver { *this };
    #endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewProjectAudioProcessor)

@@ -39,7 +39,6 @@ void NewProjectAudioProcessor::resetEngineKeepingDelayLine()
     resetDetectionState();
     resetVoices();
 
-    firstSampleAfterReset = true;
     clearDisplayFeedback();
     clearDebugProbe();
     inputStage.resetSidechainGate();
@@ -55,12 +54,7 @@ void NewProjectAudioProcessor::resetEngineKeepingDelayLine()
 
 void NewProjectAudioProcessor::resetDetectionState()
 {
-    rawPeakHistory.fill (0.0f);
-    noveltyHistory.fill (0.0f);
-    slowNoveltyHistory.fill (0.0f);
-    noveltyRatioHistory.fill (0.0f);
-    noveltyRiseHistory.fill (0.0f);
-    lookBackScratch.fill (0.0f);
+    detector.clearHistory();
 
     resetDetector();
     resetSuppressor();
@@ -404,6 +398,7 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
 
         // Hit suppressor: ducks the detection input only during the decay after an accepted hit.
         const auto suppressorGain = updateHitSuppressor (inputPeak);
+        const auto lastAcceptedOnset = detector.getLastAcceptedOnset();
         const auto appliedGain = (lastAcceptedOnset >= 0 && sampleIndex > lastAcceptedOnset
                                   && suppressor.phase == SuppressorState::decay)
                                      ? suppressorGain
@@ -411,8 +406,8 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         if constexpr (debugLogCompiledIn)
             noteDebugSample (input, numIn, i, suppressorGain, appliedGain * inputPeak);
 
-        const auto v = inputStage.sidechainGate (sidechain, i, b.gateActive, b.sidechainGate, firstSampleAfterReset,
-                                                 adaptiveFloor, timing);
+        const auto v = inputStage.sidechainGate (sidechain, i, b.gateActive, b.sidechainGate, detector.isFirstSampleAfterReset(),
+                                                 detector.getAdaptiveFloor(), timing);
 
         // Filters, band split and the dry delay line.
         DetectorInputs in;
@@ -447,7 +442,7 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
             in.gatedPeak = std::max (in.gatedPeak, std::abs (d * v));
         }
 
-        rawPeakHistory[(size_t) lookaheadWriteIndex] = in.rawPeak;
+        detector.recordRawPeak (lookaheadWriteIndex, in.rawPeak);
         advanceLinkPublishCooldown();
         if (historyFill < lookaheadLength)
             ++historyFill;

@@ -41,13 +41,13 @@ void NewProjectAudioProcessor::accumulateDisplay (const DetectorInputs& in, floa
 {
     auto& a = displayAccumulator;
     a.detectionLevel = std::max (a.detectionLevel, in.gatedPeak);
-    a.confidence = std::max (a.confidence, confidenceEnvelope);
+    a.confidence = std::max (a.confidence, detector.getConfidenceEnvelope());
     a.triggerStrength = std::max (a.triggerStrength, frontTriggerStrength);
-    a.strength = std::max (a.strength, strengthFollower);
-    a.levelFast = std::max (a.levelFast, levelFollowerFast);
-    a.levelSlow = std::max (a.levelSlow, levelFollowerSlow);
+    a.strength = std::max (a.strength, detector.getStrength());
+    a.levelFast = std::max (a.levelFast, detector.getLevelFast());
+    a.levelSlow = std::max (a.levelSlow, detector.getLevelSlow());
     a.effectiveThreshold = std::max (a.effectiveThreshold, block.effectiveThreshold);
-    a.novelty = std::max (a.novelty, noveltyHistory[(size_t) lookaheadWriteIndex] / 6.0f);
+    a.novelty = std::max (a.novelty, detector.getNoveltyAt (lookaheadWriteIndex) / 6.0f);
     a.suppressedPeak = std::max (a.suppressedPeak, suppressedPeak);
     a.suppressorBody = std::max (a.suppressorBody, suppressor.bodyEnvelope);
     a.suppressorSlow = std::max (a.suppressorSlow, suppressor.slowEnvelope);
@@ -185,7 +185,7 @@ NewProjectAudioProcessor::DebugCsvRow NewProjectAudioProcessor::buildDebugRow (c
     const auto& d = debugValues;
     const auto& in = values.inputs;
     const auto& s = suppressor;
-    const auto& c = candidate;
+    const auto& c = detector.getCandidate();
 
     DebugCsvRow row;
     row.block = (int64_t) blockCounter;
@@ -220,7 +220,7 @@ NewProjectAudioProcessor::DebugCsvRow NewProjectAudioProcessor::buildDebugRow (c
     row.detectorSignal = in.detectionPeak;
     row.displayPeakLocal = in.gatedPeak;
     row.triggerSignalTarget = values.confidence;
-    row.triggerSignal = confidenceEnvelope;
+    row.triggerSignal = detector.getConfidenceEnvelope();
     row.normalizedTimingNovelty = juce::jlimit (0.0f, 1.0f, values.novelty / 6.0f);
     row.frontScore = values.novelty;
     row.frontRise = values.rise;
@@ -228,9 +228,9 @@ NewProjectAudioProcessor::DebugCsvRow NewProjectAudioProcessor::buildDebugRow (c
     row.lowBandNovelty = values.bandNovelty[0];
     row.midBandNovelty = values.bandNovelty[1];
     row.highBandNovelty = values.bandNovelty[2];
-    row.lowBandRise = bandRise[0];
-    row.midBandRise = bandRise[1];
-    row.highBandRise = bandRise[2];
+    row.lowBandRise = detector.getBandRise()[0];
+    row.midBandRise = detector.getBandRise()[1];
+    row.highBandRise = detector.getBandRise()[2];
 
     row.frontTrackerPeakSignal = c.peakConfidence;
     row.frontTrackerPeakNovelty = c.maxNovelty;
@@ -254,11 +254,11 @@ void NewProjectAudioProcessor::offerDebugRow (DebugMoment moment, const DebugDet
         case DebugMoment::candidateStart:
             row.candidateStart = 1;
             row.frontTrackerActive = 1;
-            row.frontTrackerPeakSignal = candidate.peakConfidence;
+            row.frontTrackerPeakSignal = detector.getCandidate().peakConfidence;
             break;
         case DebugMoment::candidateRejected:
             row.candidateRejected = 1;
-            setGateFlags (row, candidate, block.thresholdGain);
+            setGateFlags (row, detector.getCandidate(), block.thresholdGain);
             break;
         case DebugMoment::finalizedRejected:
         case DebugMoment::accepted:
