@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/RealtimeSafety.h"
+
 namespace vantrelo::engine
 {
 // The rate-dependent one-pole coefficients and sample counts of the detector, the input stage and
@@ -38,11 +40,8 @@ struct DetectorTiming
     int reachAfter = 1;           // 8 ms
     int maxLookBack = 1;          // 20 ms
     int windowExtension = 1;      // 5 ms
-
-    // Instance link.
-    int linkNearWindow = 1;       // 3.5 ms
-    int linkPublishCooldown = 1;  // 1.2 ms
-
-    int lookahead = 1;            // max (1, lookahead length)
 };
+
+// [any thread] The values for a sample rate (above 0).
+DetectorTiming makeDetectorTiming (double fs) noexcept VANTRELO_NONBLOCKING;
 } // namespace vantrelo::engine

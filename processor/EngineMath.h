@@ -25,6 +25,14 @@ inline void follow (float& y, float x, float attack, float release) noexcept VAN
     y += (x - y) * (x > y ? attack : release);
 }
 
+// k(T): the one-pole coefficient of a time constant of ms milliseconds at fs.
+inline float onePoleCoefficient (float ms, double fs) noexcept VANTRELO_NONBLOCKING
+{
+    const auto seconds = std::max ((double) (ms / 1000.0f), 1.0e-5);
+    const auto product = (float) (seconds * fs);
+    return 1.0f - std::exp (-1.0f / product);
+}
+
 // A host sample as the detection side takes it: NaN and infinities are silence.
 inline float finiteOrZero (float x) noexcept VANTRELO_NONBLOCKING
 {

@@ -63,9 +63,7 @@ float NewProjectAudioProcessor::sensitivityCurve (float x) noexcept
 
 float NewProjectAudioProcessor::onePoleCoefficient (float ms, double fs) noexcept
 {
-    const auto seconds = std::max ((double) (ms / 1000.0f), 1.0e-5);
-    const auto product = (float) (seconds * fs);
-    return 1.0f - std::exp (-1.0f / product);
+    return vantrelo::engine::onePoleCoefficient (ms, fs);
 }
 
 juce::dsp::IIR::Coefficients<float>::Ptr vantrelo::engine::makeHighPassCoefficients (double fs, float hz)
