@@ -8,6 +8,7 @@
 #include "processor/DetectionCandidate.h"
 #include "processor/DetectorTiming.h"
 #include "processor/EngineBiquad.h"
+#include "processor/DisplayFeed.h"
 #include "processor/DisplayFrame.h"
 #include "processor/EditorConnection.h"
 #include "processor/HitCandidate.h"
@@ -18,6 +19,7 @@
 #include "processor/RealtimeSafety.h"
 #include "processor/SampleVoice.h"
 #include "processor/TransientDetector.h"
+#include "processor/TriggerQueue.h"
 #include "processor/UserSettings.h"
 #include "processor/VoiceBank.h"
 #include "samples/PreviewPlayback.h"
@@ -207,7 +209,7 @@ public:
     using AcceptedHitLog = vantrelo::engine::AcceptedHitLog;
 
     static constexpr int numHitCandidates = 128;
-    static constexpr int numPendingTriggers = 16;
+    static constexpr int numPendingTriggers = vantrelo::engine::TriggerQueue::capacity;
 
     //==============================================================================
     // [message thread] Construction and destruction (NewProjectAudioProcessor.cpp).
@@ -298,7 +300,7 @@ public:
     void setAcceptedHitLog (AcceptedHitLog* log) noexcept { acceptedHitLog = log; }
     // [any thread, between blocks] Engine position and state, for tools and tests.
     int64_t getEngineSampleIndex() const noexcept { return sampleIndex; }
-    int getPendingTriggerCount() const noexcept { return pendingCount; }
+    int getPendingTriggerCount() const noexcept { return pendingTriggers.size(); }
     const SuppressorState& getSuppressorState() const noexcept { return suppressor; }
     const juce::dsp::IIR::Filter<float>& getFilter (int role, int channel) const noexcept
     {
@@ -520,7 +522,6 @@ private:
 
     // Display feed and debug log hooks (NewProjectAudioProcessorFeedHooks.cpp).
     void accumulateDisplay (const DetectorInputs& in, float signedInput, float suppressedPeak) VANTRELO_NONBLOCKING;
-    void pushDisplayFrame() VANTRELO_NONBLOCKING;
     void clearDisplayFeedback() VANTRELO_NONBLOCKING;
     void resetDisplayFifo();
 
@@ -626,10 +627,7 @@ private:
     int promotionStamp = 0;
 
     // Pending triggers and what triggering remembers between hits.
-    std::array<PendingTrigger, numPendingTriggers> pendingTriggers {};
-    int pendingHead = 0;
-    int pendingTail = 0;
-    int pendingCount = 0;
+    vantrelo::engine::TriggerQueue pendingTriggers;
     int64_t lastTriggeredOnset = -1;
     float levelAverage = 0.0f;
     bool levelAverageValid = false;
@@ -672,9 +670,7 @@ private:
     int roundRobinTimeout = 0;
     int roundRobinTimeoutLength = 19845;  // samples without a voice start before a timeout reset (0.45 s)
     float frontTriggerStrength = 0.0f;  // the display's trigger strength of the current sample
-    vantrelo::engine::TriggerFeedback triggerFeedback;
-    vantrelo::engine::DisplayAccumulator displayAccumulator;
-    DisplayFifo displayFifo;
+    vantrelo::engine::DisplayFeed displayFeed;
 
     // The reported tail: the longest loaded sample, at most 30 s.
     std::atomic<double> tailLengthSeconds { 0.0 };

@@ -48,7 +48,7 @@ void NewProjectAudioProcessor::pruneHitCandidates (int64_t now)
 
 bool NewProjectAudioProcessor::promoteHitCandidate (int64_t now, int64_t hitTime, int stamp)
 {
-    if (pendingCount >= numPendingTriggers)
+    if (pendingTriggers.isFull())
         return false;
 
     const auto limit = juce::jlimit (0, maxHistoryBack(), std::max (1, lookaheadLength));

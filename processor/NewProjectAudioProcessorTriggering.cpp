@@ -9,36 +9,22 @@
 
 const NewProjectAudioProcessor::PendingTrigger* NewProjectAudioProcessor::frontPendingTrigger() const noexcept
 {
-    return pendingCount > 0 ? &pendingTriggers[(size_t) pendingHead] : nullptr;
+    return pendingTriggers.front();
 }
 
 void NewProjectAudioProcessor::popPendingTrigger() noexcept
 {
-    if (pendingCount <= 0)
-        return;
-
-    pendingTriggers[(size_t) pendingHead] = PendingTrigger {};
-    pendingHead = (pendingHead + 1) % numPendingTriggers;
-    --pendingCount;
+    pendingTriggers.pop();
 }
 
 void NewProjectAudioProcessor::clearPendingTriggers() noexcept
 {
-    pendingTriggers.fill (PendingTrigger {});
-    pendingHead = 0;
-    pendingTail = 0;
-    pendingCount = 0;
+    pendingTriggers.clear();
 }
 
 bool NewProjectAudioProcessor::appendPendingTrigger (const PendingTrigger& trigger) noexcept
 {
-    if (pendingCount >= numPendingTriggers)
-        return false;
-
-    pendingTriggers[(size_t) pendingTail] = trigger;
-    pendingTail = (pendingTail + 1) % numPendingTriggers;
-    ++pendingCount;
-    return true;
+    return pendingTriggers.append (trigger);
 }
 
 bool NewProjectAudioProcessor::queueHit (int64_t onsetIndex, float strength) noexcept
@@ -54,9 +40,9 @@ bool NewProjectAudioProcessor::queueHit (int64_t onsetIndex, float strength) noe
 void NewProjectAudioProcessor::servePendingTriggers (float rawPeak)
 {
     // 1. Every waiting trigger takes the loudest raw peak seen since it was queued.
-    for (int i = 0; i < pendingCount; ++i)
+    for (int i = 0; i < pendingTriggers.size(); ++i)
     {
-        auto& entry = pendingTriggers[(size_t) ((pendingHead + i) % numPendingTriggers)];
+        auto& entry = pendingTriggers[i];
         entry.strength = std::max (entry.strength, rawPeak);
         raisePublishedHitStrength (entry.stamp, entry.strength);
     }
@@ -435,7 +421,7 @@ void NewProjectAudioProcessor::triggerSlotsForHit (const PendingTrigger& trigger
         return;
     }
 
-    auto& feedback = triggerFeedback;
+    auto& feedback = displayFeed.feedback();
     feedback.layer = firstLayer;
     feedback.row = firstRow;
     feedback.hitIndex = onset;
@@ -471,7 +457,7 @@ bool NewProjectAudioProcessor::startVoice (int slot, const LayerSet* table, int 
         return false;
 
     const auto s = juce::jlimit (0, numSlots - 1, slot);
-    auto& feedback = triggerFeedback;
+    auto& feedback = displayFeed.feedback();
     feedback.voiceStarted = true;
     feedback.hitIndex = sampleIndex;
     feedback.layer = started.layer;
