@@ -4,6 +4,12 @@ export DEPS_PREFIX="${DEPS_PREFIX:-$HOME/.cache/vantrelo-deps}"
 JOBS="${JOBS:-$(nproc 2>/dev/null || echo 4)}"   # parallel build jobs; set JOBS to share a machine
 export JOBS
 
+# ccache (CMakeLists.txt uses it when installed) reuses its results across clones of the project in other
+# folders, as CI's fresh clone is: paths inside the clone are hashed relative to it, and the folder a
+# compiler runs in is left out of the hash.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+
 configure() {
     # configure BUILD_DIR BUILD_TYPE [extra cmake args...]
     local dir="$1" type="$2"; shift 2

@@ -60,7 +60,7 @@ fuzz_target() {
     echo "$status" >"$WORK/logs/$target.status"
 }
 
-echo "== fuzzing ${TARGETS[*]} for $SECONDS_PER_TARGET s each, $FUZZ_JOBS at once"
+echo "== fuzzing ${TARGETS[*]} for $SECONDS_PER_TARGET s each, $((FUZZ_JOBS < ${#TARGETS[@]} ? FUZZ_JOBS : ${#TARGETS[@]})) at once"
 mkdir -p "$WORK/logs"
 for target in "${TARGETS[@]}"; do
     rm -f "$WORK/logs/$target.status"
