@@ -31,9 +31,22 @@ echo "== building the fuzz targets in $BUILD"
 configure_asan_build >/dev/null
 build "$BUILD" vantrelo_fuzzers
 
+# The seeds are written aside and moved into place file by file (a rename each), only where they
+# changed, so that fuzzers of another run of this script that are reading them never see a part.
 echo "== writing the seed corpora"
-rm -rf "$WORK/seeds"
-"$BUILD/tests/fuzz/vantrelo_fuzz_seeds" "$WORK/seeds"
+fresh="$(mktemp -d "$WORK.seeds.XXXXXX")"
+"$BUILD/tests/fuzz/vantrelo_fuzz_seeds" "$fresh"
+for dir in "$fresh"/*/; do
+    dest="$WORK/seeds/$(basename "$dir")"
+    mkdir -p "$dest"
+    for f in "$dest"/*; do
+        if [ -e "$f" ] && [ ! -e "$dir$(basename "$f")" ]; then rm -f "$f"; fi
+    done
+    for f in "$dir"*; do
+        if [ -f "$f" ] && ! cmp -s "$f" "$dest/$(basename "$f")"; then mv -f "$f" "$dest/"; fi
+    done
+done
+rm -rf "$fresh"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
