@@ -8,11 +8,20 @@
 // Opening sample files and checking the limits that every loaded sample keeps.
 namespace vantrelo::sampleReader
 {
-// Limits of one sample file, all inclusive.
+// Limits of one sample file, all inclusive. The fuzz targets' build of this code (tests/fuzz) sets
+// VANTRELO_FUZZING and smaller limits, so that a damaged header that claims a long file costs
+// the fuzzer little; every other build, the plug-in and the tests included, keeps the limits below.
+#if VANTRELO_FUZZING
+constexpr double maxDurationSeconds = 2.0;
+constexpr int64_t maxFrames = 2147483647;
+constexpr int64_t maxDecodedBytes = 1048576;         // 1 MiB
+constexpr int64_t maxBatchDecodedBytes = 4194304;    // 4 MiB
+#else
 constexpr double maxDurationSeconds = 30.0;
 constexpr int64_t maxFrames = 2147483647;
 constexpr int64_t maxDecodedBytes = 52428800;        // 50 MiB, 32-bit float, before resampling
 constexpr int64_t maxBatchDecodedBytes = 536870912;  // 512 MiB over a whole list of files
+#endif
 
 // Limits of a header that a real sample file can have; a header beyond them is damaged, and the file
 // is refused as unreadable before anything is allocated or decoded for it.

@@ -98,7 +98,29 @@ patch_juce() {
         log "patching JUCE: $(basename "$p")"
         patch -d "$dir" -p1 --forward --quiet < "$p"
         touch "$marker"
+        rm -f "$(juceaide_path)"   # built from the sources before this patch
     done
+}
+
+juceaide_path() { printf '%s\n' "$DEPS_PREFIX/bin/juceaide-$JUCE_VERSION"; }
+
+# juceaide, the helper program that JUCE's CMake functions run while building (it writes JuceHeader.h,
+# the plug-in's Info.plist and the like). JUCE's own CMakeLists builds one in every new build directory
+# at configure time (about 40 s each); built once here, every build directory uses this one (see
+# CMakeLists.txt).
+build_juceaide() {
+    local dir="$DEPS_PREFIX/juce-$JUCE_VERSION"
+    local bin; bin=$(juceaide_path)
+    if [ -x "$bin" ]; then log "juceaide present"; return; fi
+    local build="$DEPS_PREFIX/src/juceaide-build"
+    log "building JUCE's juceaide"
+    rm -rf "$build"
+    cmake -S "$dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJUCE_BUILD_HELPER_TOOLS=ON >/dev/null
+    cmake --build "$build" --target juceaide -j "${JOBS:-$(nproc)}" >/dev/null
+    mkdir -p "$DEPS_PREFIX/bin"
+    cp "$(find "$build" -type f -name juceaide -perm -u+x | head -n1)" "$bin.tmp"
+    mv "$bin.tmp" "$bin"
+    rm -rf "$build"
 }
 
 fetch_vst3sdk() {
@@ -139,5 +161,6 @@ fetch_vst3sdk() {
 need_apt
 fetch_juce
 patch_juce
+build_juceaide
 fetch_vst3sdk
 log "dependencies ready in $DEPS_PREFIX"

@@ -22,9 +22,10 @@ run_ctest "$BUILD"
 
 # AddressSanitizer with UndefinedBehaviorSanitizer over the unit, processor and integration tests. The
 # validator is not instrumented, so it cannot load the instrumented module; it runs on the normal build above.
+# The same build holds the fuzz targets, run last (scripts/common.sh).
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-ASAN_BUILD="$ROOT/build-asan"
-CC=clang-22 CXX=clang++-22 configure_and_build "$ASAN_BUILD" RelWithDebInfo -DVANTRELO_SANITIZE=address,undefined -DVANTRELO_DEBUG_LOG=ON -DVANTRELO_DEBUG_LOG_DIR="$ASAN_BUILD/debug-log"
+configure_asan_build
+build "$ASAN_BUILD"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ASAN_BUILD" -E "^validator"
 
 # ThreadSanitizer over the unit and processor tests, which include the concurrency tests (audio threads
@@ -47,6 +48,7 @@ if symbolizer="$(command -v llvm-symbolizer)"; then
 fi
 RTSAN_OPTIONS="$rtsan_options" run_ctest "$RTSAN_BUILD" -E "^validator"
 
-# libFuzzer on the state restore, the sample decoders and the file-name tags, a minute per target.
-# A fixed seed keeps the result reproducible; run scripts/fuzz.sh by hand to explore with new seeds.
+# libFuzzer on the state restore, the sample decoders and the file-name tags, a minute per target, the
+# targets side by side (built above, in build-asan). A fixed seed keeps the result reproducible; run
+# scripts/fuzz.sh by hand to explore with new seeds.
 FUZZ_SEED="${FUZZ_SEED:-1}" bash "$ROOT/scripts/fuzz.sh" 60

@@ -135,7 +135,19 @@ bool encodeMp3Once (const juce::File& mp3File, const juce::MemoryBlock& wavData)
 // The processor used by the state target.
 constexpr double stateRate = 44100.0;
 constexpr int stateBlockSize = 512;
+
+// The fuzz targets' build (tests/fuzz/CMakeLists.txt) sets VANTRELO_FUZZING. There the state entry
+// processes only the instance that restored the input, and for three blocks (a hit, its sample playing
+// after the latency of 1023 samples, and a second hit): processing under the sanitizers is most of an
+// input's cost, and the fuzzer tries several times as many inputs a second. The tests' replay of the
+// committed inputs processes both instances for six blocks.
+#if VANTRELO_FUZZING
+constexpr int stateBlocks = 3;
+constexpr bool processTheSecondInstance = false;
+#else
 constexpr int stateBlocks = 6;
+constexpr bool processTheSecondInstance = true;
+#endif
 
 std::unique_ptr<NewProjectAudioProcessor> makePreparedProcessor()
 {
@@ -405,7 +417,7 @@ juce::String restoreState (const uint8_t* data, size_t size)
         return "a saved state restored into a fresh instance gives other parameter values:\n" + changed
                + "---- saved:\n" + textOfState (saved);
 
-    if (! processHits (*second))
+    if (processTheSecondInstance && ! processHits (*second))
         return "output not finite after restoring a saved state";
 
     return {};

@@ -43,7 +43,8 @@ const Target* findTarget (const juce::String& name);
 
 // [message thread] A fresh prepared processor restores the bytes as a saved state, saves its state,
 // processes a few blocks of drum hits (the output must stay finite), and the saved state restored into
-// another fresh processor must bring back the same parameters, options, link settings and slots.
+// another fresh processor must bring back the same parameters, options, link settings and slots (and,
+// except in the fuzz targets' build, its output must stay finite too).
 juce::String restoreState (const uint8_t* data, size_t size);
 
 // [message thread] The bytes are saved as a file of that extension (".wav", ".aif", ".flac", ".mp3")
