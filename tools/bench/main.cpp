@@ -237,6 +237,32 @@ juce::AudioBuffer<float> makeHitEvery100Ms (double rate, double seconds)
     return track;
 }
 
+// A processor prepared at 48 kHz in blocks of 512 with a generated kit of numLayers samples per slot,
+// written to a temporary folder that goes with the scenario.
+struct KitScenario
+{
+    KitScenario (const char* name, int numLayers, const std::function<int (int, int)>& frames)
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile (juce::String ("vantrelo-digest-") + name + "-kit-" + juce::Uuid().toString())),
+          processor (vantrelo::test::makeProcessor())
+    {
+        folder.createDirectory();
+        processor->setRateAndBufferSizeDetails (rate, 512);
+        processor->prepareToPlay (rate, 512);
+        loadGeneratedKit (*processor, folder, rate, numLayers, frames);
+    }
+
+    ~KitScenario()
+    {
+        processor.reset();
+        folder.deleteRecursively();
+    }
+
+    static constexpr double rate = 48000.0;
+    juce::File folder;
+    std::unique_ptr<NewProjectAudioProcessor> processor;
+};
+
 // The whole plug-in: four loaded slots of different sample lengths on a hit every 100 ms, so that voices
 // end, start and are stolen inside blocks of odd sizes; leveling, a velocity curve, velocity ranges, phase
 // invert, a muted stretch, auditions, previews, a round-robin reset and an open editor whose display frames
@@ -244,15 +270,9 @@ juce::AudioBuffer<float> makeHitEvery100Ms (double rate, double seconds)
 uint64_t runFullPluginScenario()
 {
     using namespace vantrelo::test;
-    constexpr double rate = 48000.0;
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("vantrelo-digest-kit-" + juce::Uuid().toString());
-    folder.createDirectory();
-
-    auto p = makeProcessor();
-    p->setRateAndBufferSizeDetails (rate, 512);
-    p->prepareToPlay (rate, 512);
-    loadGeneratedKit (*p, folder, rate, 9, [rate] (int slot, int layer) { return (int) (rate * (0.5 + 0.25 * slot)) - 37 * layer; });
+    constexpr double rate = KitScenario::rate;
+    KitScenario kit ("full", 9, [rate] (int slot, int layer) { return (int) (rate * (0.5 + 0.25 * slot)) - 37 * layer; });
+    auto& p = kit.processor;
     for (const auto& s : std::initializer_list<std::pair<const char*, float>> {
              { "mix", 0.8f }, { "output", -3.0f }, { "leveling", 0.45f }, { "velocityCurve", 0.35f }, { "phaseInvert", 1.0f } })
         setParameter (*p, s.first, s.second);
@@ -298,8 +318,6 @@ uint64_t runFullPluginScenario()
     p->setAcceptedHitLog (nullptr);
     addHits (digest, log);
     std::printf ("  %d hits, ", log.size());
-    p.reset();
-    folder.deleteRecursively();
     return digest.value;
 }
 
@@ -311,15 +329,9 @@ uint64_t runFullPluginScenario()
 uint64_t runBypassSwitchScenario()
 {
     using namespace vantrelo::test;
-    constexpr double rate = 48000.0;
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("vantrelo-digest-bypass-kit-" + juce::Uuid().toString());
-    folder.createDirectory();
-
-    auto p = makeProcessor();
-    p->setRateAndBufferSizeDetails (rate, 512);
-    p->prepareToPlay (rate, 512);
-    loadGeneratedKit (*p, folder, rate, 6, [rate] (int slot, int layer) { return (int) (rate * (0.4 + 0.3 * slot)) - 53 * layer; });
+    constexpr double rate = KitScenario::rate;
+    KitScenario kit ("bypass", 6, [rate] (int slot, int layer) { return (int) (rate * (0.4 + 0.3 * slot)) - 53 * layer; });
+    auto& p = kit.processor;
     setParameter (*p, "mix", 0.6f);
     TestPlayHead head;
     head.playing = true;
@@ -364,8 +376,6 @@ uint64_t runBypassSwitchScenario()
     p->setPlayHead (nullptr);
     addHits (digest, log);
     std::printf ("  %d hits, ", log.size());
-    p.reset();
-    folder.deleteRecursively();
     return digest.value;
 }
 
@@ -377,15 +387,9 @@ uint64_t runBypassSwitchScenario()
 uint64_t runNonFiniteBlockScenario()
 {
     using namespace vantrelo::test;
-    constexpr double rate = 48000.0;
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("vantrelo-digest-nonfinite-kit-" + juce::Uuid().toString());
-    folder.createDirectory();
-
-    auto p = makeProcessor();
-    p->setRateAndBufferSizeDetails (rate, 512);
-    p->prepareToPlay (rate, 512);
-    loadGeneratedKit (*p, folder, rate, 4, [rate] (int slot, int layer) { return (int) (rate * (0.3 + 0.2 * slot)) - 29 * layer; });
+    constexpr double rate = KitScenario::rate;
+    KitScenario kit ("nonfinite", 4, [rate] (int slot, int layer) { return (int) (rate * (0.3 + 0.2 * slot)) - 29 * layer; });
+    auto& p = kit.processor;
     setParameter (*p, "mix", 0.5f);
     p->editorOpened();
     NewProjectAudioProcessor::AcceptedHitLog log;
@@ -424,8 +428,6 @@ uint64_t runNonFiniteBlockScenario()
     p->setAcceptedHitLog (nullptr);
     addHits (digest, log);
     std::printf ("  %d hits, ", log.size());
-    p.reset();
-    folder.deleteRecursively();
     return digest.value;
 }
 
