@@ -499,6 +499,7 @@ TEST_F (StateTest, BadBlobsChangeNothing)
         { "text not UTF-8: a byte that never starts a sequence", withBytesInText ("\xff") },
         { "an attribute given twice", blobFromText (goodText.replace ("<PARAM id=\"detail\" value=", "<PARAM id=\"detail\" value=\"0.3\" value=")) },
         { "an attribute of the root given twice", blobFromText (goodText.replace ("<PARAMETERS ", "<PARAMETERS lastDirectory=\"/\" ")) },
+        { "a processing instruction in text that never ends", blobFromText (goodText.replaceFirstOccurrenceOf ("<PARAM ", "<?pi x<PARAM ")) },
     };
 
     const auto before = describe (*p, true);
@@ -514,6 +515,34 @@ TEST_F (StateTest, BadBlobsChangeNothing)
     // A good blob still gets through afterwards.
     restoreState (*p, good);
     EXPECT_EQ (filledCells (*p, 0, false), std::vector<std::string> ({ "0,0 snare.wav 1 2" }));
+}
+
+// A processing instruction between an element and the text after it once made the parser step back
+// onto it for ever (a host restoring such a project hung). It is skipped like white space.
+TEST_F (StateTest, ProcessingInstructionsInsideTextAreSkipped)
+{
+    auto source = makeProcessor();
+    setParameter (*source, "detail", 0.1f);
+    ASSERT_TRUE (source->loadSamplesIntoActiveSlot ({ hit ("snare.wav", 0.4f) }, nullptr, true));
+    const auto goodText = xmlTextOf (saveState (*source));
+    source.reset();
+
+    // What the document gives without the insertion.
+    std::string expected;
+    {
+        auto clean = makeProcessor();
+        restoreState (*clean, blobFromText (goodText));
+        expected = describe (*clean);
+    }
+
+    for (const auto* inserted : { "<?pi?>x", "<?xml version=\"1.0\"?>(", "\n<?a?><?b?> text <?c?>\n", "<!-- c --><?d?>e" })
+    {
+        auto p = makeProcessor();
+        const auto blob = blobFromText (goodText.replaceFirstOccurrenceOf ("<PARAM ", juce::String (inserted) + "<PARAM "));
+        const auto seconds = test::secondsToRun ([&] { p->setStateInformation (blob.getData(), (int) blob.getSize()); });
+        EXPECT_LT (seconds, test::stallBoundSeconds) << inserted;
+        EXPECT_EQ (describe (*p), expected) << inserted;
+    }
 }
 
 TEST_F (StateTest, TextWithCharactersOfEveryUtf8LengthRestores)
