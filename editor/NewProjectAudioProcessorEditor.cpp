@@ -80,15 +80,15 @@ juce::String liveModeTooltip (bool live)
 
 //==============================================================================
 NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (juce::AudioProcessor& audioProcessor,
-                                                                vantrelo::EditorConnection& connection)
-    : juce::AudioProcessorEditor (audioProcessor), processor (connection)
+                                                                vantrelo::EditorConnection& processorConnection)
+    : juce::AudioProcessorEditor (audioProcessor), connection (processorConnection)
 {
     vantrelo::registerEmbeddedFonts();
-    processor.editorOpened();
+    connection.editorOpened();
     setOpaque (true);
 
     // The process-wide preset, or the largest scale below it that the display can show (not saved).
-    const auto preset = processor.getUiScalePreset();
+    const auto preset = connection.getUiScalePreset();
     uiScaleIndex = fitUiScaleIndexToDisplay (preset == 1 || preset == 2 ? preset : 0);
 
     int size = 0;
@@ -111,7 +111,7 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (juce::AudioProce
 
 NewProjectAudioProcessorEditor::~NewProjectAudioProcessorEditor()
 {
-    processor.editorClosed();
+    connection.editorClosed();
 
     // The call-out box goes now, with its content: nothing of this editor outlives it.
     if (auto* content = uiScaleCalloutContent.getComponent())
@@ -191,7 +191,7 @@ void NewProjectAudioProcessorEditor::createChildren()
     trimButton.setButtonText ("TRIM");
     trimButton.setComponentID ("autoTrimButton");
     trimButton.setClickingTogglesState (true);
-    trimButton.setToggleState (processor.getSampleAutoTrim(), juce::dontSendNotification);
+    trimButton.setToggleState (connection.getSampleAutoTrim(), juce::dontSendNotification);
     trimButton.setLookAndFeel (&controlButtonLookAndFeel);
     setToolbarButtonProperties (trimButton);
 
@@ -340,7 +340,7 @@ void NewProjectAudioProcessorEditor::bindParameters()
 {
     // Attaching only mirrors the parameters' values into the controls: opening an editor never
     // changes a parameter.
-    auto& tree = processor.getParameterTree();
+    auto& tree = connection.getParameterTree();
 
     for (size_t k = 0; k < knobs.size(); ++k)
         knobAttachments[k] = std::make_unique<Attachments::SliderAttachment> (tree, knobParameterIds[k], knobs[k]);

@@ -149,7 +149,7 @@ private:
     void timerCallback() override;
 
     //==============================================================================
-    vantrelo::EditorConnection& processor;
+    vantrelo::EditorConnection& connection; // the owning processor, as the editor may see it
 
     std::array<AnimatedKnobSlider, numKnobs> knobs; // INPUT, THRESHOLD, DEPTH, HOLD, LEVELING, MIX, OUTPUT
     std::array<juce::Label, numKnobs> knobCaptions;

@@ -71,7 +71,7 @@ void NewProjectAudioProcessorEditor::setUiScaleIndex (int index, bool persist)
 
     // The processor saves the preset only when it or this instance's copy differs from it.
     if (persist)
-        processor.setUiScalePreset (index == 0 ? 0 : (index == 1 ? 1 : 2));
+        connection.setUiScalePreset (index == 0 ? 0 : (index == 1 ? 1 : 2));
 
     const auto s = getUiScaleFactor();
     setSize (roundToIntEven ((float) baseWidth * s), roundToIntEven ((float) baseHeight * s));

@@ -7,7 +7,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
 
     // Every editor of the process follows the process-wide UI scale preset (as far as the display can
     // show it); a tick that rescales does nothing else.
-    if (const auto preset = fitUiScaleIndexToDisplay (processor.getUiScalePreset()); preset != uiScaleIndex)
+    if (const auto preset = fitUiScaleIndexToDisplay (connection.getUiScalePreset()); preset != uiScaleIndex)
     {
         setUiScaleIndex (preset, false);
         return;

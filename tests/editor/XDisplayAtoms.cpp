@@ -24,10 +24,11 @@ struct DisplayAtoms
         using InternAtom = unsigned long (*) (void*, const char*, int);
         const auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
         const auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
+        closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (x11, "XCloseDisplay"));
 
-        if (openDisplay != nullptr && internAtom != nullptr)
+        if (openDisplay != nullptr && internAtom != nullptr && closeDisplay != nullptr)
         {
-            if (auto* display = openDisplay (nullptr))
+            if ((display = openDisplay (nullptr)) != nullptr)
             {
                 for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
                                           "_NET_WM_PING", "_NET_WM_USER_TIME", "_NET_ACTIVE_WINDOW", "_NET_WM_PID",
@@ -38,13 +39,22 @@ struct DisplayAtoms
                                           "XdndActionMove", "XdndActionLink", "XdndActionAsk", "XdndActionDescription",
                                           "UTF8_STRING", "CLIPBOARD", "TARGETS" })
                     (void) internAtom (display, name, 0);
-
-                // The connection stays open: a server without clients resets, and its atoms go with it.
             }
         }
-
     }
+
+    // The connection stays open until the process ends: a server without clients resets, and its
+    // atoms go with it.
+    ~DisplayAtoms()
+    {
+        if (display != nullptr)
+            (void) closeDisplay (display);
+    }
+
+    using CloseDisplay = int (*) (void*);
+    CloseDisplay closeDisplay = nullptr;
+    void* display = nullptr;
 };
 
-[[maybe_unused]] const DisplayAtoms displayAtoms;
+[[maybe_unused]] DisplayAtoms displayAtoms;
 } // namespace
