@@ -93,7 +93,8 @@ public:
     // area: no display known, so every size fits); 0 when none does.
     static int largestUiScaleIndexThatFits (int preferred, juce::Rectangle<int> userArea) noexcept;
 
-    // [message thread] The matrix grid inside the matrix strip, and the VEL CURVE panel right of it.
+    // [any thread] The matrix grid inside the matrix strip, and the VEL CURVE panel right of it, at a scale
+    // factor (limited to 1..2).
     static MatrixGridGeometry computeMatrixGrid (juce::Rectangle<int> area, float scale) noexcept;
     static juce::Rectangle<int> computeVelocityCurvePanelBounds (juce::Rectangle<int> area, float scale) noexcept;
 

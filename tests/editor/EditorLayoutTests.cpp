@@ -86,6 +86,38 @@ TEST (UiScaleHelpers, TheLargestScaleThatFitsTheDisplay)
             << c.preferred << " in " << c.userArea.toString();
 }
 
+TEST (MatrixGridGeometry, FitsTheStripAndNarrowsItsCellsWhenTheStripIsNarrow)
+{
+    struct Case
+    {
+        Rect strip;
+        float scale;
+        float x, y, width, height, cellWidth, cellHeight, gap;
+    };
+
+    const Case cases[] = {
+        { { 0, 70, 700, 66 }, 1.0f, 6.0f, 74.0f, 204.848f, 58.0f, 14.904f, 9.2f, 2.0f },
+        { { 0, 140, 1400, 132 }, 2.0f, 12.0f, 148.0f, 409.696f, 116.0f, 29.808f, 18.4f, 4.0f },
+        { { 0, 140, 1400, 132 }, 5.0f, 12.0f, 148.0f, 409.696f, 116.0f, 29.808f, 18.4f, 4.0f }, // factor limited to 2
+        { { 10, 0, 100, 66 }, 1.0f, 16.0f, 4.0f, 94.0f, 58.0f, 68.0f / 12.0f, 9.2f, 2.0f },      // narrower than 1.62 allows
+        { { 0, 0, 10, 66 }, 1.0f, 6.0f, 4.0f, 38.0f, 58.0f, 1.0f, 9.2f, 2.0f },                  // never below 1 pixel
+        { { 0, 0, 700, 4 }, 1.0f, 6.0f, 4.0f, 12.0f * 3.62f + 2.0f, 0.0f, 1.62f, 1.0f, 2.0f },   // no height left
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto grid = NewProjectAudioProcessorEditor::computeMatrixGrid (c.strip, c.scale);
+        const auto where = c.strip.toString() + " at " + juce::String (c.scale);
+        EXPECT_FLOAT_EQ (grid.x, c.x) << where;
+        EXPECT_FLOAT_EQ (grid.y, c.y) << where;
+        EXPECT_NEAR (grid.width, c.width, 1e-3f) << where;
+        EXPECT_FLOAT_EQ (grid.height, c.height) << where;
+        EXPECT_NEAR (grid.cellWidth, c.cellWidth, 1e-4f) << where;
+        EXPECT_FLOAT_EQ (grid.cellHeight, c.cellHeight) << where;
+        EXPECT_FLOAT_EQ (grid.gap, c.gap) << where;
+    }
+}
+
 //==============================================================================
 using EditorLayout = EditorTest;
 
