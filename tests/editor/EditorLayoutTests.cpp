@@ -283,6 +283,32 @@ TEST_F (UiScaleCallout, TheButtonOpensAndClosesTheCallout)
     EXPECT_EQ (editor->getUiScaleIndex(), 0);
 }
 
+TEST_F (UiScaleCallout, AClickOutsideClosesTheCalloutAndClearsTheEditorsState)
+{
+    auto processor = makeProcessor();
+    auto editor = openEditor (*processor);
+    EditorTestAccess access (*editor);
+
+    access.uiScaleButton().onClick();
+    auto* box = access.callout();
+    ASSERT_NE (box, nullptr);
+    const juce::Component::SafePointer<juce::Component> content (access.calloutContent());
+
+    // The framework dismisses the box on a click elsewhere; it goes with its content at the next turn of
+    // the message loop, and the content reports it.
+    box->inputAttemptWhenModal();
+    finishDismissedModalComponents();
+    EXPECT_EQ (content.getComponent(), nullptr);
+    EXPECT_FALSE (access.isCalloutOpen());
+    EXPECT_EQ (access.callout(), nullptr);
+    EXPECT_EQ (editor->getUiScaleIndex(), 0);
+    EXPECT_FALSE (settingsFile().exists());
+
+    // It opens again.
+    access.uiScaleButton().onClick();
+    EXPECT_TRUE (access.isCalloutOpen());
+}
+
 TEST (UiScaleCalloutContentRows, RowsAndTheRowUnderAPoint)
 {
     struct Case
