@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class NewProjectAudioProcessorEditor;
+
+namespace vantrelo
+{
+// The rows of one of the sample browser's four columns (list index 0..3) or of the BIN (list index -1).
+// Message thread only.
+class SampleBrowserColumnModel : public juce::ListBoxModel
+{
+public:
+    SampleBrowserColumnModel (NewProjectAudioProcessorEditor& ownerEditor, int indexOfList) noexcept
+        : editor (ownerEditor), listIndex (indexOfList)
+    {
+    }
+
+    int getNumRows() override { return 0; }
+    void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
+
+    NewProjectAudioProcessorEditor& getEditor() const noexcept { return editor; }
+    int getListIndex() const noexcept { return listIndex; }
+
+private:
+    NewProjectAudioProcessorEditor& editor;
+    const int listIndex;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleBrowserColumnModel)
+};
+} // namespace vantrelo

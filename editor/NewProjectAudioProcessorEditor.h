@@ -1,0 +1,227 @@
+#pragma once
+
+#include "browser/InstanceLinkListModel.h"
+#include "browser/MatrixGridGeometry.h"
+#include "browser/SampleBrowserColumnModel.h"
+#include "browser/SampleBrowserPathBar.h"
+#include "editor/AnimatedKnobSlider.h"
+#include "editor/EditorLookAndFeels.h"
+#include "editor/LiveModeDrawableButton.h"
+#include "editor/TooltipBubble.h"
+#include "editor/UiScaleCallout.h"
+#include "processor/DisplayFrame.h"
+#include "processor/EditorConnection.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+
+class NewProjectAudioProcessor;
+
+// The plug-in's window. It sees the processor only through vantrelo::EditorConnection. Several editors
+// of one processor, and the editors of several instances, may be open at once; every editor shows the
+// process-wide UI scale (100 %, 150 % or 200 % of 700 × 400).
+//
+// Its member functions live in files split by concern: construction and destruction here
+// (NewProjectAudioProcessorEditor.cpp), the UI scale, the layout and the UI-scale call-out
+// (NewProjectAudioProcessorEditorLayout.cpp), painting and the about panel
+// (NewProjectAudioProcessorEditorPaint.cpp), the refresh tick (NewProjectAudioProcessorEditorRefresh.cpp)
+// and the matrix grid's geometry (browser/NewProjectAudioProcessorEditorMatrixGrid.cpp).
+//
+// Everything here runs on the message thread.
+class NewProjectAudioProcessorEditor final : public juce::AudioProcessorEditor,
+                                             public juce::FileDragAndDropTarget,
+                                             private juce::Timer
+{
+public:
+    using AnimatedKnobSlider = vantrelo::AnimatedKnobSlider;
+    using LiveModeDrawableButton = vantrelo::LiveModeDrawableButton;
+    using SampleBrowserPathBar = vantrelo::SampleBrowserPathBar;
+    using SampleBrowserColumnModel = vantrelo::SampleBrowserColumnModel;
+    using InstanceLinkListModel = vantrelo::InstanceLinkListModel;
+    using TooltipBubble = vantrelo::TooltipBubble;
+    using KnobLookAndFeel = vantrelo::KnobLookAndFeel;
+    using ControlButtonLookAndFeel = vantrelo::ControlButtonLookAndFeel;
+    using UiScaleCalloutLookAndFeel = vantrelo::UiScaleCalloutLookAndFeel;
+    using UiScaleCalloutContent = vantrelo::UiScaleCalloutContent;
+    using SampleBrowserPopupLookAndFeel = vantrelo::SampleBrowserPopupLookAndFeel;
+    using MatrixGridGeometry = vantrelo::MatrixGridGeometry;
+
+    static constexpr int numKnobs = 7;
+    static constexpr int numSlots = 4;
+    static constexpr int numBrowserColumns = 4;
+    static constexpr int baseWidth = 700;
+    static constexpr int baseHeight = 400;
+
+    // [message thread] The processor's editor (only its createEditor calls this).
+    explicit NewProjectAudioProcessorEditor (NewProjectAudioProcessor&);
+    // [message thread] An editor of a processor, which the connection belongs to.
+    NewProjectAudioProcessorEditor (juce::AudioProcessor&, vantrelo::EditorConnection&);
+    // [message thread]
+    ~NewProjectAudioProcessorEditor() override;
+
+    // [message thread] Components.
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // [message thread] File drops (the sample browser and the matrix take them).
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    //==============================================================================
+    // The UI scale.
+
+    // [message thread] Sets the scale index (0, 1, 2: 100, 150, 200 %), saving it as the process-wide
+    // preset when persist is set, and resizes the editor.
+    void setUiScaleIndex (int index, bool persist);
+    // [message thread] The current scale index.
+    int getUiScaleIndex() const noexcept { return uiScaleIndex; }
+    // [message thread] Opens the UI-scale call-out (show true, none open) or closes it (show false).
+    void toggleUiScaleCallout (bool show);
+    // [message thread] Clears the call-out's state once the box has gone or is going.
+    void handleUiScaleCalloutDismissed();
+
+    // [message thread] Lengths in pixels from base lengths at 100 %, with the editor's factor.
+    int scaledInt (int base) const noexcept;
+    float scaledFloat (float base) const noexcept;
+    float scaledStroke (float base) const noexcept;
+    juce::Rectangle<int> scaledRect (juce::Rectangle<int> base) const noexcept;
+
+    // [any thread] The largest scale index up to preferred whose editor size fits the area (an empty
+    // area: no display known, so every size fits); 0 when none does.
+    static int largestUiScaleIndexThatFits (int preferred, juce::Rectangle<int> userArea) noexcept;
+
+    // [any thread] The matrix grid inside the matrix strip, and the VEL CURVE panel right of it, at a scale
+    // factor (limited to 1..2).
+    static MatrixGridGeometry computeMatrixGrid (juce::Rectangle<int> area, float scale) noexcept;
+    static juce::Rectangle<int> computeVelocityCurvePanelBounds (juce::Rectangle<int> area, float scale) noexcept;
+
+private:
+    friend class EditorTestAccess;
+
+    // The layout's rectangles of what the editor paints itself (empty until the first layout).
+    struct LayoutRectangles
+    {
+        juce::Rectangle<int> scope, matrixStrip, velocityCurvePanel, indicatorStrip;
+        juce::Rectangle<int> rrModeCell, rrResetCell, phaseCell, linkCell; // top row of the indicators
+        juce::Rectangle<int> hpfCell, lpfCell, waveCell, nameCell;         // bottom row
+        juce::Rectangle<int> linkListArea, overlay, meters;
+    };
+
+    // Construction (NewProjectAudioProcessorEditor.cpp).
+    void createChildren();
+    void bindParameters();
+    static void styleRotaryKnob (juce::Slider&);
+    void styleSmallToggleButton (juce::Button&, const juce::String& text);
+    static void styleCaptionLabel (juce::Label&, const juce::String& text);
+    void detachChildren();
+
+    // Layout and scale (NewProjectAudioProcessorEditorLayout.cpp).
+    float getUiScaleFactor() const noexcept;
+    void applyUiScale();
+    void setUiScaleProperty (juce::Component&);
+    void setScaledLabelFont (juce::Label&, float baseHeight, bool bold);
+    void placeKnobWithCaption (juce::Rectangle<int> column, juce::Label& caption, AnimatedKnobSlider& knob);
+    void layoutMatrixToolbar();
+    juce::Rectangle<int> getUiScaleButtonRepaintArea() const;
+    int fitUiScaleIndexToDisplay (int preferred) const;
+    void layoutSampleBrowser();
+    void layoutInstanceLinkList();
+    void layoutInstanceNameEditor();
+    void resizeHistory (int width);
+    void updateMatrixControls();
+    void refreshInstanceLinks();
+
+    // Painting (NewProjectAudioProcessorEditorPaint.cpp).
+    void paintContentLayer (juce::Graphics&, float opacity);
+    void paintMatrixGrid (juce::Graphics&, juce::Rectangle<int> area);
+    void paintVelocityCurvePanel (juce::Graphics&, juce::Rectangle<int> area);
+    void paintIndicatorStrip (juce::Graphics&, juce::Rectangle<int> area);
+    void paintScope (juce::Graphics&, juce::Rectangle<int> area);
+    void paintMeters (juce::Graphics&, juce::Rectangle<int> area);
+    void paintAboutPanel (juce::Graphics&, juce::Rectangle<int> overlay, float amount);
+    void paintBrowserFrames (juce::Graphics&, float amount);
+    void paintLinkListFrame (juce::Graphics&);
+    juce::Rectangle<float> computeAboutCardBounds (juce::Rectangle<int> overlay) const noexcept;
+
+    // The refresh tick (NewProjectAudioProcessorEditorRefresh.cpp).
+    void timerCallback() override;
+
+    //==============================================================================
+    vantrelo::EditorConnection& connection; // the owning processor, as the editor may see it
+
+    std::array<AnimatedKnobSlider, numKnobs> knobs; // INPUT, THRESHOLD, DEPTH, HOLD, LEVELING, MIX, OUTPUT
+    std::array<juce::Label, numKnobs> knobCaptions;
+    juce::TextButton samplesButton { "Load Sample" };
+    juce::TextButton uiScaleButton;
+    juce::TextButton trimButton { "AUTO TRIM" };
+    juce::TextButton autoButton { "AUTO" };
+    juce::TextButton velocityPriorityButton { "V" };
+    juce::TextButton roundRobinPriorityButton { "R" };
+    juce::TextButton undoButton { "UNDO" };
+    std::array<juce::TextButton, numSlots> slotButtons;
+    LiveModeDrawableButton liveModeButton;
+    juce::TextButton linkButton { "LINK" };
+    juce::TextEditor instanceNameEditor;
+    juce::TextButton phaseButton;
+    juce::Label browserTitle;
+    SampleBrowserPathBar pathBar;
+    juce::TextButton loadBinButton { "LOAD" };
+    juce::TextButton closeBrowserButton { "CANCEL" };
+    juce::TextButton backButton { "<" };
+    juce::TextButton upButton { "UP" };
+    juce::TextButton placesButton { "PLACES" };
+    juce::TextButton addSelectedButton { "ADD >" };
+    juce::TextButton addAllButton { "ADD ALL" };
+    juce::TextButton removeButton { "< REMOVE" };
+    juce::TextButton clearButton { "CLEAR" };
+    juce::TextButton previewButton { "PREVIEW" };
+    juce::Label binCaption;
+    std::array<std::unique_ptr<SampleBrowserColumnModel>, numBrowserColumns> columnModels;
+    std::array<std::unique_ptr<juce::ListBox>, numBrowserColumns> columnLists;
+    std::unique_ptr<SampleBrowserColumnModel> binModel;
+    std::unique_ptr<juce::ListBox> binList;
+    std::unique_ptr<InstanceLinkListModel> linkModel;
+    std::unique_ptr<juce::ListBox> linkList;
+
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numKnobs> knobAttachments;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, 2> buttonAttachments; // live mode, phase
+
+    LayoutRectangles layout;
+
+    std::array<float, 60> cellFlash {};
+    std::array<vantrelo::engine::DisplayFrame, 512> drainedFrames {};
+    std::array<float, 256> waveformPoints {};
+
+    juce::Image backgroundImage;
+    std::unique_ptr<juce::Drawable> logoDrawable;
+    juce::Point<int> logoOrigin { 17, 11 };
+    int uiScaleIndex = 0;
+
+    KnobLookAndFeel knobLookAndFeel;
+    ControlButtonLookAndFeel controlButtonLookAndFeel;
+    UiScaleCalloutLookAndFeel uiScaleCalloutLookAndFeel;
+    SampleBrowserPopupLookAndFeel sampleBrowserPopupLookAndFeel;
+
+    // Interaction state.
+    AnimatedKnobSlider* velocityOverlayKnob = nullptr;
+    float aboutAmount = 0.0f;   // eased visibility of the about panel, 0..1
+    float browserAmount = 0.0f; // eased visibility of the sample browser, 0..1
+    bool aboutOpen = false;
+    bool browserOpen = false;
+    juce::Rectangle<int> browserPanelBounds, binFrameBounds;
+    bool browserDropHighlight = false;
+    bool linkListOpen = false;
+    bool nameEditActive = false;
+    bool uiScaleCalloutOpen = false;
+    juce::Component::SafePointer<juce::CallOutBox> uiScaleCallout;
+    juce::Component::SafePointer<UiScaleCalloutContent> uiScaleCalloutContent;
+    juce::int64 refreshTickCount = 0;      // refresh ticks run
+    juce::int64 contentLayerPaintCount = 0; // paints of the content layer
+
+    TooltipBubble tooltipBubble;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewProjectAudioProcessorEditor)
+};

@@ -1,0 +1,183 @@
+// What the editor paints itself, under its children: the background, the logo, the content layer, the
+// about panel and the frames of the sample browser and of the LINK drop-down.
+#include "editor/NewProjectAudioProcessorEditor.h"
+
+#include "editor/UiScale.h"
+
+namespace
+{
+// An RGB colour with the alpha byte round(factor × 255), at most 255.
+juce::Colour withAlphaFactor (juce::uint32 rgb, float factor)
+{
+    const auto alpha = juce::jlimit (0, 255, vantrelo::roundToIntEven (factor * 255.0f));
+    return juce::Colour (rgb | 0xff000000u).withAlpha ((juce::uint8) alpha);
+}
+
+bool atLeastOnePixel (juce::Rectangle<int> area)
+{
+    return area.getWidth() >= 1 && area.getHeight() >= 1;
+}
+} // namespace
+
+//==============================================================================
+void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+
+    if (backgroundImage.isValid())
+    {
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (backgroundImage, 0, 0, getWidth(), getHeight(), 0, 0, backgroundImage.getWidth(),
+                     backgroundImage.getHeight());
+    }
+
+    if (logoDrawable != nullptr)
+        logoDrawable->drawWithin (g, scaledRect ({ logoOrigin.x, logoOrigin.y, 156, 46 }).toFloat(),
+                                  juce::RectanglePlacement::centred, 1.0f);
+
+    const auto about = juce::jlimit (0.0f, 1.0f, aboutAmount);
+    const auto browser = juce::jlimit (0.0f, 1.0f, browserAmount);
+
+    if (const auto contentOpacity = 1.0f - juce::jmax (about, browser); contentOpacity > 0.001f)
+        paintContentLayer (g, contentOpacity);
+
+    if (about > 0.001f)
+        paintAboutPanel (g, layout.overlay, about);
+
+    if (browser > 0.001f && atLeastOnePixel (browserPanelBounds))
+        paintBrowserFrames (g, browser);
+
+    if (linkListOpen && atLeastOnePixel (layout.linkListArea))
+        paintLinkListFrame (g);
+}
+
+// The matrix, the VEL CURVE panel, the indicators, the scope and the meters, faded out under an overlay.
+void NewProjectAudioProcessorEditor::paintContentLayer (juce::Graphics& g, float opacity)
+{
+    g.beginTransparencyLayer (opacity);
+    paintMatrixGrid (g, layout.matrixStrip);
+    paintVelocityCurvePanel (g, layout.velocityCurvePanel);
+    paintIndicatorStrip (g, layout.indicatorStrip);
+    paintScope (g, layout.scope);
+    paintMeters (g, layout.meters);
+    g.endTransparencyLayer();
+    ++contentLayerPaintCount;
+}
+
+// Painted by the matrix view, the velocity-curve panel, the indicator strip, the scope and the meters,
+// once they are built.
+void NewProjectAudioProcessorEditor::paintMatrixGrid (juce::Graphics&, juce::Rectangle<int>) {}
+void NewProjectAudioProcessorEditor::paintVelocityCurvePanel (juce::Graphics&, juce::Rectangle<int>) {}
+void NewProjectAudioProcessorEditor::paintIndicatorStrip (juce::Graphics&, juce::Rectangle<int>) {}
+void NewProjectAudioProcessorEditor::paintScope (juce::Graphics&, juce::Rectangle<int>) {}
+void NewProjectAudioProcessorEditor::paintMeters (juce::Graphics&, juce::Rectangle<int>) {}
+
+//==============================================================================
+juce::Rectangle<float> NewProjectAudioProcessorEditor::computeAboutCardBounds (juce::Rectangle<int> overlay) const noexcept
+{
+    const auto reduce = [] (juce::Rectangle<float> area, float horizontal, float vertical)
+    {
+        return juce::Rectangle<float> (area.getX() + horizontal, area.getY() + vertical,
+                                       juce::jmax (0.0f, area.getWidth() - 2.0f * horizontal),
+                                       juce::jmax (0.0f, area.getHeight() - 2.0f * vertical));
+    };
+
+    const auto outer = reduce (overlay.toFloat(), scaledFloat (18.0f), scaledFloat (14.0f));
+    return reduce (outer, scaledFloat (14.0f), scaledFloat (8.0f));
+}
+
+void NewProjectAudioProcessorEditor::paintAboutPanel (juce::Graphics& g, juce::Rectangle<int> overlay, float amount)
+{
+    if (overlay.isEmpty() || amount <= 0.0f)
+        return;
+
+    const auto card = computeAboutCardBounds (overlay);
+    g.setColour (withAlphaFactor (0xf2e8d1u, 0.18f * amount));
+    g.fillRoundedRectangle (card, scaledFloat (10.0f));
+    g.setColour (withAlphaFactor (0xd5bf7au, 0.45f * amount));
+    g.drawRoundedRectangle (card, scaledFloat (10.0f), scaledStroke (1.0f));
+
+    // The rows, top to bottom; each takes its height from what is left, so on a small card the lower
+    // rows shrink to nothing rather than overlap.
+    const auto rounded = card.toNearestInt();
+    const auto margin = scaledInt (16);
+    const auto x = rounded.getX() + margin;
+    const auto width = juce::jmax (0, rounded.getWidth() - 2 * margin);
+    auto y = rounded.getY() + scaledInt (14);
+    auto remaining = juce::jmax (0, rounded.getHeight() - 2 * scaledInt (14));
+
+    const auto takeRow = [&] (int wanted)
+    {
+        const auto height = juce::jmin (remaining, wanted);
+        const juce::Rectangle<int> row (x, y, width, height);
+        y += height;
+        remaining -= height;
+        return row;
+    };
+
+    const juce::Rectangle<int> logoRow (x, y, width, scaledInt (40));
+    if (logoDrawable != nullptr)
+        logoDrawable->drawWithin (g, logoRow.toFloat(), juce::RectanglePlacement::centred, amount);
+    takeRow (scaledInt (40) + scaledInt (8));
+
+    g.setFont (juce::Font (juce::FontOptions (scaledFloat (12.0f))));
+    g.setColour (withAlphaFactor (0xf6f1e2u, 0.95f * amount));
+    g.drawFittedText ("Version 0.9.4", takeRow (scaledInt (20)), juce::Justification::centred, 1);
+    takeRow (scaledInt (10));
+    g.drawFittedText ("Tarnel Audio Software Developers", takeRow (scaledInt (36)), juce::Justification::centred, 1);
+}
+
+void NewProjectAudioProcessorEditor::paintBrowserFrames (juce::Graphics& g, float amount)
+{
+    const auto s = getUiScaleFactor();
+    const auto stroke = scaledStroke (1.0f);
+    const auto panel = browserPanelBounds.toFloat();
+
+    g.setColour (withAlphaFactor (0x171612u, 0.96f * amount));
+    g.fillRoundedRectangle (panel, scaledFloat (3.0f));
+    g.setColour (withAlphaFactor (0xd5bf7au, 0.45f * amount));
+    g.drawRoundedRectangle (panel, 3.0f * s, stroke);
+
+    if (browserOpen && atLeastOnePixel (binFrameBounds))
+    {
+        const auto bin = binFrameBounds.toFloat();
+        g.setColour (withAlphaFactor (0x06080cu, 0.82f * amount));
+        g.fillRoundedRectangle (bin, 3.0f * s);
+        g.setColour (withAlphaFactor (0x1e222au, 0.95f * amount));
+        g.drawRoundedRectangle (bin, 3.0f * s, stroke);
+
+        const juce::Rectangle<float> inner (bin.getX() + stroke, bin.getY() + stroke, juce::jmax (0.0f, bin.getWidth() - 2.0f * stroke),
+                                            juce::jmax (0.0f, bin.getHeight() - 2.0f * stroke));
+        g.setColour (withAlphaFactor (0x8f2f2fu, 0.3f * amount));
+        g.drawRoundedRectangle (inner, scaledFloat (2.0f), stroke);
+    }
+
+    if (browserDropHighlight)
+    {
+        const auto inset = 3.0f * s;
+        const juce::Rectangle<float> highlight (panel.getX() + inset, panel.getY() + inset,
+                                                juce::jmax (0.0f, panel.getWidth() - 2.0f * inset),
+                                                juce::jmax (0.0f, panel.getHeight() - 2.0f * inset));
+        g.setColour (withAlphaFactor (0xd5bf7au, 0.88f * amount));
+        g.drawRoundedRectangle (highlight, 3.0f * s, scaledStroke (1.4f));
+    }
+}
+
+void NewProjectAudioProcessorEditor::paintLinkListFrame (juce::Graphics& g)
+{
+    const auto area = layout.linkListArea.toFloat();
+    g.setColour (juce::Colour (0x36f2e8d1u));
+    g.fillRoundedRectangle (area, scaledFloat (6.0f));
+    g.setColour (juce::Colour (0x80d5bf7au));
+    g.drawRoundedRectangle (area, scaledFloat (6.0f), scaledStroke (1.0f));
+}
+
+//==============================================================================
+void NewProjectAudioProcessorEditor::styleCaptionLabel (juce::Label& label, const juce::String& text)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setJustificationType (juce::Justification::centred);
+    label.setColour (juce::Label::textColourId, juce::Colour (0xffc9c9c9u));
+    const auto font = label.getFont();
+    label.setFont (font.withHeight ((float) vantrelo::roundToIntEven (font.getHeight() / 1.5f)));
+}

@@ -1,0 +1,98 @@
+#include "tests/editor/EditorTestSupport.h"
+
+#include <cstdlib>
+
+namespace vantrelo::test
+{
+void EditorTest::SetUp()
+{
+    root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vantrelo-editor-test-" + juce::Uuid().toString());
+    ASSERT_TRUE (root.getChildFile ("home/.config").createDirectory());
+
+    if (const auto* home = std::getenv ("HOME"))
+    {
+        hadHome = true;
+        previousHome = juce::String (juce::CharPointer_UTF8 (home));
+    }
+
+    if (const auto* configHome = std::getenv ("XDG_CONFIG_HOME"))
+    {
+        hadConfigHome = true;
+        previousConfigHome = juce::String (juce::CharPointer_UTF8 (configHome));
+    }
+
+    ::setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", root.getChildFile ("home/.config").getFullPathName().toRawUTF8(), 1);
+    UserSettings::getProcessWide().publishUiScalePreset (0);
+}
+
+void EditorTest::TearDown()
+{
+    finishDismissedModalComponents();
+    UserSettings::getProcessWide().publishUiScalePreset (0);
+
+    if (hadHome)
+        ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+    else
+        ::unsetenv ("HOME");
+
+    if (hadConfigHome)
+        ::setenv ("XDG_CONFIG_HOME", previousConfigHome.toRawUTF8(), 1);
+    else
+        ::unsetenv ("XDG_CONFIG_HOME");
+
+    (void) root.deleteRecursively();
+}
+
+juce::File EditorTest::settingsFile() const
+{
+    return root.getChildFile ("home/.config/TARNEL_DSP/Ostrani/ui_settings.properties");
+}
+
+std::unique_ptr<NewProjectAudioProcessor> EditorTest::makeProcessor()
+{
+    return std::make_unique<NewProjectAudioProcessor>();
+}
+
+std::unique_ptr<NewProjectAudioProcessorEditor> EditorTest::openEditor (NewProjectAudioProcessor& processor)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto* ours = dynamic_cast<NewProjectAudioProcessorEditor*> (editor.get());
+    EXPECT_NE (ours, nullptr);
+
+    if (ours == nullptr)
+        return {};
+
+    editor.release();
+    return std::unique_ptr<NewProjectAudioProcessorEditor> (ours);
+}
+
+void EditorTest::releaseMouseAt (juce::Component& component, juce::Point<int> point)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    const auto position = point.toFloat();
+    const juce::MouseEvent event (source, position, {}, juce::MouseInputSource::defaultPressure,
+                                  juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                                  juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component,
+                                  &component, now, position, now, 1, false);
+    component.mouseUp (event);
+}
+
+void EditorTest::finishDismissedModalComponents()
+{
+    struct Access : juce::ModalComponentManager
+    {
+        static void finish (juce::ModalComponentManager& manager) { (manager.*(&Access::handleAsyncUpdate))(); }
+    };
+
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
+            box->exitModalState (0);
+
+    if (auto* manager = juce::ModalComponentManager::getInstanceWithoutCreating())
+        Access::finish (*manager);
+}
+} // namespace vantrelo::test

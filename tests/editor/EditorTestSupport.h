@@ -1,0 +1,112 @@
+#pragma once
+
+#include "editor/NewProjectAudioProcessorEditor.h"
+#include "processor/NewProjectAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+// What the editor tests may see and drive of an editor: its members, its refresh tick, its counters.
+class EditorTestAccess
+{
+public:
+    explicit EditorTestAccess (NewProjectAudioProcessorEditor& e) : editor (e) {}
+
+    void tick() { editor.timerCallback(); }
+    juce::int64 tickCount() const { return editor.refreshTickCount; }
+    bool isTimerRunning() const { return editor.isTimerRunning(); }
+    juce::int64 contentLayerPaints() const { return editor.contentLayerPaintCount; }
+
+    const auto& layout() const { return editor.layout; }
+    float scale() const { return editor.getUiScaleFactor(); }
+    juce::Rectangle<float> aboutCard() const { return editor.computeAboutCardBounds (editor.layout.overlay); }
+    void setOverlayAmounts (float about, float browser)
+    {
+        editor.aboutAmount = about;
+        editor.browserAmount = browser;
+    }
+
+    bool isCalloutOpen() const { return editor.uiScaleCalloutOpen; }
+    juce::CallOutBox* callout() const { return editor.uiScaleCallout.getComponent(); }
+    vantrelo::UiScaleCalloutContent* calloutContent() const { return editor.uiScaleCalloutContent.getComponent(); }
+
+    NewProjectAudioProcessorEditor& editor;
+
+    // The children in the order the editor adds them.
+    std::vector<juce::Component*> childrenInAddOrder() const
+    {
+        auto& e = editor;
+        std::vector<juce::Component*> children;
+        for (auto& caption : e.knobCaptions)
+            children.push_back (&caption);
+        for (auto& knob : e.knobs)
+            children.push_back (&knob);
+        for (juce::Component* c : { (juce::Component*) &e.samplesButton, (juce::Component*) &e.uiScaleButton, (juce::Component*) &e.trimButton,
+                                    (juce::Component*) &e.autoButton, (juce::Component*) &e.velocityPriorityButton,
+                                    (juce::Component*) &e.roundRobinPriorityButton, (juce::Component*) &e.undoButton })
+            children.push_back (c);
+        for (auto& slot : e.slotButtons)
+            children.push_back (&slot);
+        for (juce::Component* c : { (juce::Component*) &e.liveModeButton, (juce::Component*) &e.linkButton, (juce::Component*) &e.instanceNameEditor,
+                                    (juce::Component*) &e.browserTitle, (juce::Component*) &e.pathBar, (juce::Component*) &e.loadBinButton,
+                                    (juce::Component*) &e.closeBrowserButton, (juce::Component*) &e.backButton, (juce::Component*) &e.upButton,
+                                    (juce::Component*) &e.placesButton, (juce::Component*) &e.previewButton, (juce::Component*) &e.addSelectedButton,
+                                    (juce::Component*) &e.addAllButton, (juce::Component*) &e.removeButton, (juce::Component*) &e.clearButton,
+                                    (juce::Component*) &e.binCaption })
+            children.push_back (c);
+        for (auto& list : e.columnLists)
+            children.push_back (list.get());
+        children.push_back (e.binList.get());
+        children.push_back (e.linkList.get());
+        children.push_back (&e.phaseButton);
+        children.push_back (&e.tooltipBubble);
+        return children;
+    }
+
+    juce::Button& samplesButton() const { return editor.samplesButton; }
+    juce::Button& uiScaleButton() const { return editor.uiScaleButton; }
+    juce::Button& trimButton() const { return editor.trimButton; }
+    juce::Button& autoButton() const { return editor.autoButton; }
+    juce::Button& velocityPriorityButton() const { return editor.velocityPriorityButton; }
+    juce::Button& roundRobinPriorityButton() const { return editor.roundRobinPriorityButton; }
+    juce::Button& undoButton() const { return editor.undoButton; }
+    juce::Button& slotButton (int slot) const { return editor.slotButtons[(size_t) slot]; }
+    juce::Button& liveModeButton() const { return editor.liveModeButton; }
+    juce::Button& linkButton() const { return editor.linkButton; }
+    juce::Button& phaseButton() const { return editor.phaseButton; }
+    juce::Slider& knob (int k) const { return editor.knobs[(size_t) k]; }
+    juce::Label& caption (int k) const { return editor.knobCaptions[(size_t) k]; }
+};
+
+namespace vantrelo::test
+{
+// Every editor test runs with HOME and XDG_CONFIG_HOME in a folder of its own (the settings file lives
+// there), the process-wide UI scale preset at 0, and cleans up what it dismissed.
+class EditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The per-user settings file of this test.
+    juce::File settingsFile() const;
+
+    // A processor on the heap (it is large) and an editor of it, as the host opens one.
+    static std::unique_ptr<NewProjectAudioProcessor> makeProcessor();
+    static std::unique_ptr<NewProjectAudioProcessorEditor> openEditor (NewProjectAudioProcessor&);
+
+    // A release of the mouse at a point of the component, as the framework delivers one.
+    static void releaseMouseAt (juce::Component&, juce::Point<int>);
+
+    // Deletes the modal components dismissed so far (call-out boxes, popup menus), as the message
+    // loop would at its next turn.
+    static void finishDismissedModalComponents();
+
+private:
+    juce::File root;
+    juce::String previousHome, previousConfigHome;
+    bool hadHome = false, hadConfigHome = false;
+};
+} // namespace vantrelo::test

@@ -1,0 +1,60 @@
+// A bare X server (Xvfb without a window manager or a desktop session) lacks the window-manager atoms
+// that every desktop session creates, and JUCE only looks them up: a window would get a property named
+// None, which the server refuses with an error that ends the process. Before the tests open any window,
+// the atoms are created here, as a session would have created them.
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <initializer_list>
+
+namespace
+{
+struct DisplayAtoms
+{
+    DisplayAtoms()
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            return;
+
+        auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+        if (x11 == nullptr)
+            return;
+
+        using OpenDisplay = void* (*) (const char*);
+        using InternAtom = unsigned long (*) (void*, const char*, int);
+        const auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+        const auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
+        closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (x11, "XCloseDisplay"));
+
+        if (openDisplay != nullptr && internAtom != nullptr && closeDisplay != nullptr)
+        {
+            if ((display = openDisplay (nullptr)) != nullptr)
+            {
+                for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+                                          "_NET_WM_PING", "_NET_WM_USER_TIME", "_NET_ACTIVE_WINDOW", "_NET_WM_PID",
+                                          "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
+                                          "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                                          "_NET_WM_ICON", "_MOTIF_WM_HINTS", "_XEMBED", "_XEMBED_INFO", "XdndAware",
+                                          "XdndTypeList", "XdndActionList", "XdndActionCopy", "XdndActionPrivate",
+                                          "XdndActionMove", "XdndActionLink", "XdndActionAsk", "XdndActionDescription",
+                                          "UTF8_STRING", "CLIPBOARD", "TARGETS" })
+                    (void) internAtom (display, name, 0);
+            }
+        }
+    }
+
+    // The connection stays open until the process ends: a server without clients resets, and its
+    // atoms go with it.
+    ~DisplayAtoms()
+    {
+        if (display != nullptr)
+            (void) closeDisplay (display);
+    }
+
+    using CloseDisplay = int (*) (void*);
+    CloseDisplay closeDisplay = nullptr;
+    void* display = nullptr;
+};
+
+[[maybe_unused]] DisplayAtoms displayAtoms;
+} // namespace
