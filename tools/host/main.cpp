@@ -6,8 +6,13 @@
 //   vantrelo-host process BUNDLE --out OUT.wav [--in IN.wav | --generate clicks|silence|noise]
 //                 [--seconds S] [--rate HZ] [--block N] [--random-blocks] [--seed N] [--live]
 //                 [--playing] [--bypass] [--param "Name=text"]... [--state-in FILE] [--state-out FILE]
+//   vantrelo-host editor BUNDLE [--seconds S] [--screenshot OUT.png] [--scale 0|1|2] [--state-in FILE]
+//                 [--generate clicks|silence|noise | --in IN.wav] [--rate HZ] [--block N] [--playing]
 
+#include "EditorSession.h"
 #include "PluginHost.h"
+
+#include "processor/UserSettings.h"
 
 #include <iostream>
 #include <map>
@@ -35,7 +40,7 @@ Arguments parse (int argc, char** argv)
 {
     Arguments a;
     const juce::StringArray valueOptions { "--rate", "--block", "--out", "--in", "--generate", "--seconds", "--seed",
-                                           "--state-in", "--state-out" };
+                                           "--state-in", "--state-out", "--screenshot", "--scale" };
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
@@ -215,6 +220,76 @@ int makeImpulseKit (const juce::File& folder)
     return 0;
 }
 
+// The plug-in's per-user settings, for one run, in a folder of its own: $XDG_CONFIG_HOME points to a new
+// temporary folder whose settings file holds the given UI scale preset, so that every instance created
+// in this process starts at that preset, and nothing the run saves reaches the user's own settings.
+// The folder goes when the object does.
+class TemporarySettings final
+{
+public:
+    // [message thread]
+    explicit TemporarySettings (int uiScalePreset)
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vantrelo-host-settings", "", false))
+    {
+        const auto file = folder.getChildFile (UserSettings::vendorFolderName)
+                              .getChildFile (UserSettings::productFolderName)
+                              .getChildFile (UserSettings::settingsFileName);
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        options.millisecondsBeforeSaving = -1;
+        juce::PropertiesFile settings (file, options);
+        settings.setValue (UserSettings::uiScalePresetKey, uiScalePreset);
+        written = file.getParentDirectory().createDirectory() && settings.save();
+        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    // [message thread]
+    ~TemporarySettings() { folder.deleteRecursively(); }
+
+    const juce::File folder;
+    bool written = false;
+};
+
+int showEditor (const Arguments& args)
+{
+    EditorOptions options;
+    options.bundle = juce::File::getCurrentWorkingDirectory().getChildFile (args.bundle);
+    options.seconds = args.get ("--seconds", "2").getDoubleValue();
+    options.sampleRate = args.get ("--rate", "48000").getDoubleValue();
+    options.blockSize = args.get ("--block", "512").getIntValue();
+    options.playing = args.has ("--playing");
+    if (args.options.count ("--state-in") > 0)
+        options.stateIn = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--state-in"));
+    if (args.options.count ("--screenshot") > 0)
+        options.screenshot = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--screenshot"));
+
+    if (args.options.count ("--in") > 0)
+    {
+        juce::String error;
+        options.audio = readAudioFile (juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--in")), options.sampleRate, error);
+        if (error.isNotEmpty())
+            return fail (error);
+    }
+    else if (args.options.count ("--generate") > 0)
+    {
+        options.audio = generate (args.get ("--generate"), options.sampleRate, args.get ("--seconds", "2").getDoubleValue());
+    }
+
+    std::unique_ptr<TemporarySettings> settings;
+    if (args.options.count ("--scale") > 0)
+    {
+        const auto preset = args.get ("--scale");
+        if (! preset.containsOnly ("0123456789") || preset.isEmpty() || preset.getIntValue() > UserSettings::maxUiScalePreset)
+            return fail ("--scale takes 0 (100 %), 1 (150 %) or 2 (200 %)");
+        settings = std::make_unique<TemporarySettings> (preset.getIntValue());
+        if (! settings->written)
+            return fail ("cannot write the settings file in " + settings->folder.getFullPathName());
+        std::cout << "ui scale preset: " << preset << " (settings in " << settings->folder.getFullPathName() << ")" << std::endl;
+    }
+
+    return runEditorSession (options);
+}
+
 int run (const Arguments& args)
 {
     if (args.command == "make-demo-kit")
@@ -222,8 +297,11 @@ int run (const Arguments& args)
     if (args.command == "make-impulse-kit")
         return makeImpulseKit (juce::File::getCurrentWorkingDirectory().getChildFile (args.bundle));
 
+    if (args.command == "editor")
+        return showEditor (args);
+
     if (args.command != "info" && args.command != "process")
-        return fail ("usage: vantrelo-host make-demo-kit|make-impulse-kit FOLDER | info|process BUNDLE [options]");
+        return fail ("usage: vantrelo-host make-demo-kit|make-impulse-kit FOLDER | info|process|editor BUNDLE [options]");
 
     const juce::File bundle = juce::File::getCurrentWorkingDirectory().getChildFile (args.bundle);
     const auto rate = args.get ("--rate", "48000").getDoubleValue();

@@ -1,0 +1,817 @@
+#include "EditorSession.h"
+
+#include "X11HostWindow.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The VST3 SDK's interfaces as JUCE's hosting compiles them; their definitions (interface ids, the
+// SDK's memory stream and host application) are in the build's JUCE library.
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused-parameter", "-Woverloaded-virtual")
+#include <public.sdk/source/vst/hosting/hostclasses.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <dlfcn.h>
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace vantrelo::host
+{
+namespace
+{
+using namespace Steinberg;
+using Clock = std::chrono::steady_clock;
+
+//==============================================================================
+// The module: the bundle's shared library, entered and left as the VST3 module rules say.
+class Module final
+{
+public:
+    // [message thread]
+    Module (const juce::File& bundle, juce::String& error)
+    {
+        juce::Array<juce::File> libraries;
+        bundle.getChildFile ("Contents/x86_64-linux").findChildFiles (libraries, juce::File::findFiles, false, "*.so");
+        if (libraries.isEmpty())
+        {
+            error = "no Contents/x86_64-linux/*.so in " + bundle.getFullPathName();
+            return;
+        }
+
+        handle = dlopen (libraries.getFirst().getFullPathName().toRawUTF8(), RTLD_LAZY | RTLD_LOCAL);
+        if (handle == nullptr)
+        {
+            error = "cannot load the module: " + juce::String (dlerror());
+            return;
+        }
+
+        using ModuleEntry = bool (*) (void*);
+        using GetFactory = IPluginFactory* (*) ();
+        auto entry = reinterpret_cast<ModuleEntry> (dlsym (handle, "ModuleEntry"));
+        auto getFactory = reinterpret_cast<GetFactory> (dlsym (handle, "GetPluginFactory"));
+        if (entry == nullptr || getFactory == nullptr)
+        {
+            error = "the module exports no ModuleEntry or GetPluginFactory";
+            return;
+        }
+        if (! entry (handle))
+        {
+            error = "ModuleEntry failed";
+            return;
+        }
+        entered = true;
+
+        factory = owned (getFactory());
+        if (factory == nullptr)
+            error = "GetPluginFactory returned nothing";
+    }
+
+    // [message thread] Releases the factory, leaves the module and unloads it.
+    ~Module()
+    {
+        factory = nullptr;
+        if (entered)
+            if (auto exit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit")))
+                exit();
+        if (handle != nullptr)
+            dlclose (handle);
+    }
+
+    IPtr<IPluginFactory> factory;
+
+private:
+    void* handle = nullptr;
+    bool entered = false;
+};
+
+//==============================================================================
+bool isOneOf (const TUID iid, std::initializer_list<FUID> interfaces)
+{
+    for (const auto& candidate : interfaces)
+        if (FUnknownPrivate::iidEqual (iid, candidate.toTUID()))
+            return true;
+    return false;
+}
+
+// queryInterface's answer: the object, referenced once more for the caller.
+template <typename Interface>
+tresult handOut (Interface* object, void** obj)
+{
+    object->addRef();
+    *obj = object;
+    return kResultOk;
+}
+
+//==============================================================================
+// The SDK's host application under this host's name. It creates the messages and attribute lists a
+// plug-in asks for.
+class HostContext final : public Vst::HostApplication
+{
+public:
+    tresult PLUGIN_API getName (Vst::String128 name) override
+    {
+        juce::String ("vantrelo-host").copyToUTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (name),
+                                                    (size_t) sizeof (Vst::String128));
+        return kResultOk;
+    }
+};
+
+// Parameter edits the plug-in's controller reports (an editor's knob turned, a value set by the
+// editor itself). The plug-in's processor already holds the value; the host counts them.
+class ComponentHandler final : public Vst::IComponentHandler
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (isOneOf (iid, { FUnknown::iid, Vst::IComponentHandler::iid }))
+            return handOut (static_cast<Vst::IComponentHandler*> (this), obj);
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return (uint32) ++references; }
+    uint32 PLUGIN_API release() override { return (uint32) --references; }
+
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override
+    {
+        ++edits;
+        return kResultOk;
+    }
+    tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
+
+    std::atomic<int> references { 1 }; // the host's own
+    std::atomic<int> edits { 0 };
+};
+
+//==============================================================================
+// The frame a view lives in, and the Linux run loop the plug-in finds through it. The host owns it
+// (it outlives every view); the reference count only tells whether the plug-in still holds it.
+class PlugFrame final : public IPlugFrame, public Linux::IRunLoop
+{
+public:
+    explicit PlugFrame (X11HostWindow& w) : window (w) {}
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (isOneOf (iid, { FUnknown::iid, IPlugFrame::iid }))
+            return handOut (static_cast<IPlugFrame*> (this), obj);
+        if (isOneOf (iid, { Linux::IRunLoop::iid }))
+            return handOut (static_cast<Linux::IRunLoop*> (this), obj);
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return (uint32) ++references; }
+    uint32 PLUGIN_API release() override { return (uint32) --references; }
+
+    // IPlugFrame: the view asks for a new size; the window takes it, then the view is told.
+    tresult PLUGIN_API resizeView (IPlugView* requester, ViewRect* newSize) override
+    {
+        if (requester == nullptr || requester != view || newSize == nullptr)
+            return kInvalidArgument;
+        ++resizeRequests;
+        window.resize (newSize->getWidth(), newSize->getHeight());
+        return requester->onSize (newSize);
+    }
+
+    // IRunLoop
+    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        if (handler == nullptr || fd < 0)
+            return kInvalidArgument;
+        handler->addRef();
+        handlers.push_back ({ handler, fd, nextId++ });
+        ++handlersRegistered;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
+    {
+        return removeAll (handlers, handler) ? kResultTrue : kInvalidArgument;
+    }
+
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
+    {
+        if (handler == nullptr || milliseconds == 0)
+            return kInvalidArgument;
+        handler->addRef();
+        const auto interval = std::chrono::milliseconds (milliseconds);
+        timers.push_back ({ handler, interval, Clock::now() + interval, nextId++ });
+        ++timersRegistered;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
+    {
+        return removeAll (timers, handler) ? kResultTrue : kInvalidArgument;
+    }
+
+    // [message thread] The host's event loop, until `end`: waits on the host's X connection and every
+    // registered descriptor, calls a handler whose descriptor is readable and fires every timer that
+    // is due. Handlers may register and unregister from inside their calls: each call first checks
+    // that its registration still stands.
+    void runUntil (Clock::time_point end)
+    {
+        std::vector<pollfd> polled;
+        std::vector<uint64_t> polledIds;
+        for (auto now = Clock::now(); now < end; now = Clock::now())
+        {
+            auto wakeUp = end;
+            for (const auto& t : timers)
+                wakeUp = std::min (wakeUp, t.due);
+
+            polled.assign (1, pollfd { window.connectionFd(), POLLIN, 0 });
+            polledIds.assign (1, 0);
+            for (const auto& h : handlers)
+            {
+                polled.push_back ({ h.fd, POLLIN, 0 });
+                polledIds.push_back (h.id);
+            }
+
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds> (wakeUp - now).count();
+            const auto ready = poll (polled.data(), (nfds_t) polled.size(), (int) std::max<int64_t> (0, wait));
+
+            window.processPendingEvents();
+            if (ready > 0)
+                for (size_t i = 1; i < polled.size(); ++i)
+                    if ((polled[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+                        callHandler (polledIds[i]);
+
+            fireDueTimers();
+        }
+        window.processPendingEvents();
+    }
+
+    IPlugView* view = nullptr;
+    std::atomic<int> references { 1 }; // the host's own
+    int resizeRequests = 0;
+    int handlersRegistered = 0, timersRegistered = 0;
+    int64_t handlerCalls = 0, timerCalls = 0;
+
+    size_t handlersLeft() const noexcept { return handlers.size(); }
+    size_t timersLeft() const noexcept { return timers.size(); }
+
+private:
+    struct Handler
+    {
+        Linux::IEventHandler* handler;
+        int fd;
+        uint64_t id;
+    };
+    struct Timer
+    {
+        Linux::ITimerHandler* handler;
+        std::chrono::milliseconds interval;
+        Clock::time_point due;
+        uint64_t id;
+    };
+
+    template <typename Entry, typename Interface>
+    static bool removeAll (std::vector<Entry>& entries, Interface* handler)
+    {
+        std::vector<Interface*> removed;
+        for (auto it = entries.begin(); it != entries.end();)
+        {
+            if (it->handler == handler)
+            {
+                removed.push_back (it->handler);
+                it = entries.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+        for (auto* h : removed)
+            h->release();
+        return ! removed.empty();
+    }
+
+    void callHandler (uint64_t id)
+    {
+        for (const auto& h : handlers)
+        {
+            if (h.id == id)
+            {
+                // Held for the call: the handler may unregister itself from inside it.
+                auto* handler = h.handler;
+                const auto fd = h.fd;
+                handler->addRef();
+                ++handlerCalls;
+                handler->onFDIsSet (fd);
+                handler->release();
+                return;
+            }
+        }
+    }
+
+    void fireDueTimers()
+    {
+        std::vector<uint64_t> due;
+        const auto now = Clock::now();
+        for (const auto& t : timers)
+            if (t.due <= now)
+                due.push_back (t.id);
+
+        for (const auto id : due)
+        {
+            for (auto& t : timers)
+            {
+                if (t.id != id)
+                    continue;
+                t.due = std::max (t.due + t.interval, now);
+                auto* handler = t.handler;
+                handler->addRef();
+                ++timerCalls;
+                handler->onTimer();
+                handler->release();
+                break; // `timers` may have changed inside the call
+            }
+        }
+    }
+
+    X11HostWindow& window;
+    std::vector<Handler> handlers;
+    std::vector<Timer> timers;
+    uint64_t nextId = 1;
+};
+
+//==============================================================================
+// A memory stream holding a copy of some bytes, positioned at its start.
+IPtr<MemoryStream> streamOf (const juce::MemoryBlock& bytes)
+{
+    auto stream = owned (new MemoryStream());
+    stream->setSize ((TSize) bytes.getSize());
+    if (bytes.getSize() > 0)
+        std::memcpy (stream->getData(), bytes.getData(), bytes.getSize());
+    return stream;
+}
+
+void rewind (IBStream& stream)
+{
+    int64 position = 0;
+    stream.seek (0, IBStream::kIBSeekSet, &position);
+}
+
+// A state file as a host saves it: the "VST3PluginState" document with the component's state and,
+// optionally, the controller's, each as base64 text.
+struct SavedState
+{
+    std::optional<juce::MemoryBlock> component, controller;
+};
+
+std::optional<SavedState> readSavedState (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return std::nullopt;
+    const auto document = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+    if (document == nullptr || ! document->hasTagName ("VST3PluginState"))
+        return std::nullopt;
+
+    SavedState state;
+    for (auto* part : { "IComponent", "IEditController" })
+    {
+        if (auto* element = document->getChildByName (part))
+        {
+            juce::MemoryBlock decoded;
+            if (! decoded.fromBase64Encoding (element->getAllSubText()))
+                return std::nullopt;
+            (juce::String (part) == "IComponent" ? state.component : state.controller) = std::move (decoded);
+        }
+    }
+    return state;
+}
+
+//==============================================================================
+// The host's audio thread: plays the given audio through the component's processor in a loop, block
+// by block, at the pace of real time, until told to stop. Every buffer is made before it starts.
+class AudioThread final
+{
+public:
+    // [message thread] Sets up processing and activates the component (main buses on).
+    AudioThread (Vst::IComponent& c, Vst::IAudioProcessor& p, const EditorOptions& options, juce::String& error)
+        : component (c), processor (p), input (*options.audio), sampleRate (options.sampleRate),
+          blockSize (juce::jmax (1, options.blockSize)), playing (options.playing)
+    {
+        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, sampleRate };
+        if (processor.setupProcessing (setup) != kResultOk)
+        {
+            error = "setupProcessing refused " + juce::String (sampleRate) + " Hz, blocks of " + juce::String (blockSize);
+            return;
+        }
+
+        for (auto direction : { Vst::kInput, Vst::kOutput })
+        {
+            const auto count = component.getBusCount (Vst::kAudio, direction);
+            auto& buses = direction == Vst::kInput ? inputs : outputs;
+            buses.resize ((size_t) count);
+            for (int32 i = 0; i < count; ++i)
+            {
+                Vst::BusInfo info {};
+                component.getBusInfo (Vst::kAudio, direction, i, info);
+                buses[(size_t) i].samples.assign ((size_t) info.channelCount, std::vector<float> ((size_t) blockSize, 0.0f));
+                for (auto& channel : buses[(size_t) i].samples)
+                    buses[(size_t) i].pointers.push_back (channel.data());
+                if (info.busType == Vst::kMain)
+                    component.activateBus (Vst::kAudio, direction, i, true);
+            }
+        }
+        for (auto* buses : { &inputs, &outputs })
+        {
+            auto& buffers = buses == &inputs ? inputBuffers : outputBuffers;
+            for (auto& bus : *buses)
+            {
+                Vst::AudioBusBuffers buffer {};
+                buffer.numChannels = (int32) bus.pointers.size();
+                buffer.channelBuffers32 = bus.pointers.data();
+                buffers.push_back (buffer);
+            }
+        }
+
+        if (component.setActive (true) != kResultOk)
+        {
+            error = "the component refused to become active";
+            return;
+        }
+        active = true;
+        thread = std::thread ([this] { run(); });
+    }
+
+    // [message thread] Stops the thread and deactivates the component.
+    ~AudioThread()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+        if (active)
+            component.setActive (false);
+    }
+
+    std::atomic<int64_t> blocksProcessed { 0 };
+    std::atomic<float> outputPeak { 0.0f };
+
+private:
+    struct Bus
+    {
+        std::vector<std::vector<float>> samples;
+        std::vector<float*> pointers;
+    };
+
+    // [audio thread]
+    void run()
+    {
+        processor.setProcessing (true);
+
+        Vst::ProcessContext context {};
+        context.sampleRate = sampleRate;
+        context.state = playing ? Vst::ProcessContext::kPlaying : 0;
+
+        Vst::ProcessData data;
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = blockSize;
+        data.numInputs = (int32) inputBuffers.size();
+        data.numOutputs = (int32) outputBuffers.size();
+        data.inputs = inputBuffers.data();
+        data.outputs = outputBuffers.data();
+        data.processContext = &context;
+
+        const auto length = input.getNumSamples();
+        int position = 0;
+        auto next = Clock::now();
+        const auto blockDuration = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockSize / sampleRate));
+        float peak = 0.0f;
+
+        while (! stop)
+        {
+            if (! inputs.empty())
+            {
+                auto& main = inputs.front().samples;
+                for (size_t c = 0; c < main.size(); ++c)
+                {
+                    const auto source = juce::jmin ((int) c, input.getNumChannels() - 1);
+                    for (int i = 0; i < blockSize; ++i)
+                        main[c][(size_t) i] = length > 0 ? input.getSample (source, (position + i) % length) : 0.0f;
+                }
+            }
+
+            processor.process (data);
+
+            for (auto& bus : outputs)
+                for (auto& channel : bus.samples)
+                    for (auto s : channel)
+                        peak = std::max (peak, std::abs (s));
+            outputPeak = peak;
+
+            position = length > 0 ? (position + blockSize) % length : 0;
+            context.projectTimeSamples += playing ? blockSize : 0;
+            ++blocksProcessed;
+
+            next += blockDuration;
+            std::this_thread::sleep_until (next);
+        }
+
+        processor.setProcessing (false);
+    }
+
+    Vst::IComponent& component;
+    Vst::IAudioProcessor& processor;
+    const juce::AudioBuffer<float>& input;
+    const double sampleRate;
+    const int blockSize;
+    const bool playing;
+    std::vector<Bus> inputs, outputs;
+    std::vector<Vst::AudioBusBuffers> inputBuffers, outputBuffers;
+    bool active = false;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+//==============================================================================
+int failWith (const juce::String& message)
+{
+    std::cerr << "vantrelo-host: " << message << std::endl;
+    return 1;
+}
+
+juce::String describe (const ViewRect& r)
+{
+    return juce::String (r.getWidth()) + "x" + juce::String (r.getHeight());
+}
+
+int countColours (const juce::Image& image)
+{
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    return (int) colours.size();
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+
+// The plug-in's objects, created and connected, then disconnected and terminated in reverse order.
+struct PluginObjects
+{
+    IPtr<Vst::IComponent> component;
+    IPtr<Vst::IEditController> controller;
+    IPtr<Vst::IConnectionPoint> componentPoint, controllerPoint;
+    bool controllerIsComponent = false;
+
+    ~PluginObjects()
+    {
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect (controllerPoint);
+            controllerPoint->disconnect (componentPoint);
+        }
+        componentPoint = nullptr;
+        controllerPoint = nullptr;
+        if (controller != nullptr)
+        {
+            controller->setComponentHandler (nullptr);
+            if (! controllerIsComponent)
+                controller->terminate();
+        }
+        controller = nullptr;
+        if (component != nullptr)
+            component->terminate();
+        component = nullptr;
+    }
+};
+
+// Creates the first audio effect of the factory and its controller, initialises both with the host's
+// context and connects them.
+bool createPlugin (IPluginFactory& factory, FUnknown* context, Vst::IComponentHandler* handler, PluginObjects& plugin,
+                   juce::String& error)
+{
+    for (int32 i = 0; i < factory.countClasses(); ++i)
+    {
+        PClassInfo info {};
+        if (factory.getClassInfo (i, &info) != kResultOk || std::strcmp (info.category, kVstAudioEffectClass) != 0)
+            continue;
+
+        Vst::IComponent* component = nullptr;
+        if (factory.createInstance (info.cid, Vst::IComponent::iid, (void**) &component) != kResultOk || component == nullptr)
+            break;
+        plugin.component = owned (component);
+        if (plugin.component->initialize (context) != kResultOk)
+        {
+            error = "the component's initialize failed";
+            return false;
+        }
+        std::cout << "component: " << info.name << std::endl;
+
+        TUID controllerId {};
+        Vst::IEditController* controller = nullptr;
+        if (plugin.component->queryInterface (Vst::IEditController::iid, (void**) &controller) == kResultOk && controller != nullptr)
+        {
+            plugin.controllerIsComponent = true;
+        }
+        else if (plugin.component->getControllerClassId (controllerId) == kResultOk
+                 && factory.createInstance (controllerId, Vst::IEditController::iid, (void**) &controller) == kResultOk
+                 && controller != nullptr)
+        {
+            if (controller->initialize (context) != kResultOk)
+            {
+                controller->release();
+                error = "the controller's initialize failed";
+                return false;
+            }
+        }
+        else
+        {
+            error = "no edit controller";
+            return false;
+        }
+        plugin.controller = owned (controller);
+        plugin.controller->setComponentHandler (handler);
+
+        if (! plugin.controllerIsComponent)
+        {
+            plugin.componentPoint = FUnknownPtr<Vst::IConnectionPoint> (plugin.component);
+            plugin.controllerPoint = FUnknownPtr<Vst::IConnectionPoint> (plugin.controller);
+            if (plugin.componentPoint != nullptr && plugin.controllerPoint != nullptr)
+            {
+                plugin.componentPoint->connect (plugin.controllerPoint);
+                plugin.controllerPoint->connect (plugin.componentPoint);
+            }
+        }
+        return true;
+    }
+    error = "the module has no audio effect class";
+    return false;
+}
+
+// The component's state handed to the controller, as a host does after creating both and after each
+// restore.
+void syncController (PluginObjects& plugin)
+{
+    auto stream = owned (new MemoryStream());
+    if (plugin.component->getState (stream) == kResultOk)
+    {
+        rewind (*stream);
+        plugin.controller->setComponentState (stream);
+    }
+}
+} // namespace
+
+//==============================================================================
+int runEditorSession (const EditorOptions& options)
+{
+    std::optional<SavedState> savedState;
+    if (options.stateIn.has_value())
+    {
+        savedState = readSavedState (*options.stateIn);
+        if (! savedState.has_value())
+            return failWith ("cannot read a host state from " + options.stateIn->getFullPathName());
+    }
+
+    // The window first, as a host has it before it loads a plug-in; it takes the view's size below.
+    X11HostWindow window (400, 300, "vantrelo-host");
+    if (! window.isOpen())
+        return failWith (window.errorMessage());
+
+    juce::String error;
+    int exitCode = 0;
+    {
+        Module module (options.bundle, error);
+        if (error.isNotEmpty())
+            return failWith (error);
+
+        auto context = owned (new HostContext());
+        if (FUnknownPtr<IPluginFactory3> factory3 (module.factory); factory3 != nullptr)
+            factory3->setHostContext (context);
+
+        ComponentHandler handler;
+        X11HostWindow::installErrorHandler();
+        {
+            PluginObjects plugin;
+            if (! createPlugin (*module.factory, context, &handler, plugin, error))
+                return failWith (error);
+            syncController (plugin);
+
+            if (savedState.has_value())
+            {
+                if (savedState->component.has_value())
+                {
+                    auto stream = streamOf (*savedState->component);
+                    if (plugin.component->setState (stream) != kResultOk)
+                        return failWith ("the component refused the state in " + options.stateIn->getFullPathName());
+                    rewind (*stream);
+                    plugin.controller->setComponentState (stream);
+                }
+                if (savedState->controller.has_value())
+                    plugin.controller->setState (streamOf (*savedState->controller));
+                std::cout << "restored state: " << options.stateIn->getFullPathName() << std::endl;
+            }
+
+            std::unique_ptr<AudioThread> audio;
+            if (options.audio.has_value())
+            {
+                FUnknownPtr<Vst::IAudioProcessor> processor (plugin.component);
+                if (processor == nullptr)
+                    return failWith ("the component is no audio processor");
+                audio = std::make_unique<AudioThread> (*plugin.component, *processor, options, error);
+                if (error.isNotEmpty())
+                    return failWith (error);
+            }
+
+            auto view = owned (plugin.controller->createView (Vst::ViewType::kEditor));
+            if (view == nullptr)
+                return failWith ("the controller created no \"editor\" view");
+            if (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)
+                return failWith ("the view does not support X11EmbedWindowID");
+            std::cout << "platform type X11EmbedWindowID: supported" << std::endl;
+
+            ViewRect initial;
+            if (view->getSize (&initial) == kResultOk)
+            {
+                std::cout << "view size before attach: " << describe (initial) << std::endl;
+                window.resize (initial.getWidth(), initial.getHeight());
+            }
+
+            PlugFrame frame (window);
+            frame.view = view;
+            view->setFrame (&frame);
+            if (view->attached ((void*) (uintptr_t) window.windowId(), kPlatformTypeX11EmbedWindowID) != kResultOk)
+                return failWith ("the view refused to attach to the window");
+            // The plug-in may have put in an X error handler of its own while attaching.
+            X11HostWindow::installErrorHandler();
+
+            frame.runUntil (Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (options.seconds)));
+            window.sync();
+
+            ViewRect size;
+            if (view->getSize (&size) != kResultOk)
+                return failWith ("the view reports no size");
+            const auto windowBounds = window.currentBounds();
+            std::cout << "view size: " << describe (size) << std::endl;
+            std::cout << "window size: " << windowBounds.getWidth() << "x" << windowBounds.getHeight() << std::endl;
+            std::cout << "resize requests: " << frame.resizeRequests << std::endl;
+            std::cout << "run loop: " << frame.handlersRegistered << " event handler registrations, "
+                      << frame.timersRegistered << " timer registrations" << std::endl;
+            std::cout << "event handler callbacks: " << frame.handlerCalls << std::endl;
+            std::cout << "timer callbacks: " << frame.timerCalls << std::endl;
+
+            if (options.screenshot.has_value())
+            {
+                const auto image = window.grab();
+                if (! image.isValid())
+                    return failWith ("cannot read the window's pixels");
+                if (! writePng (image, *options.screenshot))
+                    return failWith ("cannot write " + options.screenshot->getFullPathName());
+                std::cout << "screenshot: " << image.getWidth() << "x" << image.getHeight() << ", " << countColours (image)
+                          << " colours, " << options.screenshot->getFullPathName() << std::endl;
+            }
+
+            const auto removed = view->removed();
+            std::cout << "removed: " << (removed == kResultOk ? "ok" : "failed") << std::endl;
+            view->setFrame (nullptr);
+            frame.view = nullptr;
+            view = nullptr;
+            window.processPendingEvents();
+
+            if (audio != nullptr)
+            {
+                const auto blocks = audio->blocksProcessed.load();
+                const auto peak = audio->outputPeak.load();
+                audio.reset();
+                std::cout << "audio: " << blocks << " blocks of " << options.blockSize << " samples, output peak " << peak
+                          << std::endl;
+            }
+
+            std::cout << "parameter edits from the plug-in: " << handler.edits.load() << std::endl;
+            std::cout << "left registered after removal: " << frame.handlersLeft() << " event handlers, " << frame.timersLeft()
+                      << " timers" << std::endl;
+            std::cout << "frame references held by the plug-in: " << (frame.references.load() - 1) << std::endl;
+            if (removed != kResultOk || frame.handlersLeft() != 0 || frame.timersLeft() != 0 || frame.references.load() != 1)
+                exitCode = 1;
+        }
+    }
+    std::cout << "unloaded" << std::endl;
+
+    std::cout << "X errors: " << X11HostWindow::errorCount() << std::endl;
+    if (X11HostWindow::errorCount() != 0)
+    {
+        std::cout << "first X error: " << X11HostWindow::firstErrorText() << std::endl;
+        exitCode = 1;
+    }
+    return exitCode;
+}
+} // namespace vantrelo::host

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <optional>
+
+// Shows a VST3 plug-in's editor the way a Linux VST3 host does: the module loaded from the bundle
+// with dlopen, its component and controller created and connected through the VST3 interfaces, the
+// controller's view embedded into an X11 window ("X11EmbedWindowID"), with the host's IPlugFrame and
+// Linux IRunLoop, and the host's own event loop serving the plug-in's file descriptors and timers.
+namespace vantrelo::host
+{
+struct EditorOptions
+{
+    juce::File bundle;
+    // A state saved by a host (`process --state-out`, `make-demo-kit`), restored into the component
+    // and the controller before the view is created.
+    std::optional<juce::File> stateIn;
+    // How long the host's event loop runs with the view attached.
+    double seconds = 2.0;
+    // When set, this audio plays through the plug-in, in a loop, on an audio thread of the host's, in
+    // real time, for as long as the view is open.
+    std::optional<juce::AudioBuffer<float>> audio;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    bool playing = false;
+    // Where the screenshot of the window goes (PNG), taken at the end of the run.
+    std::optional<juce::File> screenshot;
+};
+
+// [message thread] Runs the whole session (load, restore, view, event loop, screenshot, removal,
+// unload) and prints what it saw, one fact a line, to std::cout. Returns the process's exit code: 0
+// when every step worked, no X error was reported and the plug-in left nothing registered with the
+// host's run loop.
+int runEditorSession (const EditorOptions&);
+} // namespace vantrelo::host

@@ -1,0 +1,185 @@
+#include "X11HostWindow.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <atomic>
+#include <bit>
+
+namespace vantrelo::host
+{
+namespace
+{
+std::atomic<int> errorsSeen { 0 };
+
+// The first error, kept as numbers: an error handler must not send requests, so the text is looked up
+// later.
+struct FirstError
+{
+    std::atomic<bool> kept { false };
+    int errorCode = 0, requestCode = 0, minorCode = 0;
+    unsigned long resourceId = 0;
+} firstError;
+
+int countError (Display*, XErrorEvent* event)
+{
+    if (errorsSeen.fetch_add (1) == 0)
+    {
+        firstError.errorCode = event->error_code;
+        firstError.requestCode = event->request_code;
+        firstError.minorCode = event->minor_code;
+        firstError.resourceId = event->resourceid;
+        firstError.kept = true;
+    }
+    return 0; // carry on, as Xlib's default handler (which exits the process) would not
+}
+
+// A channel value of a pixel: the bits of one colour mask, scaled to 0..255.
+uint8_t channel (unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    const auto shift = std::countr_zero (mask);
+    const auto bits = std::popcount (mask);
+    const auto value = (pixel & mask) >> shift;
+    const auto maximum = (1ul << bits) - 1ul;
+    return (uint8_t) ((value * 255ul + maximum / 2ul) / maximum);
+}
+} // namespace
+
+struct X11HostWindow::Impl
+{
+    Display* display = nullptr;
+    Window window = 0;
+    juce::String error;
+
+    // Blocks until an event of the given type for the window arrives (the others stay queued).
+    void waitFor (int type)
+    {
+        XEvent event;
+        XWindowEvent (display, window, StructureNotifyMask, &event);
+        while (event.type != type)
+            XWindowEvent (display, window, StructureNotifyMask, &event);
+    }
+};
+
+X11HostWindow::X11HostWindow (int width, int height, const juce::String& title) : impl (std::make_unique<Impl>())
+{
+    // A host's connections may be used from more than one thread; Xlib needs to know before the first.
+    XInitThreads();
+    installErrorHandler();
+
+    impl->display = XOpenDisplay (nullptr);
+    if (impl->display == nullptr)
+    {
+        impl->error = "cannot open the X display (is DISPLAY set?)";
+        return;
+    }
+
+    // The atoms that a desktop's window manager defines (ICCCM and EWMH). JUCE's windows look these
+    // up without creating them and use them as they are: on an X server without a window manager
+    // (Xvfb) they are missing, and every property request that names one is a BadAtom error.
+    // Defining them here gives the plug-in the display it meets on a desktop.
+    for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_PING",
+                        "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+        XInternAtom (impl->display, name, False);
+
+    const auto screen = DefaultScreen (impl->display);
+    impl->window = XCreateSimpleWindow (impl->display, RootWindow (impl->display, screen), 0, 0,
+                                        (unsigned int) juce::jmax (1, width), (unsigned int) juce::jmax (1, height), 0,
+                                        BlackPixel (impl->display, screen), BlackPixel (impl->display, screen));
+    XStoreName (impl->display, impl->window, title.toRawUTF8());
+    // A window manager closes the window by asking, not by killing the connection.
+    auto deleteWindow = XInternAtom (impl->display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols (impl->display, impl->window, &deleteWindow, 1);
+    XSelectInput (impl->display, impl->window, StructureNotifyMask | ExposureMask);
+    XMapWindow (impl->display, impl->window);
+    impl->waitFor (MapNotify);
+}
+
+X11HostWindow::~X11HostWindow()
+{
+    if (impl->display == nullptr)
+        return;
+    if (impl->window != 0)
+        XDestroyWindow (impl->display, impl->window);
+    XCloseDisplay (impl->display);
+}
+
+bool X11HostWindow::isOpen() const noexcept { return impl->display != nullptr && impl->window != 0; }
+
+juce::String X11HostWindow::errorMessage() const { return impl->error; }
+
+uint64_t X11HostWindow::windowId() const noexcept { return (uint64_t) impl->window; }
+
+int X11HostWindow::connectionFd() const noexcept { return impl->display != nullptr ? ConnectionNumber (impl->display) : -1; }
+
+void X11HostWindow::resize (int width, int height)
+{
+    XResizeWindow (impl->display, impl->window, (unsigned int) juce::jmax (1, width), (unsigned int) juce::jmax (1, height));
+    XSync (impl->display, False);
+}
+
+juce::Rectangle<int> X11HostWindow::currentBounds() const
+{
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (impl->display, impl->window, &attributes) == 0)
+        return {};
+    return { attributes.x, attributes.y, attributes.width, attributes.height };
+}
+
+int X11HostWindow::processPendingEvents()
+{
+    int handled = 0;
+    while (XPending (impl->display) > 0)
+    {
+        XEvent event;
+        XNextEvent (impl->display, &event);
+        ++handled; // Nothing to redraw: the window's own area is the plug-in's view.
+    }
+    return handled;
+}
+
+void X11HostWindow::sync() { XSync (impl->display, False); }
+
+juce::Image X11HostWindow::grab()
+{
+    const auto bounds = currentBounds();
+    if (bounds.isEmpty())
+        return {};
+
+    auto* image = XGetImage (impl->display, impl->window, 0, 0, (unsigned int) bounds.getWidth(),
+                             (unsigned int) bounds.getHeight(), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {};
+
+    juce::Image result (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false, juce::SoftwareImageType());
+    {
+        juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < bounds.getHeight(); ++y)
+        {
+            for (int x = 0; x < bounds.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel (image, x, y);
+                pixels.setPixelColour (x, y, juce::Colour (channel (pixel, image->red_mask), channel (pixel, image->green_mask),
+                                                           channel (pixel, image->blue_mask)));
+            }
+        }
+    }
+    XDestroyImage (image);
+    return result;
+}
+
+void X11HostWindow::installErrorHandler() { XSetErrorHandler (countError); }
+
+int X11HostWindow::errorCount() noexcept { return errorsSeen.load(); }
+
+juce::String X11HostWindow::firstErrorText()
+{
+    if (! firstError.kept)
+        return {};
+    // Numbers only: the connection that got the error may be closed by now.
+    return "error code " + juce::String (firstError.errorCode) + ", request " + juce::String (firstError.requestCode) + "."
+           + juce::String (firstError.minorCode) + ", resource 0x" + juce::String::toHexString ((juce::int64) firstError.resourceId);
+}
+} // namespace vantrelo::host

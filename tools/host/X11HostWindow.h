@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace vantrelo::host
+{
+// A top-level X11 window that a plug-in view is embedded into ("X11EmbedWindowID"), on a connection
+// of its own to the display named by $DISPLAY. Xlib's types stay inside the implementation, so that
+// its macros (None, Bool, Status, ...) never meet the VST3 SDK's or JUCE's names.
+//
+// Every member runs on the one thread that created the window: the host's message thread.
+class X11HostWindow final
+{
+public:
+    // [message thread] Opens the display and a mapped window of the given size at the screen's
+    // top-left corner, and waits until the server has mapped it. Defines the window-state atoms a
+    // window manager would (for a display without one), so open it before the plug-in makes its view.
+    // Counts X errors from here on (of every connection in the process: Xlib's error handler is
+    // process-wide). isOpen() tells whether it worked; errorMessage() why not.
+    X11HostWindow (int width, int height, const juce::String& title);
+
+    // [message thread] Destroys the window and closes the connection.
+    ~X11HostWindow();
+
+    // [message thread]
+    bool isOpen() const noexcept;
+    // [message thread]
+    juce::String errorMessage() const;
+
+    // [message thread] The window's id, as "X11EmbedWindowID" hands it to a view.
+    uint64_t windowId() const noexcept;
+
+    // [message thread] The file descriptor of the host's own connection, to wait on with poll.
+    int connectionFd() const noexcept;
+
+    // [message thread] Resizes the window and waits until the server has done it.
+    void resize (int width, int height);
+
+    // [message thread] The window's size as the server has it now.
+    juce::Rectangle<int> currentBounds() const;
+
+    // [message thread] Reads and handles every event queued on the host's connection; returns how
+    // many there were.
+    int processPendingEvents();
+
+    // [message thread] Waits until the server has handled every request sent so far, on this
+    // connection.
+    void sync();
+
+    // [message thread] The window's pixels as they are on screen now (the embedded view's window
+    // included), as an RGB image of the window's size. An invalid image when the server refused.
+    juce::Image grab();
+
+    // [message thread] (Re)installs the host's X error handler. A plug-in that installs its own
+    // handler when its view is attached replaces the host's; calling this afterwards takes it back,
+    // so errors keep being counted.
+    static void installErrorHandler();
+
+    // [any thread] The number of X errors reported since the first window opened, and the text of the
+    // first one.
+    static int errorCount() noexcept;
+    // [message thread]
+    static juce::String firstErrorText();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+} // namespace vantrelo::host
