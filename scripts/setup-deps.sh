@@ -13,7 +13,7 @@ VST3SDK_UPSTREAM="3.7.10.14+~4.13.3"
 
 APT_PACKAGES=(
     build-essential g++ cmake ninja-build pkg-config ccache dpkg-dev xz-utils
-    libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
+    libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
     libfreetype-dev libfontconfig1-dev zlib1g-dev libpng-dev libjpeg-dev libflac-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils
     curl ca-certificates gnupg sox lame aubio-tools

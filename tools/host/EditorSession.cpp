@@ -15,12 +15,15 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <dlfcn.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <iostream>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -189,7 +192,7 @@ public:
         if (handler == nullptr || fd < 0)
             return kInvalidArgument;
         handler->addRef();
-        handlers.push_back ({ handler, fd, nextId++ });
+        handlers.push_back ({ handler, fd, nextId++, isXConnection (fd) });
         ++handlersRegistered;
         return kResultTrue;
     }
@@ -255,7 +258,10 @@ public:
     std::atomic<int> references { 1 }; // the host's own
     int resizeRequests = 0;
     int handlersRegistered = 0, timersRegistered = 0;
-    int64_t handlerCalls = 0, timerCalls = 0;
+    // Calls of event handlers for the plug-in's connections to the X server, and for its other
+    // descriptors (a JUCE plug-in's message queue, through which its timers and messages arrive).
+    int64_t xConnectionCalls = 0, otherDescriptorCalls = 0;
+    int64_t timerCalls = 0;
 
     size_t handlersLeft() const noexcept { return handlers.size(); }
     size_t timersLeft() const noexcept { return timers.size(); }
@@ -266,7 +272,22 @@ private:
         Linux::IEventHandler* handler;
         int fd;
         uint64_t id;
+        bool xConnection;
     };
+
+    // Whether a descriptor is a connection to the X server (a socket whose peer is one of the
+    // server's sockets in /tmp/.X11-unix), rather than, say, the plug-in's message queue.
+    static bool isXConnection (int fd)
+    {
+        sockaddr_un peer {};
+        socklen_t length = sizeof (peer);
+        if (getpeername (fd, reinterpret_cast<sockaddr*> (&peer), &length) != 0 || peer.sun_family != AF_UNIX
+            || length <= offsetof (sockaddr_un, sun_path))
+            return false;
+        // An abstract socket's name starts with a zero byte.
+        const std::string_view path (peer.sun_path, length - offsetof (sockaddr_un, sun_path));
+        return path.find ("/tmp/.X11-unix/") != std::string_view::npos;
+    }
     struct Timer
     {
         Linux::ITimerHandler* handler;
@@ -306,7 +327,7 @@ private:
                 auto* handler = h.handler;
                 const auto fd = h.fd;
                 handler->addRef();
-                ++handlerCalls;
+                ++(h.xConnection ? xConnectionCalls : otherDescriptorCalls);
                 handler->onFDIsSet (fd);
                 handler->release();
                 return;
@@ -766,7 +787,9 @@ int runEditorSession (const EditorOptions& options)
             std::cout << "resize requests: " << frame.resizeRequests << std::endl;
             std::cout << "run loop: " << frame.handlersRegistered << " event handler registrations, "
                       << frame.timersRegistered << " timer registrations" << std::endl;
-            std::cout << "event handler callbacks: " << frame.handlerCalls << std::endl;
+            std::cout << "event handler callbacks: " << frame.xConnectionCalls + frame.otherDescriptorCalls << " ("
+                      << frame.xConnectionCalls << " for X connections, " << frame.otherDescriptorCalls
+                      << " for other descriptors)" << std::endl;
             std::cout << "timer callbacks: " << frame.timerCalls << std::endl;
 
             if (options.screenshot.has_value())

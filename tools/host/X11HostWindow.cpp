@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 #include <atomic>
 #include <bit>
@@ -93,6 +94,15 @@ X11HostWindow::X11HostWindow (int width, int height, const juce::String& title) 
     auto deleteWindow = XInternAtom (impl->display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols (impl->display, impl->window, &deleteWindow, 1);
     XSelectInput (impl->display, impl->window, StructureNotifyMask | ExposureMask);
+
+    // The window and everything inside it are drawn into storage of their own (Composite's automatic
+    // redirection), which the server still shows on screen as usual: the screenshot reads that
+    // storage, so it holds the window's pixels even where other windows cover it (hosts side by side
+    // on one display, every window at its top-left corner). Without it those parts would be undefined.
+    int eventBase = 0, errorBase = 0, major = 0, minor = 4;
+    if (XCompositeQueryExtension (impl->display, &eventBase, &errorBase) && XCompositeQueryVersion (impl->display, &major, &minor))
+        XCompositeRedirectWindow (impl->display, impl->window, CompositeRedirectAutomatic);
+
     XMapWindow (impl->display, impl->window);
     impl->waitFor (MapNotify);
 }
@@ -148,6 +158,7 @@ juce::Image X11HostWindow::grab()
     if (bounds.isEmpty())
         return {};
 
+    // A redirected window's pixels come from its own storage; without it, from the screen.
     auto* image = XGetImage (impl->display, impl->window, 0, 0, (unsigned int) bounds.getWidth(),
                              (unsigned int) bounds.getHeight(), AllPlanes, ZPixmap);
     if (image == nullptr)

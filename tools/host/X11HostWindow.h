@@ -50,8 +50,11 @@ public:
     // connection.
     void sync();
 
-    // [message thread] The window's pixels as they are on screen now (the embedded view's window
-    // included), as an RGB image of the window's size. An invalid image when the server refused.
+    // [message thread] The window's pixels now (the embedded view's window included), as an RGB image
+    // of the window's size. With the server's Composite extension (Xvfb and every desktop server have
+    // it) the window is drawn into storage of its own, and these are its pixels even where other
+    // windows cover it; without it, what the screen shows of the window. An invalid image when the
+    // server refused.
     juce::Image grab();
 
     // [message thread] (Re)installs the host's X error handler. A plug-in that installs its own

@@ -1,0 +1,169 @@
+// The plug-in's editor shown by the headless host the way a Linux VST3 host shows it: the view embedded
+// in an X11 window, the host's run loop serving the plug-in's descriptors and timers, a screenshot of
+// the window, then the view removed and the module unloaded. Needs an X display (scripts/test.sh runs
+// the tests under xvfb-run).
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace
+{
+const juce::File bundle { VANTRELO_BUNDLE_PATH };
+const juce::File host { VANTRELO_HOST_PATH };
+
+// The editor's size at each UI scale preset. These are the sizes of the editor the plug-in has now,
+// JUCE's generic parameter editor, which keeps one size whatever the preset. The plug-in's own
+// editor replaces them: 700 x 400 at 100 %, 1050 x 600 at 150 % and 1400 x 800 at 200 %.
+struct ScaleCase
+{
+    int preset;
+    int width, height;
+};
+void PrintTo (const ScaleCase& c, std::ostream* out)
+{
+    *out << "preset " << c.preset << ", " << c.width << " x " << c.height;
+}
+
+const ScaleCase scaleCases[] = {
+    { 0, 428, 400 },
+    { 1, 428, 400 },
+    { 2, 428, 400 },
+};
+
+// How long each run keeps the editor open, and the fewest calls the host must make into the plug-in's
+// run-loop handlers in that time. JUCE's timers (the editor's refresh timer among them) reach the
+// plug-in's message thread as messages on the descriptor it registers with the host's run loop, so a
+// host that never served it would make none; the generic editor's own timer alone ticks ten times a
+// second.
+constexpr double secondsOpen = 1.5;
+constexpr int fewestRunLoopCalls = 10;
+
+struct HostRun
+{
+    int exitCode = -1;
+    juce::String output;
+    std::map<juce::String, juce::String> facts; // "name: value" lines of the output
+
+    juce::String operator[] (const juce::String& name) const
+    {
+        auto it = facts.find (name);
+        return it == facts.end() ? juce::String() : it->second;
+    }
+};
+
+HostRun runHost (const juce::StringArray& arguments)
+{
+    HostRun run;
+    juce::ChildProcess process;
+    juce::StringArray command { host.getFullPathName() };
+    command.addArray (arguments);
+    if (! process.start (command))
+        return run;
+    run.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    run.exitCode = (int) process.getExitCode();
+    for (const auto& line : juce::StringArray::fromLines (run.output))
+        if (line.contains (": "))
+            run.facts[line.upToFirstOccurrenceOf (": ", false, false)] = line.fromFirstOccurrenceOf (": ", false, false);
+    return run;
+}
+
+// "428x400" as a rectangle of that size.
+juce::Rectangle<int> parseSize (const juce::String& text)
+{
+    return { text.upToFirstOccurrenceOf ("x", false, false).getIntValue(), text.fromFirstOccurrenceOf ("x", false, false).getIntValue() };
+}
+
+int distinctColours (const juce::Image& image)
+{
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    return (int) colours.size();
+}
+
+// The checks every editor run must pass: the view attached, sized and painted, the plug-in's timers
+// driven by the host's loop, and everything given back at the end.
+void expectCleanEditorRun (const HostRun& run, const juce::File& screenshot, juce::Rectangle<int> expectedSize)
+{
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (run["platform type X11EmbedWindowID"], "supported");
+
+    const auto viewSize = parseSize (run["view size"]);
+    EXPECT_EQ (viewSize, expectedSize) << run.output;
+    EXPECT_EQ (parseSize (run["window size"]), viewSize) << "the host's window follows the view's size";
+
+    const auto image = juce::ImageFileFormat::loadFrom (screenshot);
+    ASSERT_TRUE (image.isValid()) << screenshot.getFullPathName() << "\n" << run.output;
+    EXPECT_EQ (image.getBounds(), viewSize);
+    EXPECT_GT (distinctColours (image), 16) << "the screenshot shows a painted editor, not a blank window";
+
+    const auto runLoopCalls = run["event handler callbacks"].getIntValue() + run["timer callbacks"].getIntValue();
+    EXPECT_GE (runLoopCalls, fewestRunLoopCalls) << run.output;
+
+    EXPECT_EQ (run["removed"], "ok");
+    EXPECT_EQ (run["left registered after removal"], "0 event handlers, 0 timers");
+    EXPECT_EQ (run["frame references held by the plug-in"], "0");
+    EXPECT_TRUE (run.output.contains ("\nunloaded\n")) << run.output;
+    EXPECT_EQ (run["X errors"], "0") << run.output;
+}
+
+class EditorWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display: run the tests under xvfb-run, as scripts/test.sh does";
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("vantrelo-editor-window-" + juce::Uuid().toString());
+};
+
+class EditorWindowAtScale : public EditorWindow, public ::testing::WithParamInterface<ScaleCase>
+{
+};
+
+TEST_P (EditorWindowAtScale, OpensPaintsAndClosesCleanly)
+{
+    const auto scale = GetParam();
+    const auto screenshot = folder.getChildFile ("editor.png");
+    const auto run = runHost ({ "editor", bundle.getFullPathName(), "--scale", juce::String (scale.preset), "--seconds",
+                                juce::String (secondsOpen), "--screenshot", screenshot.getFullPathName() });
+
+    EXPECT_TRUE (run["ui scale preset"].startsWith (juce::String (scale.preset) + " ")) << run.output;
+    expectCleanEditorRun (run, screenshot, { scale.width, scale.height });
+}
+
+INSTANTIATE_TEST_SUITE_P (Presets, EditorWindowAtScale, ::testing::ValuesIn (scaleCases),
+                          [] (const auto& info) { return "preset" + std::to_string (info.param.preset); });
+
+// A saved kit restored before the view opens, and the host's audio thread playing hits through it for
+// as long as the editor is open: the kit sounds, and the editor opens and closes as cleanly.
+TEST_F (EditorWindow, ShowsARestoredKitWhileAudioPlays)
+{
+    const auto kit = folder.getChildFile ("kit");
+    const auto made = runHost ({ "make-demo-kit", kit.getFullPathName() });
+    ASSERT_EQ (made.exitCode, 0) << made.output;
+
+    const auto screenshot = folder.getChildFile ("editor.png");
+    const auto run = runHost ({ "editor", bundle.getFullPathName(), "--scale", "0", "--seconds", juce::String (secondsOpen),
+                                "--state-in", kit.getChildFile ("demo-kit.state").getFullPathName(), "--generate", "clicks",
+                                "--playing", "--screenshot", screenshot.getFullPathName() });
+
+    EXPECT_TRUE (run["restored state"].isNotEmpty()) << run.output;
+    // "N blocks of 512 samples, output peak P"
+    const auto audio = run["audio"];
+    EXPECT_GT (audio.getIntValue(), 0) << run.output;
+    EXPECT_GT (audio.fromLastOccurrenceOf ("output peak ", false, false).getFloatValue(), 0.0f)
+        << "the restored kit plays on the clicks' hits: " << run.output;
+    expectCleanEditorRun (run, screenshot, { scaleCases[0].width, scaleCases[0].height });
+}
+} // namespace
