@@ -116,7 +116,8 @@ tresult handOut (Interface* object, void** obj)
 
 //==============================================================================
 // The SDK's host application under this host's name. It creates the messages and attribute lists a
-// plug-in asks for.
+// plug-in asks for. It counts no references (addRef and release do nothing): the host owns it, and it
+// outlives the module.
 class HostContext final : public Vst::HostApplication
 {
 public:
@@ -710,20 +711,20 @@ int runEditorSession (const EditorOptions& options)
 
     juce::String error;
     int exitCode = 0;
+    HostContext context;
     {
         Module module (options.bundle, error);
         if (error.isNotEmpty())
             return failWith (error);
 
-        auto context = owned (new HostContext());
         if (FUnknownPtr<IPluginFactory3> factory3 (module.factory); factory3 != nullptr)
-            factory3->setHostContext (context);
+            factory3->setHostContext (&context);
 
         ComponentHandler handler;
         X11HostWindow::installErrorHandler();
         {
             PluginObjects plugin;
-            if (! createPlugin (*module.factory, context, &handler, plugin, error))
+            if (! createPlugin (*module.factory, &context, &handler, plugin, error))
                 return failWith (error);
             syncController (plugin);
 
