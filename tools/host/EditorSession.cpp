@@ -130,7 +130,7 @@ public:
 };
 
 // Parameter edits the plug-in's controller reports (an editor's knob turned, a value set by the
-// editor itself). The plug-in's processor already holds the value; the host counts them.
+// editor itself). The plug-in's processor already holds the value; the host counts them. [any thread]
 class ComponentHandler final : public Vst::IComponentHandler
 {
 public:
@@ -159,7 +159,9 @@ public:
 
 //==============================================================================
 // The frame a view lives in, and the Linux run loop the plug-in finds through it. The host owns it
-// (it outlives every view); the reference count only tells whether the plug-in still holds it.
+// (it outlives every view); the reference count only tells whether the plug-in still holds it. Every
+// member runs on the host's message thread, the thread that runs the loop: a plug-in registers and
+// asks for resizes from its UI thread, which on Linux is the host's.
 class PlugFrame final : public IPlugFrame, public Linux::IRunLoop
 {
 public:
