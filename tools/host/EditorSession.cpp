@@ -756,6 +756,7 @@ int runEditorSession (const EditorOptions& options)
                     return failWith (error);
             }
 
+            PlugFrame frame (window);
             auto view = owned (plugin.controller->createView (Vst::ViewType::kEditor));
             if (view == nullptr)
                 return failWith ("the controller created no \"editor\" view");
@@ -770,11 +771,17 @@ int runEditorSession (const EditorOptions& options)
                 window.resize (initial.getWidth(), initial.getHeight());
             }
 
-            PlugFrame frame (window);
             frame.view = view;
             view->setFrame (&frame);
             if (view->attached ((void*) (uintptr_t) window.windowId(), kPlatformTypeX11EmbedWindowID) != kResultOk)
                 return failWith ("the view refused to attach to the window");
+            // A failure below still detaches the view before it is released.
+            bool viewRemoved = false;
+            const juce::ErasedScopeGuard removeOnFailure ([&]
+            {
+                if (! viewRemoved)
+                    view->removed();
+            });
             // The plug-in may have put in an X error handler of its own while attaching.
             X11HostWindow::installErrorHandler();
 
@@ -807,6 +814,7 @@ int runEditorSession (const EditorOptions& options)
             }
 
             const auto removed = view->removed();
+            viewRemoved = true;
             std::cout << "removed: " << (removed == kResultOk ? "ok" : "failed") << std::endl;
             view->setFrame (nullptr);
             frame.view = nullptr;
