@@ -139,6 +139,8 @@ TEST_P (EditorWindowAtScale, OpensPaintsAndClosesCleanly)
                                 juce::String (secondsOpen), "--screenshot", screenshot.getFullPathName() });
 
     EXPECT_TRUE (run["ui scale preset"].startsWith (juce::String (scale.preset) + " ")) << run.output;
+    EXPECT_EQ (run["ui scale preset in the plug-in's state"], juce::String (scale.preset))
+        << "the plug-in took the preset from the settings file the host wrote";
     expectCleanEditorRun (run, screenshot, { scale.width, scale.height });
 }
 

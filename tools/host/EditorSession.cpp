@@ -682,6 +682,16 @@ bool createPlugin (IPluginFactory& factory, FUnknown* context, Vst::IComponentHa
     return false;
 }
 
+// The UI scale preset the plug-in saves in its state ("uiScalePreset" of its state document), or -1.
+int savedUiScalePreset (Vst::IComponent& component)
+{
+    auto stream = owned (new MemoryStream());
+    if (component.getState (stream) != kResultOk)
+        return -1;
+    const auto document = juce::AudioProcessor::getXmlFromBinary (stream->getData(), (int) stream->getSize());
+    return document != nullptr ? document->getIntAttribute ("uiScalePreset", -1) : -1;
+}
+
 // The component's state handed to the controller, as a host does after creating both and after each
 // restore.
 void syncController (PluginObjects& plugin)
@@ -830,6 +840,7 @@ int runEditorSession (const EditorOptions& options)
                           << std::endl;
             }
 
+            std::cout << "ui scale preset in the plug-in's state: " << savedUiScalePreset (*plugin.component) << std::endl;
             std::cout << "parameter edits from the plug-in: " << handler.edits.load() << std::endl;
             std::cout << "left registered after removal: " << frame.handlersLeft() << " event handlers, " << frame.timersLeft()
                       << " timers" << std::endl;

@@ -229,7 +229,8 @@ class TemporarySettings final
 public:
     // [message thread]
     explicit TemporarySettings (int uiScalePreset)
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vantrelo-host-settings", "", false))
+        // A name of its own: hosts running side by side never share (and delete) each other's folder.
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vantrelo-host-settings-" + juce::Uuid().toString()))
     {
         const auto file = folder.getChildFile (UserSettings::vendorFolderName)
                               .getChildFile (UserSettings::productFolderName)
