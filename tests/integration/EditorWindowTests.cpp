@@ -14,9 +14,8 @@ namespace
 const juce::File bundle { VANTRELO_BUNDLE_PATH };
 const juce::File host { VANTRELO_HOST_PATH };
 
-// The editor's size at each UI scale preset. These are the sizes of the editor the plug-in has now,
-// JUCE's generic parameter editor, which keeps one size whatever the preset. The plug-in's own
-// editor replaces them: 700 x 400 at 100 %, 1050 x 600 at 150 % and 1400 x 800 at 200 %.
+// The editor's size at each UI scale preset (100, 150 and 200 %), as the view reports it and the
+// host's window takes it.
 struct ScaleCase
 {
     int preset;
@@ -28,18 +27,18 @@ void PrintTo (const ScaleCase& c, std::ostream* out)
 }
 
 const ScaleCase scaleCases[] = {
-    { 0, 428, 400 },
-    { 1, 428, 400 },
-    { 2, 428, 400 },
+    { 0, 700, 400 },
+    { 1, 1050, 600 },
+    { 2, 1400, 800 },
 };
 
 // How long each run keeps the editor open, and the fewest calls the host must make into the plug-in's
 // run-loop handlers in that time. JUCE's timers (the editor's refresh timer among them) reach the
 // plug-in's message thread as messages on the descriptor it registers with the host's run loop, so a
-// host that never served it would make none; the generic editor's own timer alone ticks ten times a
-// second.
+// host that never served it would make none; the editor's 16 ms refresh timer alone ticks about ninety
+// times in the run, and a third of that leaves room for a busy machine.
 constexpr double secondsOpen = 1.5;
-constexpr int fewestRunLoopCalls = 10;
+constexpr int fewestRunLoopCalls = 30;
 
 struct HostRun
 {
