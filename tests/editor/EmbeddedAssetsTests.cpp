@@ -85,9 +85,8 @@ TEST (EmbeddedLoaders, NoDataOrUndecodableDataGivesNothing)
     int backgroundSize = 0;
     const auto* background = getNamedResource ("bg_main4x_png", backgroundSize);
     ASSERT_NE (background, nullptr);
-    // Damaged PNG data is left out: JUCE's PNG reader, built on Debian's libpng, returns from its error
-    // handler into a stack frame that has gone and crashes on it.
     const char garbage[] = "GIF89 neither an image nor <svg> but text";
+    const char damagedPng[] = "\x89PNG\r\n\x1a\n and then no chunk at all";
     const char truncatedSvg[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><path d=\"M0 0L";
 
     struct Case
@@ -101,6 +100,9 @@ TEST (EmbeddedLoaders, NoDataOrUndecodableDataGivesNothing)
         { "no bytes", background, 0 },
         { "a negative size", background, -1 },
         { "garbage", garbage, (int) sizeof (garbage) - 1 },
+        { "a PNG signature and garbage", damagedPng, (int) sizeof (damagedPng) - 1 },
+        { "the background cut short in its header", background, 24 },
+        { "the background cut short in its pixels", background, backgroundSize / 2 },
         { "an unfinished SVG", truncatedSvg, (int) sizeof (truncatedSvg) - 1 },
     };
 
