@@ -25,4 +25,8 @@ std::unique_ptr<juce::Drawable> loadRecolouredDrawable (const void* data, int si
 // [message thread] Registers the embedded Inter Regular and Bold once per process (again after a JUCE
 // shutdown and re-initialisation) and makes "Inter" the default sans-serif typeface.
 void registerEmbeddedFonts();
+
+// [message thread] The embedded typeface that registerEmbeddedFonts made, Regular or Bold; null before it ran
+// since JUCE was (re-)initialised, and when the typeface could not be created.
+juce::Typeface::Ptr getEmbeddedTypeface (bool bold);
 } // namespace vantrelo

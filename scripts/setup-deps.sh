@@ -10,6 +10,7 @@ DEPS_PREFIX="${DEPS_PREFIX:-$HOME/.cache/vantrelo-deps}"
 JUCE_VERSION="8.0.6+ds-2"
 VST3SDK_VERSION="3.7.10.14+~4.13.3-4"
 VST3SDK_UPSTREAM="3.7.10.14+~4.13.3"
+FONTS_INTER_VERSION="4.0~beta7+ds-1"
 
 APT_PACKAGES=(
     build-essential g++ cmake ninja-build pkg-config ccache dpkg-dev xz-utils
@@ -158,7 +159,28 @@ fetch_vst3sdk() {
     cp "$(find "$dir/build" -type f -name validator -perm -u+x | head -n1)" "$bin"
 }
 
+# The Inter typeface that the editor embeds (Regular and Bold, static OpenType), unpacked from bookworm's
+# fonts-inter package into the prefix; it is never installed on the system.
+fetch_fonts() {
+    local dir="$DEPS_PREFIX/fonts-inter-$FONTS_INTER_VERSION"
+    if [ -f "$dir/usr/share/fonts/opentype/inter/Inter-Bold.otf" ]; then log "Inter $FONTS_INTER_VERSION present"; return; fi
+    local work="$DEPS_PREFIX/src/fonts-inter"
+    rm -rf "$work"; mkdir -p "$work"
+    log "downloading fonts-inter $FONTS_INTER_VERSION"
+    # The machine's own sources (bookworm), not the private source index that fetch_juce may have set up.
+    local download=(env -u APT_CONFIG apt-get download -qq -o APT::Sandbox::User=root "fonts-inter=$FONTS_INTER_VERSION")
+    if ! (cd "$work" && "${download[@]}"); then
+        env -u APT_CONFIG apt-get update -qq
+        (cd "$work" && "${download[@]}")
+    fi
+    rm -rf "$dir.tmp"
+    dpkg -x "$work"/fonts-inter_*.deb "$dir.tmp"
+    mv "$dir.tmp" "$dir"
+    rm -rf "$work"
+}
+
 need_apt
+fetch_fonts
 fetch_juce
 patch_juce
 build_juceaide
