@@ -78,11 +78,12 @@ TEST_F (EditorPaint, TheAboutPanelDrawsItsCardAndTextOverTheFadedContent)
     const auto insideCard = card.getPosition() + juce::Point<int> (40, card.getHeight() - 40);
     const auto outsideCard = juce::Point<int> (card.getX() - 20, card.getCentreY());
 
-    // Without artwork the window is black; the card's fill lightens it, the area around it stays black.
-    EXPECT_EQ (closed.getPixelAt (insideCard.x, insideCard.y).getARGB(), 0xff000000u);
-    EXPECT_NE (open.getPixelAt (insideCard.x, insideCard.y).getARGB(), 0xff000000u);
-    EXPECT_GT (open.getPixelAt (insideCard.x, insideCard.y).getRed(), open.getPixelAt (insideCard.x, insideCard.y).getBlue());
-    EXPECT_EQ (open.getPixelAt (outsideCard.x, outsideCard.y).getARGB(), 0xff000000u);
+    // The card's warm, light fill lightens the background under it; around the card nothing changes.
+    const auto before = closed.getPixelAt (insideCard.x, insideCard.y);
+    const auto after = open.getPixelAt (insideCard.x, insideCard.y);
+    EXPECT_GT (after.getBrightness(), before.getBrightness() + 0.05f);
+    EXPECT_GT (after.getRed() - before.getRed(), after.getBlue() - before.getBlue());
+    EXPECT_EQ (open.getPixelAt (outsideCard.x, outsideCard.y).getARGB(), closed.getPixelAt (outsideCard.x, outsideCard.y).getARGB());
 
     // Text rows: some pixels of the card's middle band are lighter than its fill.
     const auto fill = open.getPixelAt (insideCard.x, insideCard.y).getBrightness();
