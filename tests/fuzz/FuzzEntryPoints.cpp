@@ -273,8 +273,9 @@ std::vector<std::shared_ptr<NewProjectAudioProcessor::SampleLayer>> heldSamples 
     return samples;
 }
 
-// The state entry's processor, built and prepared once per process (building one took a third of an
-// input's time) and used by every input, each of which finds it where a fresh prepared instance starts.
+// The state entry's processor, built and prepared once per process (building the two processors that
+// each input used to build took a third of its time) and used by every input, each of which finds it
+// where a fresh prepared instance starts.
 class StateBench
 {
 public:
