@@ -8,14 +8,16 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace vantrelo::fuzz
@@ -137,16 +139,16 @@ constexpr double stateRate = 44100.0;
 constexpr int stateBlockSize = 512;
 
 // The fuzz targets' build (tests/fuzz/CMakeLists.txt) sets VANTRELO_FUZZING. There the state entry
-// processes only the instance that restored the input, and for three blocks (a hit, its sample playing
-// after the latency of 1023 samples, and a second hit): processing under the sanitizers is most of an
-// input's cost, and the fuzzer tries several times as many inputs a second. The tests' replay of the
-// committed inputs processes both instances for six blocks.
+// processes the instance only after it restored the input, and for three blocks (a hit, its sample
+// playing after the latency of 1023 samples, and a second hit): processing under the sanitizers is much
+// of an input's cost. The tests' replay of the committed inputs processes it for six blocks after each
+// of the two restores.
 #if VANTRELO_FUZZING
 constexpr int stateBlocks = 3;
-constexpr bool processTheSecondInstance = false;
+constexpr bool processAfterTheSecondRestore = false;
 #else
 constexpr int stateBlocks = 6;
-constexpr bool processTheSecondInstance = true;
+constexpr bool processAfterTheSecondRestore = true;
 #endif
 
 std::unique_ptr<NewProjectAudioProcessor> makePreparedProcessor()
@@ -176,15 +178,16 @@ std::vector<float> parameterValues (NewProjectAudioProcessor& p)
     return values;
 }
 
-juce::String differentParameters (NewProjectAudioProcessor& p, const std::vector<float>& expected)
+// The parameters whose values differ between two lists of the instance's parameter values.
+juce::String differentParameters (NewProjectAudioProcessor& p, const std::vector<float>& expected, const std::vector<float>& actual)
 {
     juce::String text;
     const auto params = p.getParameters();
-    if ((size_t) params.size() != expected.size())
+    if ((size_t) params.size() != expected.size() || expected.size() != actual.size())
         return "the number of parameters changed";
 
     for (int i = 0; i < params.size(); ++i)
-        if (const auto value = params[i]->getValue(); ! (std::abs (value - expected[(size_t) i]) <= 1.0e-5f))
+        if (const auto value = actual[(size_t) i]; ! (std::abs (value - expected[(size_t) i]) <= 1.0e-5f))
             text << params[i]->getName (64) << " " << juce::String (expected[(size_t) i], 9) << " -> "
                  << juce::String (value, 9) << "\n";
     return text;
@@ -230,6 +233,7 @@ juce::String textOfState (const juce::MemoryBlock& block)
 // is not finite.
 bool processHits (NewProjectAudioProcessor& p)
 {
+    static const auto hit = makeHit (1, 400, 0.9f);
     const auto channels = std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
     juce::AudioBuffer<float> buffer (channels, stateBlockSize);
     juce::MidiBuffer midi;
@@ -239,18 +243,177 @@ bool processHits (NewProjectAudioProcessor& p)
         buffer.clear();
         if (block % 2 == 0)
             for (int ch = 0; ch < channels; ++ch)
-                buffer.copyFrom (ch, 0, makeHit (1, 400, 0.9f), 0, 0, 400);
+                buffer.copyFrom (ch, 0, hit, 0, 0, hit.getNumSamples());
 
         p.processBlock (buffer, midi);
 
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                if (! std::isfinite (buffer.getSample (ch, i)))
-                    return false;
+        {
+            const auto* samples = buffer.getReadPointer (ch);
+            if (! std::all_of (samples, samples + buffer.getNumSamples(), [] (float x) { return std::isfinite (x); }))
+                return false;
+        }
     }
 
     return true;
 }
+
+// The decoded samples that the instance's cells hold.
+std::vector<std::shared_ptr<NewProjectAudioProcessor::SampleLayer>> heldSamples (NewProjectAudioProcessor& p)
+{
+    std::vector<std::shared_ptr<NewProjectAudioProcessor::SampleLayer>> samples;
+    const std::lock_guard<std::mutex> lock (p.getMatrixMutex());
+
+    for (int slot = 0; slot < NewProjectAudioProcessor::numSlots; ++slot)
+        for (const auto* table : { &p.getSlotMatrix (slot).autoCells, &p.getSlotMatrix (slot).manualCells })
+            for (const auto& cell : *table)
+                if (cell.sample != nullptr)
+                    samples.push_back (cell.sample);
+
+    return samples;
+}
+
+// The state entry's processor, built and prepared once per process (building the two processors that
+// each input used to build took a third of its time) and used by every input, each of which finds it
+// where a fresh prepared instance starts.
+class StateBench
+{
+public:
+    StateBench()
+        : processor (makePreparedProcessor()),
+          freshState (saveState (*processor)),
+          freshFolder (processor->getLastDirectory()),
+          freshDescription (describe (*processor)),
+          freshValues (parameterValues (*processor))
+    {
+    }
+
+    // One input: see restoreState.
+    juce::String run (const uint8_t* data, size_t size)
+    {
+        auto problem = restoreAndCheck (data, size);
+        auto resetProblem = reset();
+        return problem.isNotEmpty() ? problem : resetProblem;
+    }
+
+private:
+    juce::String restoreAndCheck (const uint8_t* data, size_t size)
+    {
+        auto& p = *processor;
+        const auto length = (int) std::min<size_t> (size, (size_t) std::numeric_limits<int>::max());
+
+        p.setStateInformation (data, length);
+        const auto saved = saveState (p);
+        const auto restored = describe (p);
+        const auto restoredValues = parameterValues (p);
+
+        // Most damaged documents change nothing. An input whose saved state is a fresh instance's must
+        // leave the instance as a fresh one: restored into a fresh instance, that state would change
+        // nothing there. Such an input needs no processing and no second restore, which would do what
+        // they did for the first input that left the instance fresh.
+        changed = saved != freshState;
+        if (! changed && freshInputSeen)
+            return compare (restored, restoredValues, freshDescription, freshValues, saved);
+
+        freshInputSeen = freshInputSeen || ! changed;
+
+        if (saved.isEmpty())
+            return "no state saved after the restore";
+
+        if (! processHits (p))
+            return "output not finite after the restore";
+
+        // The saved state is complete: restored into the instance brought back to where a fresh one
+        // starts, it comes back the same. (The bytes may differ: a parameter value out of its range is
+        // saved as it came, and as its clamped value from then on.) The samples stay held meanwhile, as
+        // an undo step would hold them, so that the second restore shares their decoded audio instead
+        // of decoding the same files again.
+        {
+            const auto held = heldSamples (p);
+            if (const auto problem = reset(); problem.isNotEmpty())
+                return problem;
+
+            changed = true;
+            p.setStateInformation (saved.getData(), (int) saved.getSize());
+        }
+
+        if (const auto problem = compare (restored, restoredValues, describe (p), parameterValues (p), saved); problem.isNotEmpty())
+            return problem;
+
+        if (processAfterTheSecondRestore && ! processHits (p))
+            return "output not finite after restoring a saved state";
+
+        return {};
+    }
+
+    // What differs between the instance that saved a state and one that restored it.
+    juce::String compare (const juce::String& restored, const std::vector<float>& restoredValues,
+                          const juce::String& again, const std::vector<float>& againValues, const juce::MemoryBlock& saved)
+    {
+        if (again != restored)
+            return "a saved state restored into a fresh instance comes back differently:\n" + restored + "\n----\n" + again
+                   + "\n---- saved:\n" + textOfState (saved);
+
+        if (const auto values = differentParameters (*processor, restoredValues, againValues); values.isNotEmpty())
+            return "a saved state restored into a fresh instance gives other parameter values:\n" + values
+                   + "---- saved:\n" + textOfState (saved);
+
+        return {};
+    }
+
+    // Brings the instance back to where a fresh prepared one starts: it restores the state that the
+    // instance saved when fresh, unless nothing changed it since, and prepares again (the engine's
+    // detector, voices and delay line back to their start). A complete saved state replaces everything
+    // a restore sets, whatever the inputs before left there (all but the folder, which a state without
+    // one leaves as it was), so the instance must then describe itself as it did when fresh.
+    juce::String reset()
+    {
+        auto& p = *processor;
+        juce::String problem;
+
+        if (changed)
+        {
+            p.setStateInformation (freshState.getData(), (int) freshState.getSize());
+            p.setLastDirectory (freshFolder);
+            changed = false;
+            releaseOlderTables();
+
+            if (const auto now = describe (p); now != freshDescription)
+                problem = "restoring a fresh instance's saved state leaves another state:\n" + freshDescription + "\n----\n" + now;
+            else if (const auto values = differentParameters (p, freshValues, parameterValues (p)); values.isNotEmpty())
+                problem = "restoring a fresh instance's saved state leaves other parameter values:\n" + values;
+        }
+
+        p.prepareToPlay (stateRate, stateBlockSize);
+        return problem;
+    }
+
+    // The audio side keeps the playback tables it took last until it takes others, and a replaced table
+    // is freed only when the next one is published: one block takes the fresh tables, and publishing
+    // them again frees the tables of this input's restores. So the input ends with what it found
+    // allocated (libFuzzer runs again, to look for leaks, every input that ends with more allocations
+    // than it started with).
+    void releaseOlderTables()
+    {
+        juce::AudioBuffer<float> buffer (std::max (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels()), 1);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        processor->processBlock (buffer, midi);
+        processor->rebuildLayerSets();
+    }
+
+    std::unique_ptr<NewProjectAudioProcessor> processor;
+    juce::MemoryBlock freshState;
+    juce::String freshFolder;
+    juce::String freshDescription;
+    std::vector<float> freshValues;
+    bool changed = false;          // since the instance was last fresh
+    bool freshInputSeen = false;   // an input that left the instance fresh was checked in full
+};
+
+// Never deleted in the fuzz targets: libFuzzer ends the process with exit(), after the framework's
+// own shutdown, where a processor could no longer be destroyed.
+StateBench* stateBench = nullptr;
 
 //==============================================================================
 // The bytes of the name target as text: each well-formed UTF-8 sequence gives its character, any other
@@ -384,43 +547,15 @@ const Target* findTarget (const juce::String& name)
 //==============================================================================
 juce::String restoreState (const uint8_t* data, size_t size)
 {
-    const auto length = (int) std::min<size_t> (size, (size_t) std::numeric_limits<int>::max());
+    if (stateBench == nullptr)
+        stateBench = new StateBench();
 
-    juce::MemoryBlock saved;
-    juce::String restored;
-    std::vector<float> restoredValues;
-    {
-        auto p = makePreparedProcessor();
-        p->setStateInformation (data, length);
-        saved = saveState (*p);
-        restored = describe (*p);
-        restoredValues = parameterValues (*p);
+    return stateBench->run (data, size);
+}
 
-        if (saved.isEmpty())
-            return "no state saved after the restore";
-
-        if (! processHits (*p))
-            return "output not finite after the restore";
-    }
-
-    // The saved state is complete: a fresh instance that restores it comes back the same. (The bytes
-    // may differ: a parameter value out of its range is saved as it came, and as its clamped value
-    // from then on.)
-    auto second = makePreparedProcessor();
-    second->setStateInformation (saved.getData(), (int) saved.getSize());
-
-    if (const auto again = describe (*second); again != restored)
-        return "a saved state restored into a fresh instance comes back differently:\n" + restored + "\n----\n" + again
-               + "\n---- saved:\n" + textOfState (saved);
-
-    if (const auto changed = differentParameters (*second, restoredValues); changed.isNotEmpty())
-        return "a saved state restored into a fresh instance gives other parameter values:\n" + changed
-               + "---- saved:\n" + textOfState (saved);
-
-    if (processTheSecondInstance && ! processHits (*second))
-        return "output not finite after restoring a saved state";
-
-    return {};
+void releaseStateProcessor()
+{
+    delete std::exchange (stateBench, nullptr);
 }
 
 juce::String decodeSample (const uint8_t* data, size_t size, const juce::String& extension)

@@ -41,11 +41,20 @@ const juce::Array<Target>& targets();
 // [any thread] The target of that name, or null.
 const Target* findTarget (const juce::String& name);
 
-// [message thread] A fresh prepared processor restores the bytes as a saved state, saves its state,
-// processes a few blocks of drum hits (the output must stay finite), and the saved state restored into
-// another fresh processor must bring back the same parameters, options, link settings and slots (and,
-// except in the fuzz targets' build, its output must stay finite too).
+// [message thread] A prepared processor that is as a fresh one restores the bytes as a saved state and
+// saves its state. When that state is a fresh instance's, the processor must still be as a fresh one
+// (parameters, options, link settings and slots). Otherwise it processes a few blocks of drum hits (the
+// output must stay finite), restores the state it saved when fresh, which must make it a fresh one
+// again, and then the state saved after the input, which must bring back the same parameters, options,
+// link settings and slots (and, except in the fuzz targets' build, output that stays finite too).
+// The processor is built once per process and kept for the inputs after, each of which finds it as a
+// fresh one (see releaseStateProcessor).
 juce::String restoreState (const uint8_t* data, size_t size);
+
+// [message thread] Frees the processor that restoreState keeps between inputs; the next input builds
+// another. The fuzz targets never call it (the process ends with the processor in place); the tests'
+// replay does when it is done.
+void releaseStateProcessor();
 
 // [message thread] The bytes are saved as a file of that extension (".wav", ".aif", ".flac", ".mp3")
 // in this process's scratch folder, validated as a load would, and decoded and analysed at 48 kHz.

@@ -48,6 +48,8 @@ TEST_P (FuzzRegressionTest, EveryCommittedInputIsHandled)
         EXPECT_EQ (target->entry (static_cast<const uint8_t*> (data.getData()), data.getSize()).toStdString(), "")
             << input.getFullPathName();
     }
+
+    fuzz::releaseStateProcessor();
 }
 
 std::string nameOfTarget (const ::testing::TestParamInfo<std::string>& target)

@@ -13,22 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 namespace
 {
 const vantrelo::fuzz::Target* target = nullptr;
-
-// A timer that never runs. Every juce::Timer shares the framework's timer thread, which stops when the
-// last timer is gone: without this one, each processor a state input creates would start that thread and
-// stop it again, and the wait for it to stop was most of the time an input took.
-class IdleTimer final : public juce::Timer
-{
-    void timerCallback() override {}
-};
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // The processor is a timer: it needs the message manager a host provides. Never shut down: libFuzzer
-    // ends the process with exit(), after the framework's own shutdown list is gone.
+    // ends the process with exit(), after the framework's own shutdown list is gone. (The state entry
+    // builds its processor once and keeps it, so no input starts or stops the framework's timer thread.)
     [[maybe_unused]] static const auto* const juce = new juce::ScopedJuceInitialiser_GUI();
-    [[maybe_unused]] static const auto* const timerThreadHolder = new IdleTimer();
     vantrelo::fuzz::prepareProcess();
 
     target = vantrelo::fuzz::findTarget (VANTRELO_FUZZ_TARGET);

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -38,6 +42,85 @@ juce::String writeWav (const TempFolder& folder, const juce::String& name, int c
         EXPECT_EQ (0, ::truncate (file.getFullPathName().toRawUTF8(), (off_t) fileBytes));
     }
     return file.getFullPathName();
+}
+
+// Hand-made files around metadata chunks: a chunk is its four-letter name, its length as the header
+// gives it (the body's own length unless claimedLength says otherwise) and its body.
+struct Chunk
+{
+    const char* name;
+    juce::MemoryBlock body;
+    int64_t claimedLength = -1;
+};
+
+juce::MemoryBlock bytesOf (std::initializer_list<int> bytes)
+{
+    juce::MemoryBlock block;
+    for (const auto b : bytes)
+    {
+        const auto byte = (char) b;
+        block.append (&byte, 1);
+    }
+    return block;
+}
+
+juce::MemoryBlock operator+ (juce::MemoryBlock a, const juce::MemoryBlock& b)
+{
+    a.append (b.getData(), b.getSize());
+    return a;
+}
+
+juce::MemoryBlock textOf (const char* text)
+{
+    return juce::MemoryBlock (text, std::strlen (text));
+}
+
+// A form or RIFF file: its header, then the chunks in order, each padded to an even length.
+juce::MemoryBlock riffFile (bool bigEndian, const char* outer, const char* form, const std::vector<Chunk>& chunks)
+{
+    juce::MemoryOutputStream out;
+    const auto writeLength = [&] (uint32_t length) { bigEndian ? out.writeIntBigEndian ((int) length) : out.writeInt ((int) length); };
+
+    out.write (outer, 4);
+    writeLength (0);
+    out.write (form, 4);
+
+    for (const auto& chunk : chunks)
+    {
+        out.write (chunk.name, 4);
+        writeLength ((uint32_t) (chunk.claimedLength >= 0 ? chunk.claimedLength : (int64_t) chunk.body.getSize()));
+        out << chunk.body;
+        if ((chunk.body.getSize() & 1) != 0)
+            out.writeByte (0);
+    }
+
+    auto block = out.getMemoryBlock();
+    const auto total = (uint32_t) block.getSize() - 8;
+    const uint8_t length[] = { (uint8_t) (total >> 24), (uint8_t) (total >> 16), (uint8_t) (total >> 8), (uint8_t) total };
+    for (int i = 0; i < 4; ++i)
+        block[4 + i] = (char) length[bigEndian ? i : 3 - i];
+    return block;
+}
+
+// Mono 16-bit AIFF at 44.1 kHz of 8 frames of silence, with the chunks between its format and its sound
+// chunk (before) and after the sound chunk (after).
+juce::MemoryBlock aiffWith (const std::vector<Chunk>& before, const std::vector<Chunk>& after)
+{
+    std::vector<Chunk> chunks { { "COMM", bytesOf ({ 0, 1, 0, 0, 0, 8, 0, 16, 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 }) } };
+    chunks.insert (chunks.end(), before.begin(), before.end());
+    juce::MemoryBlock sound (8 + 16, true);
+    chunks.push_back ({ "SSND", sound });
+    chunks.insert (chunks.end(), after.begin(), after.end());
+    return riffFile (true, "FORM", "AIFF", chunks);
+}
+
+// Mono 16-bit PCM WAV at 44.1 kHz of 8 frames of silence, then the chunks.
+juce::MemoryBlock wavWith (const std::vector<Chunk>& after)
+{
+    std::vector<Chunk> chunks { { "fmt ", bytesOf ({ 1, 0, 1, 0, 0x44, 0xac, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0 }) },
+                                { "data", juce::MemoryBlock (16, true) } };
+    chunks.insert (chunks.end(), after.begin(), after.end());
+    return riffFile (false, "RIFF", "WAVE", chunks);
 }
 
 juce::String unreadableMessage (const juce::String& path)
@@ -146,6 +229,62 @@ TEST_F (DamagedSampleFiles, UncompressedFilesAreReadAsFarAsTheirBytesReach)
     EXPECT_EQ (juce::String ("Ready: 1 file."), report.message);
     EXPECT_GE (report.totalDecodedBytes, 2000 * 4);
     EXPECT_LE (report.totalDecodedBytes, 2044 * 4);
+}
+
+// Metadata chunks whose counts or lengths announce more than they hold are read for what they hold: the
+// reader once walked the counts and lengths as given, reading the chunks after them as entries,
+// allocating as much as a length announced (gigabytes), or never finishing at the end of the file.
+TEST_F (DamagedSampleFiles, MetadataChunksAreReadForWhatTheyHold)
+{
+    // A comment: time stamp, marker identifier, text length and text; a marker: identifier, position
+    // and a text counted by its first byte, padded to an even length.
+    const auto comment = bytesOf ({ 0, 0, 0, 1, 0, 0, 0, 2 }) + textOf ("ab");
+    const auto marker = bytesOf ({ 0, 1, 0, 0, 0, 0, 1 }) + textOf ("m");
+    // A label: length, identifier and text; one whose length of 3 leaves no room for its identifier.
+    const auto label = textOf ("labl") + bytesOf ({ 6, 0, 0, 0, 7, 0, 0, 0 }) + textOf ("hi");
+    const auto shortLabel = textOf ("labl") + bytesOf ({ 3, 0, 0, 0 }) + textOf ("xyz") + bytesOf ({ 0 });
+    const auto countOf65535 = bytesOf ({ 0xff, 0xff });
+    const auto instrument = bytesOf ({ 60, 0, 0, 127, 1, 127, 0, 0 }) + juce::MemoryBlock (12, true);
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        std::vector<std::pair<const char*, const char*>> values;  // key, value ("-": absent)
+    } cases[] = {
+        // 65,535 comments announced, two held; the sound chunk after them is not read as comments.
+        { "comments.aif", aiffWith ({ { "COMT", countOf65535 + comment + comment } }, {}),
+          { { "CueNote1Text", "ab" }, { "CueNote2Text", "-" } } },
+        // A comment chunk that claims 4 GiB at the end of the file.
+        { "comments-past-the-end.aif", aiffWith ({}, { { "COMT", countOf65535 + comment, 0xfffffff0 } }),
+          { { "CueNote0Text", "ab" }, { "CueNote1Text", "-" } } },
+        // 65,535 markers announced, one held.
+        { "markers.aif", aiffWith ({ { "MARK", countOf65535 + marker } }, {}),
+          { { "Cue0Identifier", "1" }, { "CueLabel0Text", "m" }, { "Cue1Identifier", "-" } } },
+        // An instrument chunk that claims 4 GiB at the end of the file gives its fields.
+        { "instrument-past-the-end.aif", aiffWith ({}, { { "INST", instrument, 0xffffff00 } }),
+          { { "MidiUnityNote", "60" }, { "HighNote", "127" }, { "HighVelocity", "127" } } },
+        // Labels whose lengths leave no room for their identifier have no text (not the rest of the file).
+        { "labels.wav", wavWith ({ { "LIST", textOf ("adtl") + shortLabel + shortLabel + label } }),
+          { { "CueLabel0Text", "" }, { "CueLabel1Text", "" }, { "CueLabel2Text", "hi" }, { "NumCueLabels", "3" } } },
+        // A list that claims more than the file holds ends with the file.
+        { "labels-past-the-end.wav", wavWith ({ { "LIST", textOf ("adtl") + label, 1000 } }),
+          { { "CueLabel0Text", "hi" }, { "NumCueLabels", "1" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.file (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        const auto reader = sampleReader::openReader (formats, file);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (8, reader->lengthInSamples);
+
+        for (const auto& [key, value] : c.values)
+            EXPECT_EQ (juce::String (value), reader->metadataValues.getValue (key, "-")) << key;
+    }
 }
 
 TEST_F (DamagedSampleFiles, AFewHundredBytesCostMilliseconds)
