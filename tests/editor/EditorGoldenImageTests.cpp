@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
+#include <string>
 
 namespace
 {
@@ -86,14 +87,19 @@ bool writePng (const juce::Image& image, const juce::File& file)
 // pixels within the tolerance but not equal in yellow, pixels beyond it in red.
 struct Comparison
 {
+    int pixels = 0;
     int beyondTolerance = 0;
     int largestDifference = 0;
     juce::Image differences;
+
+    int allowedBeyondTolerance() const { return (int) (mismatchedPixelFraction * pixels); }
+    bool matches() const { return beyondTolerance <= allowedBeyondTolerance(); }
 };
 
 Comparison compare (const juce::Image& actual, const juce::Image& expected)
 {
     Comparison result;
+    result.pixels = actual.getWidth() * actual.getHeight();
     result.differences = juce::Image (juce::Image::RGB, actual.getWidth(), actual.getHeight(), true);
 
     const juce::Image::BitmapData a (actual, juce::Image::BitmapData::readOnly);
@@ -195,16 +201,14 @@ TEST_P (EditorGoldenImage, MatchesItsReferencePicture)
     }
 
     const auto result = compare (actual, expected);
-    const auto pixels = actual.getWidth() * actual.getHeight();
-    const auto allowed = (int) (mismatchedPixelFraction * pixels);
 
-    if (result.beyondTolerance > allowed)
+    if (! result.matches())
     {
         EXPECT_TRUE (writePng (actual, actualFile));
         EXPECT_TRUE (writePng (result.differences, differenceFile));
-        ADD_FAILURE() << result.beyondTolerance << " of " << pixels << " pixels differ from "
+        ADD_FAILURE() << result.beyondTolerance << " of " << result.pixels << " pixels differ from "
                       << golden.getFullPathName() << " by more than " << channelTolerance << " levels (at most "
-                      << allowed << " may; the largest difference is " << result.largestDifference
+                      << result.allowedBeyondTolerance() << " may; the largest difference is " << result.largestDifference
                       << ")\n  actual:     " << actualFile.getFullPathName()
                       << "\n  difference: " << differenceFile.getFullPathName() << " (red: beyond the tolerance)";
     }
@@ -213,18 +217,24 @@ TEST_P (EditorGoldenImage, MatchesItsReferencePicture)
 INSTANTIATE_TEST_SUITE_P (Pictures, EditorGoldenImage, ::testing::ValuesIn (goldenCases),
                           [] (const ::testing::TestParamInfo<GoldenCase>& caseInfo) { return std::string (caseInfo.param.name); });
 
-// The comparison itself: a picture matches itself, and a change beyond the tolerance in more pixels than
-// allowed is found, while small changes or few changed pixels are not.
-TEST (EditorGoldenComparison, FindsChangesBeyondTheToleranceOnly)
+// The comparison itself, on a 50 × 40 picture (of whose 2000 pixels one may be beyond the tolerance): changes
+// within the tolerance match however many pixels they touch, changes beyond it match only in few pixels,
+// and the difference picture marks every changed pixel and leaves the others dark.
+TEST (EditorGoldenComparison, FindsChangesBeyondTheToleranceInMoreThanAFewPixels)
 {
     struct Case
     {
         int changedPixels, by;
         int beyond;
+        bool matches;
     };
 
     const Case cases[] = {
-        { 0, 0, 0 }, { 100, channelTolerance, 0 }, { 100, channelTolerance + 1, 100 }, { 5, 100, 5 },
+        { 0, 0, 0, true },
+        { 300, channelTolerance, 0, true },
+        { 1, 100, 1, true },
+        { 2, 100, 2, false },
+        { 300, channelTolerance + 1, 300, false },
     };
 
     for (const auto& c : cases)
@@ -237,13 +247,17 @@ TEST (EditorGoldenComparison, FindsChangesBeyondTheToleranceOnly)
             changed.setPixelAt (i % 50, i / 50, juce::Colour ((juce::uint8) (0x80 + c.by), 0x60, 0x40));
 
         const auto result = compare (changed, reference);
-        EXPECT_EQ (result.beyondTolerance, c.beyond) << c.changedPixels << " pixels by " << c.by;
-        EXPECT_EQ (result.largestDifference, c.changedPixels > 0 ? c.by : 0) << c.changedPixels << " pixels by " << c.by;
-        // The difference picture marks the changed pixels and leaves the others dark.
-        const auto marked = result.differences.getPixelAt (0, 0);
-        const auto expectedMark = c.by > channelTolerance ? juce::Colours::red : c.by > 0 ? juce::Colours::yellow : marked;
-        EXPECT_EQ (marked.getARGB(), expectedMark.getARGB()) << c.changedPixels << " pixels by " << c.by;
-        EXPECT_LT (result.differences.getPixelAt (49, 39).getBrightness(), 0.3f);
+        const auto trace = std::to_string (c.changedPixels) + " pixels by " + std::to_string (c.by);
+        EXPECT_EQ (result.beyondTolerance, c.beyond) << trace;
+        EXPECT_EQ (result.largestDifference, c.changedPixels > 0 ? c.by : 0) << trace;
+        EXPECT_EQ (result.matches(), c.matches) << trace;
+
+        if (c.changedPixels > 0)
+        {
+            EXPECT_EQ (result.differences.getPixelAt (0, 0), c.by > channelTolerance ? juce::Colours::red : juce::Colours::yellow) << trace;
+        }
+
+        EXPECT_LT (result.differences.getPixelAt (49, 39).getBrightness(), 0.3f) << trace;
     }
 }
 } // namespace
