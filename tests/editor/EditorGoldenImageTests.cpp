@@ -215,7 +215,8 @@ TEST_P (EditorGoldenImage, MatchesItsReferencePicture)
 }
 
 INSTANTIATE_TEST_SUITE_P (Pictures, EditorGoldenImage, ::testing::ValuesIn (goldenCases),
-                          [] (const ::testing::TestParamInfo<GoldenCase>& caseInfo) { return std::string (caseInfo.param.name); });
+                          [] (const ::testing::TestParamInfo<GoldenCase>& caseInfo)
+                          { return std::string (caseInfo.param.name); });
 
 // The comparison itself, on a 50 × 40 picture (of whose 2000 pixels one may be beyond the tolerance): changes
 // within the tolerance match however many pixels they touch, changes beyond it match only in few pixels,
@@ -254,7 +255,8 @@ TEST (EditorGoldenComparison, FindsChangesBeyondTheToleranceInMoreThanAFewPixels
 
         if (c.changedPixels > 0)
         {
-            EXPECT_EQ (result.differences.getPixelAt (0, 0), c.by > channelTolerance ? juce::Colours::red : juce::Colours::yellow) << trace;
+            const auto mark = c.by > channelTolerance ? juce::Colours::red : juce::Colours::yellow;
+            EXPECT_EQ (result.differences.getPixelAt (0, 0), mark) << trace;
         }
 
         EXPECT_LT (result.differences.getPixelAt (49, 39).getBrightness(), 0.3f) << trace;
