@@ -29,11 +29,11 @@ build "$ASAN_BUILD"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ASAN_BUILD" -E "^validator"
 
 # ThreadSanitizer over the unit and processor tests, which include the concurrency tests (audio threads
-# processing while other threads load, edit, restore state and link instances).
-echo "== unit and processor tests under ThreadSanitizer"
+# processing while other threads load, edit, restore state and link instances), and the editor tests.
+echo "== unit, processor and editor tests under ThreadSanitizer"
 TSAN_BUILD="$ROOT/build-tsan"
 CC=clang-22 CXX=clang++-22 configure_and_build "$TSAN_BUILD" RelWithDebInfo -DVANTRELO_SANITIZE=thread
-TSAN_OPTIONS=halt_on_error=1 run_ctest "$TSAN_BUILD" -L unit
+TSAN_OPTIONS=halt_on_error=1 run_ctest "$TSAN_BUILD" -L "^(unit|editor)$"
 
 # RealtimeSanitizer over the unit and processor tests and the integration tests: processBlock and every
 # function of the audio path carry [[clang::nonblocking]] in this build (processor/RealtimeSafety.h), so any
