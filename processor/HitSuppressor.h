@@ -39,7 +39,10 @@ struct SuppressorState
     float slowEnvelope = 0.0f;
     float holdEnvelope = 0.0f;
     float referenceEnvelope = 0.0f;
-    float previousLogRatio = 0.0f;
+    float previousLogRatio = 0.0f;      // the log ratio of the previous sample, when it was taken
+    bool previousRatioKnown = true;     // else it is computed from the previous sample's floored envelopes
+    float previousBodyArgument = 1.0f;
+    float previousSlowArgument = 1.0f;
     float suppressionDb = 0.0f;   // 0 .. 24
     float gain = 1.0f;            // smoothed gain returned to the caller
     float gainTargetDb = 0.0f;    // the depth gainTarget was computed for

@@ -69,17 +69,26 @@ float SuppressorState::update (float p, const SuppressorTiming& t) noexcept
 
     holdEnvelope = std::max (bodyEnvelope, holdEnvelope - holdEnvelope * t.holdDecay);
 
-    // 6. Log ratios.
-    const auto lnSlow = slowLog (std::max (logFloor, slowEnvelope));
+    // 6. Log ratios. The logarithms are taken only where a decision reads them: the re-trigger test, once
+    // every cheaper condition holds, and the decay's depth while it is still moving. The ratio of the
+    // previous sample, which the rise compares with, is computed from its floored envelopes when it was
+    // not taken then, so every value read is the one an every-sample computation gives.
+    const auto slowArgument = std::max (logFloor, slowEnvelope);
+    const auto bodyArgument = std::max (logFloor, bodyEnvelope);
+    const auto lnSlow = [this, slowArgument] { return slowLog (slowArgument); };
     // The log of the larger of the slow and hold envelopes; only the decay phase reads it.
-    const auto logTop = [this, lnSlow]
+    const auto logTop = [this, slowArgument]
     {
         const auto top = std::max (logFloor, std::max (slowEnvelope, holdEnvelope));
-        return juce::exactlyEqual (top, std::max (logFloor, slowEnvelope)) ? lnSlow : topLog (top);
+        return juce::exactlyEqual (top, slowArgument) ? slowLog (slowArgument) : topLog (top);
     };
-    const auto logRatio = std::max (0.0f, bodyLog (std::max (logFloor, bodyEnvelope)) - lnSlow);
-    const auto logRise = std::max (0.0f, logRatio - previousLogRatio);
-    previousLogRatio = logRatio;
+    const auto previousRatio = [this]
+    {
+        return previousRatioKnown ? previousLogRatio
+                                  : std::max (0.0f, std::log (previousBodyArgument) - std::log (previousSlowArgument));
+    };
+    bool ratioTaken = false;
+    float logRatio = 0.0f;
 
     // 7. Activity.
     const auto activityThreshold = std::max (activityFraction * holdEnvelope, activityFloor);
@@ -94,11 +103,22 @@ float SuppressorState::update (float p, const SuppressorTiming& t) noexcept
     };
 
     // 8. Re-trigger, or 9. the phase's own step.
-    const auto retrigger = phase == decay && active && lockCount <= 0 && suppressionDb >= retriggerDepthDb
-                           && slowEnvelope - oldSlow > 1.0e-7f && logRatio >= minimumLogRatio && logRise >= minimumLogRise
-                           && bodyEnvelope >= bodyRatio * slowEnvelope
-                           && x >= std::max ({ holdFraction * holdEnvelope, bodyRatio * slowEnvelope,
-                                               referenceFactor * referenceEnvelope, 1.2f * activityThreshold });
+    auto retrigger = phase == decay && active && lockCount <= 0 && suppressionDb >= retriggerDepthDb
+                     && slowEnvelope - oldSlow > 1.0e-7f && bodyEnvelope >= bodyRatio * slowEnvelope
+                     && x >= std::max ({ holdFraction * holdEnvelope, bodyRatio * slowEnvelope,
+                                         referenceFactor * referenceEnvelope, 1.2f * activityThreshold });
+    if (retrigger)
+    {
+        logRatio = std::max (0.0f, bodyLog (bodyArgument) - lnSlow());
+        ratioTaken = true;
+        const auto logRise = std::max (0.0f, logRatio - previousRatio());
+        retrigger = logRatio >= minimumLogRatio && logRise >= minimumLogRise;
+    }
+    previousLogRatio = logRatio;
+    previousRatioKnown = ratioTaken;
+    previousBodyArgument = bodyArgument;
+    previousSlowArgument = slowArgument;
+
     if (retrigger)
     {
         gain = 1.0f;
@@ -118,18 +138,24 @@ float SuppressorState::update (float p, const SuppressorTiming& t) noexcept
         ++decaySamples;
         const auto rate1 = std::max (t.sampleRate, 1.0);
         const auto ms = (float) ((double) decaySamples * 1000.0 / rate1);
-        const auto decayDb = std::max (0.0f, (logTop() - lnSlow) * 8.685889f);
-        const auto target = active ? juce::jlimit (0.0f, depthDb,
-                                                   std::max (slopeFactor * std::max (0.0f, decayDb - slopeOffsetDb),
-                                                             decayRateDbPerMs * ms))
-                                   : depthDb;
-        if (suppressionDb < target)
+        // At full depth, with the input quiet or the decay's own ramp past full depth, the target is the
+        // full depth whatever the decay measures: nothing moves.
+        const auto settled = suppressionDb >= depthDb && (! active || decayRateDbPerMs * ms >= depthDb);
+        if (! settled)
         {
-            auto rate = ms / (ms + 180.0f) + 2.0f * juce::jlimit (0.0f, 1.0f, decayDb / 18.0f) + decayRateDbPerMs;
-            if (! active)
-                rate = std::max (rate, idleRateDbPerMs);
-            const auto step = (float) ((double) rate * 1000.0 / rate1);
-            suppressionDb = juce::jlimit (0.0f, depthDb, suppressionDb + std::min (target - suppressionDb, step));
+            const auto decayDb = std::max (0.0f, (logTop() - lnSlow()) * 8.685889f);
+            const auto target = active ? juce::jlimit (0.0f, depthDb,
+                                                       std::max (slopeFactor * std::max (0.0f, decayDb - slopeOffsetDb),
+                                                                 decayRateDbPerMs * ms))
+                                       : depthDb;
+            if (suppressionDb < target)
+            {
+                auto rate = ms / (ms + 180.0f) + 2.0f * juce::jlimit (0.0f, 1.0f, decayDb / 18.0f) + decayRateDbPerMs;
+                if (! active)
+                    rate = std::max (rate, idleRateDbPerMs);
+                const auto step = (float) ((double) rate * 1000.0 / rate1);
+                suppressionDb = juce::jlimit (0.0f, depthDb, suppressionDb + std::min (target - suppressionDb, step));
+            }
         }
         if (! active && suppressionDb >= 23.99f)
         {
