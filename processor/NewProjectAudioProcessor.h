@@ -452,6 +452,9 @@ private:
                          int numIn, int numOut, const TransportStep& transport, bool editorOpen) VANTRELO_NONBLOCKING;
     void takeFilterCoefficients() VANTRELO_NONBLOCKING;
     void resetDetectionState() VANTRELO_NONBLOCKING;
+    // The sample's dry signal (what the host sent times the input gain) into the lookahead delay line; the
+    // delayed sample it replaces waits in the chunk's dry signal at chunkSample.
+    void delayDrySample (const vantrelo::engine::InputStage::GainedSample& sample, int numIn, int chunkSample) noexcept VANTRELO_NONBLOCKING;
 
     // Transient detector (processor/TransientDetector.h; the processor's side in NewProjectAudioProcessorDetector.cpp).
     vantrelo::engine::TransientDetector::Position detectorPosition() const noexcept VANTRELO_NONBLOCKING;
@@ -587,6 +590,7 @@ private:
     // Lookahead delay.
     juce::AudioBuffer<float> lookaheadBuffer;
     int lookaheadWriteIndex = 0;
+    std::array<float*, 2> delayLineChannels {};   // the block's channels of the delay line (null: none)
     int lookaheadLength = 1;
     int maxBlockSize = 1;
     bool liveModeActive = false;

@@ -17,7 +17,6 @@ float gainFromDecibels (float dB) noexcept
     return juce::Decibels::decibelsToGain (dB, gainFloorDb);
 }
 
-using vantrelo::engine::finiteOrZero;
 } // namespace
 
 //==============================================================================
@@ -260,6 +259,21 @@ void NewProjectAudioProcessor::updateInputFilters()
 }
 
 //==============================================================================
+void NewProjectAudioProcessor::delayDrySample (const vantrelo::engine::InputStage::GainedSample& sample, int numIn, int chunkSample) noexcept
+{
+    float delayed[2] {};
+    for (int c = 0; c < numIn; ++c)
+    {
+        if (auto* line = delayLineChannels[(size_t) c])
+        {
+            delayed[c] = line[lookaheadWriteIndex];
+            line[lookaheadWriteIndex] = sample.sent[c];
+        }
+    }
+    chunkDry[0][(size_t) chunkSample] = delayed[0];
+    chunkDry[1][(size_t) chunkSample] = numIn > 1 ? delayed[1] : delayed[0];
+}
+
 void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& sidechain,
                                                int numIn, int numOut, const TransportStep& transport, bool editorOpen)
 {
@@ -272,15 +286,15 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
 
     // Channel pointers for the whole block (an empty block marks nothing as written).
     const float* input[2] {};
-    float* delayLine[2] {};
     float* output[2] {};
+    delayLineChannels = { nullptr, nullptr };
     if (n > 0)
     {
         for (int c = 0; c < numIn; ++c)
         {
             input[c] = buffer.getReadPointer (c);
             if (c < delayChannels)
-                delayLine[c] = lookaheadBuffer.getWritePointer (c);
+                delayLineChannels[(size_t) c] = lookaheadBuffer.getWritePointer (c);
         }
         for (int c = 0; c < std::min (numOut, 2); ++c)
             output[c] = buffer.getWritePointer (c);
@@ -330,72 +344,20 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
             pruneHitCandidates (sampleIndex);
         advanceRoundRobinTimeout();
 
-        // Input gain.
-        const auto inputGain = inputStage.stepGain (b.targetInputGain, timing.inputGain);
-
-        float x[2] {};
-        float inputPeak = 0.0f;
-        float signedPeak = 0.0f;
-        float sent[2] {};
-        for (int c = 0; c < numIn; ++c)
-        {
-            // The dry path carries what the host sent; a sample that is not finite (or becomes infinite
-            // with the gain) enters the filters and the detector as silence, so none of them can hold a
-            // non-finite state.
-            sent[c] = inputGain * input[c][i];
-            x[c] = finiteOrZero (sent[c]);
-            if (std::abs (x[c]) > inputPeak)
-                signedPeak = x[c];
-            inputPeak = std::max (inputPeak, std::abs (x[c]));
-        }
-        blockInputPeak = std::max (blockInputPeak, inputPeak);
-
-        // Hit suppressor: ducks the detection input only during the decay after an accepted hit.
-        const auto suppressorGain = updateHitSuppressor (inputPeak);
-        const auto lastAcceptedOnset = detector.getLastAcceptedOnset();
-        const auto appliedGain = (lastAcceptedOnset >= 0 && sampleIndex > lastAcceptedOnset
-                                  && suppressor.phase == SuppressorState::decay)
-                                     ? suppressorGain
-                                     : 1.0f;
+        // The input through its gain, and the hit suppressor, which ducks the detection input only during
+        // the decay after an accepted hit.
+        const auto sample = inputStage.takeSample (input, i, numIn, b.targetInputGain, timing.inputGain);
+        const auto suppressorGain = suppressor.update (sample.peak, suppressorTiming);
+        const auto appliedGain = suppressor.detectionGain (suppressorGain, detector.isPastAcceptedOnset (sampleIndex));
         if constexpr (debugLogCompiledIn)
-            noteDebugSample (input, numIn, i, suppressorGain, appliedGain * inputPeak);
+            noteDebugSample (input, numIn, i, suppressorGain, appliedGain * sample.peak);
 
-        const auto v = inputStage.sidechainGate (sidechain, i, b.gateActive, b.sidechainGate, detector.isFirstSampleAfterReset(),
-                                                 detector.getAdaptiveFloor(), timing);
-
-        // Filters, band split and the dry delay line.
-        DetectorInputs in;
-        in.inputPeak = inputPeak;
-        in.detectionScale = v;
-        float delayed[2] {};
-        vantrelo::engine::InputStage::Bands filtered;
-        inputStage.filter (x, appliedGain, numIn, filtered);
-        const auto& detection = filtered.detection;
-        const auto& low = filtered.low;
-        const auto& mid = filtered.mid;
-        const auto& high = filtered.high;
-        for (int c = 0; c < numIn; ++c)
-        {
-            in.rawPeak = std::max (in.rawPeak, std::abs (x[c]));
-
-            const auto col = (size_t) c;
-            const auto d = detection[col];
-
-            in.detectionPeak = std::max (in.detectionPeak, std::abs (d));
-            in.bandPeak[0] = std::max (in.bandPeak[0], std::abs (low[col]));
-            in.bandPeak[1] = std::max (in.bandPeak[1], std::abs (mid[col]));
-            in.bandPeak[2] = std::max (in.bandPeak[2], std::abs (high[col]));
-
-            if (c < delayChannels)
-            {
-                auto* line = delayLine[c];
-                delayed[c] = line[lookaheadWriteIndex];
-                line[lookaheadWriteIndex] = sent[c];
-            }
-
-            in.gatedPeak = std::max (in.gatedPeak, std::abs (d * v));
-        }
-
+        // The sidechain gate and the filters: what the detector measures. The dry signal enters the delay
+        // line and waits for the output stage at the chunk's end.
+        const auto gate = inputStage.sidechainGate (sidechain, i, b.gateActive, b.sidechainGate, detector.isFirstSampleAfterReset(),
+                                                    detector.getAdaptiveFloor(), timing);
+        const auto in = inputStage.measure (sample, appliedGain, gate, numIn);
+        delayDrySample (sample, numIn, i - chunkStart);
         detector.recordRawPeak (lookaheadWriteIndex, in.rawPeak);
         advanceLinkPublishCooldown();
         if (historyFill < lookaheadLength)
@@ -404,12 +366,8 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         servePendingTriggers (in.rawPeak);
         detectSample (in, hitTime);
 
-        // The dry signal waits for the output stage at the chunk's end.
-        chunkDry[0][(size_t) (i - chunkStart)] = delayed[0];
-        chunkDry[1][(size_t) (i - chunkStart)] = numIn > 1 ? delayed[1] : delayed[0];
-
         if (editorOpen)
-            accumulateDisplay (in, signedPeak, appliedGain * inputPeak);
+            accumulateDisplay (in, sample.signedPeak, appliedGain * sample.peak);
 
         // The index stays below the length: every change of the length resets it to 0.
         if (++lookaheadWriteIndex >= lookaheadLength)

@@ -25,8 +25,8 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
    #if VANTRELO_DEBUG_LOG
     observer = &debugObserver;
    #endif
-    const auto accepted = detector.step (in, detectorPosition(), settings, timing, lastTriggeredOnset, observer);
-    if (accepted.accepted)
+    vantrelo::engine::TransientDetector::Accepted accepted;
+    if (detector.step (in, detectorPosition(), settings, timing, lastTriggeredOnset, observer, accepted))
         acceptHit (accepted, hitTime);
 }
 

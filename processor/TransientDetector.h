@@ -1,15 +1,31 @@
 #pragma once
 
 #include "processor/DetectionCandidate.h"
+#include "processor/EngineLanes.h"
+#include "processor/EngineMath.h"
 #include "processor/DetectorTiming.h"
 #include "processor/RealtimeSafety.h"
 #include "processor/RepeatedArgumentCache.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
 namespace vantrelo::engine
 {
+namespace detectorConstants
+{
+inline const float g48 = juce::Decibels::decibelsToGain (-48.0f, -100.0f);
+inline const float c100 = std::max (0.1f * g48, 1.0e-6f);
+
+inline int bitCount (uint8_t mask) noexcept
+{
+    return (mask & 1) + ((mask >> 1) & 1) + ((mask >> 2) & 1);
+}
+} // namespace detectorConstants
+
 // The transient detector: band followers, novelty and confidence per sample, the candidate that becomes a
 // hit, the history rings of the lookahead and the onset look-back that places an accepted hit. It sees
 // the input only as the measurements of each sample and the lookahead only as a position; what happens to
@@ -98,8 +114,9 @@ public:
     // [audio thread] Records the sample's raw peak at the write position (before step).
     void recordRawPeak (int writeIndex, float rawPeak) noexcept { rawPeakHistory[(size_t) writeIndex] = rawPeak; }
     // [audio thread] One sample. lastTriggeredOnset: the onset of the last hit that played (-1: none).
-    Accepted step (const Inputs& in, const Position& at, const Settings& settings, const DetectorTiming& t,
-                   int64_t lastTriggeredOnset, Observer* observer) noexcept VANTRELO_NONBLOCKING;
+    // Returns true when the sample accepts a hit, which it then writes to `placed` (untouched otherwise).
+    bool step (const Inputs& in, const Position& at, const Settings& settings, const DetectorTiming& t,
+               int64_t lastTriggeredOnset, Observer* observer, Accepted& placed) noexcept VANTRELO_NONBLOCKING;
 
     // [audio thread] The largest raw peak around `back` samples ago (at least `initial`).
     float historyWindowPeak (const Position& at, const DetectorTiming& t, int back, float initial) const noexcept VANTRELO_NONBLOCKING;
@@ -119,6 +136,8 @@ public:
     const DetectionCandidate& getCandidate() const noexcept { return candidate; }
     int64_t getLastAcceptedOnset() const noexcept { return lastAcceptedOnset; }
     bool isFirstSampleAfterReset() const noexcept { return firstSampleAfterReset; }
+    // [audio thread] Whether the sample lies past the onset of the last accepted hit (false before any).
+    bool isPastAcceptedOnset (int64_t sampleIndex) const noexcept { return lastAcceptedOnset >= 0 && sampleIndex > lastAcceptedOnset; }
 
 private:
     struct LookBackResult
@@ -159,4 +178,237 @@ private:
     std::array<float, historySize> noveltyRiseHistory {};
     std::array<float, historySize + 1> lookBackScratch {};
 };
+// The per-sample step is defined here, so that the engine's per-sample loop inlines it.
+inline bool TransientDetector::step (const Inputs& in, const Position& at, const Settings& b, const DetectorTiming& t,
+                                     int64_t lastTriggeredOnset, Observer* observer, Accepted& placed) noexcept
+{
+    const auto sampleIndex = at.sampleIndex;
+    const auto lookaheadLength = at.lookaheadLength;
+    const auto* bandPeak = in.bandPeak;
+
+    // 1. Detection level.
+    const auto detectionLevel = juce::jlimit (0.0f, 4.0f, 2.0f * in.gatedPeak) * in.detectionScale;
+
+    // 2. (The broadband onset envelope and its log-domain slope reach no decision, hit, row or display
+    // value, so they are not computed.)
+
+    // 3. The first sample after a reset initialises the followers.
+    if (firstSampleAfterReset)
+    {
+        for (size_t band = 0; band < 3; ++band)
+        {
+            bandFast[band] = bandSlow[band] = bandPeak[band];
+            bandPower[band] = bandPeak[band] * bandPeak[band];
+            bandRise[band] = bandPowerRiseFast[band] = bandPowerRiseSlow[band] = 0.0f;
+        }
+        strengthFollower = levelFollowerFast = levelFollowerSlow = detectionLevel;
+        adaptiveFloor = std::max (0.0005f, detectionLevel);
+        noveltyFast = noveltySlow = previousNoveltyRatio = confidenceEnvelope = 0.0f;
+        firstSampleAfterReset = false;
+    }
+
+    // 4. Band followers and 5. band novelty, the three bands side by side in lanes 0 to 2.
+    using detectorConstants::g48;
+    using detectorConstants::c100;
+    using detectorConstants::bitCount;
+    const auto zero = Lanes::fill (0.0f);
+    const auto six = Lanes::fill (6.0f);
+    const auto p = Lanes::of (bandPeak[0], bandPeak[1], bandPeak[2], 0.0f);
+
+    auto fast = Lanes::load (bandFast.data());
+    const auto old = fast;
+    Lanes::follow (fast, p, Lanes::fill (t.bandFastAttack), Lanes::fill (t.bandFastRelease));
+    const auto riseLanes = fast - old;
+    auto slow = Lanes::load (bandSlow.data());
+    Lanes::follow (slow, p, Lanes::fill (t.bandSlowAttack), Lanes::fill (t.bandSlowRelease));
+
+    const auto oldPower = Lanes::load (bandPower.data());
+    const auto power = oldPower + (p * p - oldPower) * Lanes::fill (t.bandPower);
+    const auto powerRise = Lanes::maxOf (zero, power - oldPower);
+    auto riseFast = Lanes::load (bandPowerRiseFast.data());
+    auto riseSlow = Lanes::load (bandPowerRiseSlow.data());
+    Lanes::follow (riseFast, powerRise, Lanes::fill (t.powerRiseFastAttack), Lanes::fill (t.powerRiseFastRelease));
+    Lanes::follow (riseSlow, powerRise, Lanes::fill (t.powerRiseSlowAttack), Lanes::fill (t.powerRiseSlowRelease));
+
+    const auto point6 = Lanes::fill (0.6f);
+    const auto flux = Lanes::limit (zero, six,
+                                    Lanes::sqrt (Lanes::maxOf (zero, riseFast - point6 * riseSlow))
+                                        / Lanes::maxOf (Lanes::fill (1.0e-4f), point6 * slow));
+    const auto relativeRise = Lanes::minOf (six, Lanes::maxOf (zero, fast / Lanes::maxOf (Lanes::fill (c100), slow) - Lanes::fill (1.0f)));
+    const auto sLanes = Lanes::limit (zero, six, Lanes::fill (0.7f) * flux + Lanes::fill (0.45f) * relativeRise);
+
+    fast.store (bandFast.data());
+    riseLanes.store (bandRise.data());
+    slow.store (bandSlow.data());
+    power.store (bandPower.data());
+    riseFast.store (bandPowerRiseFast.data());
+    riseSlow.store (bandPowerRiseSlow.data());
+    const float s[3] { sLanes.lane<0>(), sLanes.lane<1>(), sLanes.lane<2>() };
+    const auto novelty = std::max (0.0f, 0.14f * s[0] + 0.34f * s[1] + 0.52f * s[2]);
+
+    // 6. Novelty followers.
+    follow (noveltyFast, novelty, t.noveltyFastAttack, t.noveltyFastRelease);
+    follow (noveltySlow, novelty, t.noveltySlowAttack, t.noveltySlowRelease);
+    const auto noveltyQuotient = noveltyFast / std::max (g48, noveltySlow);
+    const auto ratio = std::max (0.0f, noveltyQuotient - 1.0f);
+    const auto rise = ratio - previousNoveltyRatio;
+    previousNoveltyRatio = ratio;
+
+    // 7. Scores.
+    const auto minimumSlow = Lanes::fill (1.0e-4f);
+    const auto slowOrMinimum = Lanes::maxOf (slow, minimumSlow);
+    const auto qLanes = Lanes::maxOf (Lanes::fill (0.18f) * flux, Lanes::maxOf (zero, riseLanes) / slowOrMinimum);
+    const float q[3] { qLanes.lane<0>(), qLanes.lane<1>(), qLanes.lane<2>() };
+    const auto scoreA = juce::jlimit (0.0f, 8.0f, 8.0f * q[2] + 0.38f * s[1] + s[2] + 3.4f * q[1]);
+    const auto scoreB = juce::jlimit (0.0f, 8.0f, 0.24f * s[1] + 0.95f * s[0] + 6.8f * q[0] + 2.4f * q[1]);
+
+    // 8. History rings.
+    const auto w = (size_t) at.writeIndex;
+    noveltyHistory[w] = novelty;
+    slowNoveltyHistory[w] = noveltySlow;
+    noveltyRatioHistory[w] = ratio;
+    noveltyRiseHistory[w] = rise;
+
+    // 9. Band-balanced level.
+    const auto m = std::max (1.0e-4f, 0.46f * slow.lane<1>() + 0.24f * slow.lane<0>() + 0.3f * slow.lane<2>());
+    const auto weightLanes = Lanes::limit (Lanes::fill (0.6f), Lanes::fill (1.7f), Lanes::sqrt (Lanes::fill (m) / slowOrMinimum));
+    const float weight[3] { weightLanes.lane<0>(), weightLanes.lane<1>(), weightLanes.lane<2>() };
+    const auto level = std::max (1.85f * (0.24f * weight[0] * bandPeak[0] + 0.46f * weight[1] * bandPeak[1]
+                                          + 0.3f * weight[2] * bandPeak[2]),
+                                 0.45f * in.detectionPeak);
+    follow (strengthFollower, juce::jlimit (0.0f, 4.0f, 2.0f * level), t.strengthAttack, t.strengthRelease);
+
+    // 10. Confidence.
+    const auto evidence = juce::jlimit (0.0f, 8.0f, std::max ({ 0.32f * scoreA, 0.32f * scoreB, 0.55f * novelty }));
+    const auto confidence = juce::jlimit (0.0f, 1.0f,
+                                          (juce::jlimit (0.0f, 1.0f, 1.0f - evidenceExp (-0.42f * evidence)) * 1.2f + 0.2f)
+                                              * juce::jlimit (0.0f, 1.0f, 1.05f * level));
+    if (confidence >= confidenceEnvelope)
+        confidenceEnvelope = confidence;
+    else
+        confidenceEnvelope += (confidence - confidenceEnvelope) * t.confidenceRelease;
+    confidenceEnvelope = juce::jlimit (0.0f, 1.0f, confidenceEnvelope);
+
+    // 11. Level followers.
+    follow (levelFollowerFast, detectionLevel, t.levelFastAttack, t.levelFastRelease);
+    follow (levelFollowerSlow, detectionLevel, t.levelSlowAttack, t.levelSlowRelease);
+    follow (adaptiveFloor, detectionLevel, t.floorAttack, t.floorRelease);
+    adaptiveFloor = std::max (0.0005f, adaptiveFloor);
+
+    // 12. Quiet test. The relative novelty, noveltyFast / max (1e-6, max (noveltySlow, g48)), is only read
+    // where noveltySlow <= g48, and there it is the novelty quotient above: both divide by g48.
+    const auto quiet = novelty <= c100 || (noveltySlow <= g48 && noveltyQuotient <= 1.02f);
+
+    // 13. (A hit that still waits for a free pending-trigger slot is the caller's, before this step.)
+
+    // 14. Sample flags.
+    const auto pastLastTrigger = lastTriggeredOnset == -1 || sampleIndex > lastTriggeredOnset;
+    const auto risingMask = Lanes::greaterMask (Lanes::maxOf (zero, fast - slow), zero) & 7;
+    const auto novelMask = (uint8_t) (Lanes::greaterEqualMask (sLanes, Lanes::fill (0.115f)) & risingMask);
+    const auto strongMask = (uint8_t) (Lanes::greaterEqualMask (sLanes, Lanes::fill (0.24f)) & risingMask);
+    const auto multiBand = strongMask != 0 || bitCount (novelMask) >= 2;
+    const auto onsetNovelty = novelty >= 0.055f;
+    const auto supportNovelty = novelty >= 0.02475f;
+    const auto riseOk = rise >= 0.0025f;
+    const auto onsetOk = onsetNovelty && riseOk && multiBand;
+    const auto activity = onsetOk || (supportNovelty && (riseOk || multiBand));
+
+    // The observer (a developer log) sees each decision below.
+    const auto offerRow = [&] (Moment moment, const FoundCandidate* decided)
+    {
+        if (observer != nullptr)
+            observer->onDetectorMoment (moment, { in, confidence, novelty, ratio, rise, { s[0], s[1], s[2] }, novelMask, strongMask }, decided);
+    };
+
+    // 15. Onset estimate.
+    if (! candidate.open && candidateStart >= 0
+        && (sampleIndex - candidateStart > std::max (1, lookaheadLength) || quiet))
+        candidateStart = -1;
+    if (onsetOk && candidateStart < 0)
+        candidateStart = sampleIndex;
+
+    // 16. Candidate.
+    FoundCandidate found;
+    if (! candidate.open && onsetOk)
+    {
+        candidate = DetectionCandidate {};
+        candidate.open = true;
+        candidate.startIndex = sampleIndex;
+        candidate.onset = candidateStart;
+        candidate.peakIndex = sampleIndex;
+        candidate.peakConfidence = confidenceEnvelope;
+        offerRow (Moment::candidateStart, nullptr);
+    }
+
+    if (candidate.open)
+    {
+        auto& c = candidate;
+        c.peakConfidence = std::max (c.peakConfidence, confidenceEnvelope);
+        if (activity)
+            ++c.activeCount;
+        if (novelty > c.maxNovelty)
+        {
+            c.maxNovelty = novelty;
+            c.peakIndex = sampleIndex;
+        }
+        c.maxNoveltyRise = std::max (c.maxNoveltyRise, std::max (0.0f, rise));
+        c.bandMask = (uint8_t) (c.bandMask | novelMask);
+        c.multiBand = c.multiBand || multiBand || bitCount (c.bandMask) >= 2;
+        c.quietCount = activity ? 0 : c.quietCount + 1;
+
+        const auto relative = c.peakConfidence / std::max (1.0e-6f, b.thresholdGain);
+        const auto maxLength = std::max (1, std::min (std::max (1, lookaheadLength), t.maxCandidateLength));
+
+        const auto accept = c.peakConfidence >= b.thresholdGain && c.peakConfidence >= b.effectiveThreshold
+                            && relative >= b.sensitivityScale && c.maxNovelty >= 0.13f && c.maxNoveltyRise >= 0.0025f
+                            && c.activeCount >= 2 && c.multiBand;
+
+        if (accept)
+        {
+            found.peakIndex = c.peakIndex < 0 ? c.startIndex : c.peakIndex;
+            found.onset = c.onset < 0 ? found.peakIndex : c.onset;
+            found.peakConfidence = c.peakConfidence;
+            found.relativeConfidence = relative;
+            found.clampedRelative = juce::jlimit (0.0005f, 4.0f, relative);
+            found.maxNovelty = c.maxNovelty;
+            found.maxNoveltyRise = c.maxNoveltyRise;
+            found.activeCount = c.activeCount;
+            found.bandMask = c.bandMask;
+            found.multiBand = c.multiBand;
+            candidateStart = found.onset;
+            candidate = DetectionCandidate {};
+        }
+        else if (c.quietCount >= 2 || sampleIndex - c.startIndex > maxLength)
+        {
+            offerRow (Moment::candidateRejected, nullptr);
+            candidate = DetectionCandidate {};
+        }
+        else
+        {
+            candidateStart = c.onset;
+        }
+    }
+
+    // 17. Decision on a found candidate.
+    if (found.exists())
+    {
+        const auto onset = found.onset < 0 ? found.peakIndex : found.onset;
+        const auto isNew = lastAcceptedOnset == -1 || onset > lastAcceptedOnset;
+        const auto far = lastAcceptedOnset < 0 || onset - lastAcceptedOnset >= b.holdSamples;
+
+        if (far && isNew && pastLastTrigger)
+        {
+            offerRow (Moment::accepted, &found);
+            placed = accept (found, onset, at, t);
+            return true;
+        }
+
+        offerRow (Moment::finalizedRejected, &found);
+        candidateStart = -1;
+        candidate = DetectionCandidate {};
+    }
+
+    return false;
+}
+
 } // namespace vantrelo::engine

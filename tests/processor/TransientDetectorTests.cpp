@@ -77,8 +77,8 @@ Run detect (const juce::AudioBuffer<float>& track, int holdSamples)
         detector.recordRawPeak (at.writeIndex, in.rawPeak);
         at.historyFill = std::min (at.historyFill + 1, at.lookaheadLength);
 
-        const auto accepted = detector.step (in, at, settings, timing, -1, &observer);
-        if (accepted.accepted)
+        TransientDetector::Accepted accepted;
+        if (detector.step (in, at, settings, timing, -1, &observer, accepted))
         {
             run.onsets.push_back (accepted.onsetIndex);
             EXPECT_GT (accepted.strength, 0.0f);
