@@ -89,7 +89,7 @@ struct SuppressorState
     }
 };
 // The per-sample step is defined here, so that the engine's per-sample loop inlines it.
-inline float SuppressorState::update (float p, const SuppressorTiming& t) noexcept
+forcedinline float SuppressorState::update (float p, const SuppressorTiming& t) noexcept
 {
     using namespace suppressorConstants;
 

@@ -121,7 +121,7 @@ private:
     int sidechainHoldCount = 0;
 };
 // The per-sample steps are defined here, so that the engine's per-sample loop inlines them.
-inline float InputStage::filterSample (int role, size_t channel, float x) noexcept
+forcedinline float InputStage::filterSample (int role, size_t channel, float x) noexcept
 {
     const auto& k = blockCoefficients[(size_t) role][channel];
     if (k.secondOrder)
@@ -129,7 +129,7 @@ inline float InputStage::filterSample (int role, size_t channel, float x) noexce
     return realtime::processSample (filterBank[(size_t) role][channel], x);
 }
 
-inline void InputStage::filter (const float* x, float gain, int numIn, Bands& out) noexcept
+forcedinline void InputStage::filter (const float* x, float gain, int numIn, Bands& out) noexcept
 {
     if (lanes)
     {
@@ -161,7 +161,7 @@ inline void InputStage::filter (const float* x, float gain, int numIn, Bands& ou
     }
 }
 
-inline float InputStage::sidechainGate (const juce::AudioBuffer<float>& sidechain, int sample, bool active, float amount,
+forcedinline float InputStage::sidechainGate (const juce::AudioBuffer<float>& sidechain, int sample, bool active, float amount,
                                  bool firstSampleAfterReset, float adaptiveFloor, const DetectorTiming& t) noexcept
 {
     if (! active)
@@ -199,7 +199,7 @@ inline float InputStage::sidechainGate (const juce::AudioBuffer<float>& sidechai
     return 1.0f;
 }
 
-inline InputStage::GainedSample InputStage::takeSample (const float* const* input, int i, int numIn, float target,
+forcedinline InputStage::GainedSample InputStage::takeSample (const float* const* input, int i, int numIn, float target,
                                                      float coefficient) noexcept
 {
     const auto gain = stepGain (target, coefficient);
@@ -217,7 +217,7 @@ inline InputStage::GainedSample InputStage::takeSample (const float* const* inpu
     return s;
 }
 
-inline TransientDetector::Inputs InputStage::measure (const GainedSample& sample, float gain, float detectionScale, int numIn) noexcept
+forcedinline TransientDetector::Inputs InputStage::measure (const GainedSample& sample, float gain, float detectionScale, int numIn) noexcept
 {
     TransientDetector::Inputs in;
     in.inputPeak = sample.peak;

@@ -179,7 +179,7 @@ private:
     std::array<float, historySize + 1> lookBackScratch {};
 };
 // The per-sample step is defined here, so that the engine's per-sample loop inlines it.
-inline bool TransientDetector::step (const Inputs& in, const Position& at, const Settings& b, const DetectorTiming& t,
+forcedinline bool TransientDetector::step (const Inputs& in, const Position& at, const Settings& b, const DetectorTiming& t,
                                      int64_t lastTriggeredOnset, Observer* observer, Accepted& placed) noexcept
 {
     const auto sampleIndex = at.sampleIndex;
