@@ -436,8 +436,25 @@ private:
         int numLayers = 0;
     };
 
-    // The measurements of one sample that the detector works on.
+    // The measurements of one sample that the detector works on, and what it measured of them.
     using DetectorInputs = vantrelo::engine::TransientDetector::Inputs;
+    using DetectorMeasurement = vantrelo::engine::TransientDetector::Measurement;
+
+    // A sample of the chunk between its measurement and its decision.
+    struct MeasuredSample
+    {
+        vantrelo::engine::InputStage::GainedSample sample;
+        DetectorInputs inputs;
+        DetectorMeasurement detector;
+        float suppressedPeak = 0.0f;   // the input peak times the detection input's gain
+    };
+    // The block's input channels and sidechain, for the per-sample steps.
+    struct SampleSources
+    {
+        const float* input[2] {};
+        const juce::AudioBuffer<float>* sidechain = nullptr;
+        int numIn = 0;
+    };
 
     // Block steps.
     // Follows the host's transport; afterHostBypass: the first block after the host's bypass, which
@@ -455,10 +472,17 @@ private:
     // The sample's dry signal (what the host sent times the input gain) into the lookahead delay line; the
     // delayed sample it replaces waits in the chunk's dry signal at chunkSample.
     void delayDrySample (const vantrelo::engine::InputStage::GainedSample& sample, int numIn, int chunkSample) noexcept VANTRELO_NONBLOCKING;
+    // The per-sample steps of a chunk: input sample i (engine sample `index`, chunk sample chunkSample) is
+    // filtered with the sidechain gate's factor, which returns its input peak, then measured by the
+    // detector; later, in order, it is decided (hitTime: its host time, -1: none).
+    float sidechainGateFactor (const SampleSources& sources, int i) noexcept VANTRELO_NONBLOCKING;
+    float filterSample (const SampleSources& sources, int i, int64_t index, int chunkSample, float gate) noexcept VANTRELO_NONBLOCKING;
+    void measureSample (int chunkSample) noexcept VANTRELO_NONBLOCKING;
+    void decideSample (int numIn, int chunkSample, int64_t hitTime, bool editorOpen) noexcept VANTRELO_NONBLOCKING;
 
     // Transient detector (processor/TransientDetector.h; the processor's side in NewProjectAudioProcessorDetector.cpp).
     vantrelo::engine::TransientDetector::Position detectorPosition() const noexcept VANTRELO_NONBLOCKING;
-    void detectSample (const DetectorInputs& in, int64_t hitTime) VANTRELO_NONBLOCKING;
+    void detectSample (const DetectorInputs& in, const DetectorMeasurement& measured, int64_t hitTime) VANTRELO_NONBLOCKING;
     void acceptHit (const vantrelo::engine::TransientDetector::Accepted& placed, int64_t hitTime) VANTRELO_NONBLOCKING;
     void resetDetector() VANTRELO_NONBLOCKING;
 
@@ -668,6 +692,7 @@ private:
     vantrelo::engine::VoiceBank voiceBank;
     vantrelo::engine::VoiceBank::BlockState voiceBlock;   // the block's tables and values the voices play with
     alignas (16) std::array<std::array<float, voiceChunkSize>, 2> chunkDry {};
+    std::array<MeasuredSample, voiceChunkSize> measuredSamples {};
     std::array<std::array<unsigned int, numVelocityLayers>, numSlots> roundRobinCounters {};
     std::array<std::array<int, numVelocityLayers>, numSlots> roundRobinLastPick {};
     uint32_t roundRobinRandom = 0x9e3779b9u;

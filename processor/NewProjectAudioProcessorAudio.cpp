@@ -274,6 +274,63 @@ void NewProjectAudioProcessor::delayDrySample (const vantrelo::engine::InputStag
     chunkDry[1][(size_t) chunkSample] = numIn > 1 ? delayed[1] : delayed[0];
 }
 
+float NewProjectAudioProcessor::filterSample (const SampleSources& sources, int i, int64_t index, int chunkSample, float gate) noexcept
+{
+    auto& measured = measuredSamples[(size_t) chunkSample];
+
+    // The input through its gain, and the hit suppressor, which ducks the detection input only during the
+    // decay after an accepted hit.
+    const auto sample = inputStage.takeSample (sources.input, i, sources.numIn, block.targetInputGain, timing.inputGain);
+    const auto suppressorGain = suppressor.update (sample.peak, suppressorTiming);
+    const auto appliedGain = suppressor.detectionGain (suppressorGain, detector.isPastAcceptedOnset (index));
+    if constexpr (debugLogCompiledIn)
+        noteDebugSample (sources.input, sources.numIn, i, suppressorGain, appliedGain * sample.peak);
+
+    // The filters: what the detector measures.
+    measured.inputs = inputStage.measure (sample, appliedGain, gate, sources.numIn);
+    measured.sample = sample;
+    measured.suppressedPeak = appliedGain * sample.peak;
+    return sample.peak;
+}
+
+void NewProjectAudioProcessor::measureSample (int chunkSample) noexcept
+{
+    auto& measured = measuredSamples[(size_t) chunkSample];
+    measured.detector = detector.measure (measured.inputs, timing);
+}
+
+float NewProjectAudioProcessor::sidechainGateFactor (const SampleSources& sources, int i) noexcept
+{
+    return inputStage.sidechainGate (*sources.sidechain, i, block.gateActive, block.sidechainGate, detector.isFirstSampleAfterReset(),
+                                     detector.getAdaptiveFloor(), timing);
+}
+
+void NewProjectAudioProcessor::decideSample (int numIn, int chunkSample, int64_t hitTime, bool editorOpen) noexcept
+{
+    const auto& measured = measuredSamples[(size_t) chunkSample];
+    if (candidateHead != candidateTail) // an empty ring has nothing to prune
+        pruneHitCandidates (sampleIndex);
+    advanceRoundRobinTimeout();
+
+    // The dry signal enters the delay line; the delayed sample waits for the output stage at the chunk's end.
+    delayDrySample (measured.sample, numIn, chunkSample);
+    detector.recordRawPeak (lookaheadWriteIndex, measured.inputs.rawPeak);
+    advanceLinkPublishCooldown();
+    if (historyFill < lookaheadLength)
+        ++historyFill;
+
+    servePendingTriggers (measured.inputs.rawPeak);
+    detectSample (measured.inputs, measured.detector, hitTime);
+
+    if (editorOpen)
+        accumulateDisplay (measured.inputs, measured.sample.signedPeak, measured.suppressedPeak);
+
+    // The index stays below the length: every change of the length resets it to 0.
+    if (++lookaheadWriteIndex >= lookaheadLength)
+        lookaheadWriteIndex = 0;
+    ++sampleIndex;
+}
+
 void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& sidechain,
                                                int numIn, int numOut, const TransportStep& transport, bool editorOpen)
 {
@@ -330,52 +387,46 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         }
     };
 
-    int chunkStart = 0, chunkEnd = 0;
-    for (int i = 0; i < n; ++i)
+    // The samples of a chunk are measured, then decided, in windows: a window of the whole chunk where
+    // nothing between two samples reads what the measurement of the later one changes, else of one sample.
+    // A window runs ahead only once a hit has been accepted: until then, the first accepted hit would change
+    // the gain of the detection input for the samples after it. The display and the developer log read
+    // the detector's followers at every sample, so they decide each sample right after measuring it.
+    const SampleSources sources { { input[0], input[1] }, &sidechain, numIn };
+    for (int chunkStart = 0; chunkStart < n;)
     {
-        if (i == chunkEnd)
+        const auto chunkEnd = std::min (n, chunkStart + voiceChunkSize);
+        beginVoiceChunk (chunkEnd - chunkStart);
+        for (int from = chunkStart; from < chunkEnd;)
         {
-            chunkStart = i;
-            chunkEnd = std::min (n, i + voiceChunkSize);
-            beginVoiceChunk (chunkEnd - chunkStart);
+            const auto ahead = ! debugLogCompiledIn && ! editorOpen && detector.isPastAcceptedOnset (sampleIndex);
+            const auto to = ahead ? chunkEnd : from + 1;
+            if (b.gateActive)
+            {
+                // The gate follows the detector's adaptive floor: each sample is filtered after the
+                // previous one was measured.
+                for (int i = from; i < to; ++i)
+                {
+                    const auto gate = sidechainGateFactor (sources, i);
+                    blockInputPeak = std::max (blockInputPeak, filterSample (sources, i, sampleIndex + (i - from), i - chunkStart, gate));
+                    measureSample (i - chunkStart);
+                }
+            }
+            else
+            {
+                // An inactive gate passes every sample at 1 and follows nothing.
+                inputStage.sidechainGate (*sources.sidechain, from, false, b.sidechainGate, false, 0.0f, timing);
+                for (int i = from; i < to; ++i)
+                    blockInputPeak = std::max (blockInputPeak, filterSample (sources, i, sampleIndex + (i - from), i - chunkStart, 1.0f));
+                for (int i = from; i < to; ++i)
+                    measureSample (i - chunkStart);
+            }
+            for (int i = from; i < to; ++i)
+                decideSample (numIn, i - chunkStart, transport.stampHits ? transport.blockStartTime + i : (int64_t) -1, editorOpen);
+            from = to;
         }
-        const auto hitTime = transport.stampHits ? transport.blockStartTime + i : (int64_t) -1;
-        if (candidateHead != candidateTail) // an empty ring has nothing to prune
-            pruneHitCandidates (sampleIndex);
-        advanceRoundRobinTimeout();
-
-        // The input through its gain, and the hit suppressor, which ducks the detection input only during
-        // the decay after an accepted hit.
-        const auto sample = inputStage.takeSample (input, i, numIn, b.targetInputGain, timing.inputGain);
-        const auto suppressorGain = suppressor.update (sample.peak, suppressorTiming);
-        const auto appliedGain = suppressor.detectionGain (suppressorGain, detector.isPastAcceptedOnset (sampleIndex));
-        if constexpr (debugLogCompiledIn)
-            noteDebugSample (input, numIn, i, suppressorGain, appliedGain * sample.peak);
-
-        // The sidechain gate and the filters: what the detector measures. The dry signal enters the delay
-        // line and waits for the output stage at the chunk's end.
-        const auto gate = inputStage.sidechainGate (sidechain, i, b.gateActive, b.sidechainGate, detector.isFirstSampleAfterReset(),
-                                                    detector.getAdaptiveFloor(), timing);
-        const auto in = inputStage.measure (sample, appliedGain, gate, numIn);
-        delayDrySample (sample, numIn, i - chunkStart);
-        detector.recordRawPeak (lookaheadWriteIndex, in.rawPeak);
-        advanceLinkPublishCooldown();
-        if (historyFill < lookaheadLength)
-            ++historyFill;
-
-        servePendingTriggers (in.rawPeak);
-        detectSample (in, hitTime);
-
-        if (editorOpen)
-            accumulateDisplay (in, sample.signedPeak, appliedGain * sample.peak);
-
-        // The index stays below the length: every change of the length resets it to 0.
-        if (++lookaheadWriteIndex >= lookaheadLength)
-            lookaheadWriteIndex = 0;
-        ++sampleIndex;
-
-        if (i + 1 == chunkEnd)
-            finishChunk (chunkStart, chunkEnd - chunkStart);
+        finishChunk (chunkStart, chunkEnd - chunkStart);
+        chunkStart = chunkEnd;
     }
 
     inputStage.endSamples();

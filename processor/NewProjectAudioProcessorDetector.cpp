@@ -13,7 +13,7 @@ vantrelo::engine::TransientDetector::Position NewProjectAudioProcessor::detector
     return { sampleIndex, lookaheadWriteIndex, historyFill, lookaheadLength };
 }
 
-void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t hitTime)
+void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, const DetectorMeasurement& measured, int64_t hitTime)
 {
     // A hit that still waits for a free pending-trigger slot.
     if (promotionPending)
@@ -26,7 +26,7 @@ void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t h
     observer = &debugObserver;
    #endif
     vantrelo::engine::TransientDetector::Accepted accepted;
-    if (detector.step (in, detectorPosition(), settings, timing, lastTriggeredOnset, observer, accepted))
+    if (detector.decide (in, measured, detectorPosition(), settings, timing, lastTriggeredOnset, observer, accepted))
         acceptHit (accepted, hitTime);
 }
 

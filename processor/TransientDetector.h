@@ -113,10 +113,41 @@ public:
 
     // [audio thread] Records the sample's raw peak at the write position (before step).
     void recordRawPeak (int writeIndex, float rawPeak) noexcept { rawPeakHistory[(size_t) writeIndex] = rawPeak; }
-    // [audio thread] One sample. lastTriggeredOnset: the onset of the last hit that played (-1: none).
-    // Returns true when the sample accepts a hit, which it then writes to `placed` (untouched otherwise).
+    // What the detector measured of one sample: the values its decisions and the history rings take.
+    struct Measurement
+    {
+        float novelty = 0.0f;
+        float noveltySlow = 0.0f;
+        float ratio = 0.0f;
+        float rise = 0.0f;
+        float confidence = 0.0f;
+        float confidenceEnvelope = 0.0f;   // after this sample
+        float bandNovelty[3] {};
+        uint8_t novelMask = 0;
+        uint8_t strongMask = 0;
+        bool quiet = false;
+        bool multiBand = false;
+        bool onsetOk = false;
+        bool activity = false;
+    };
+
+    // [audio thread] One sample: measure, then decide. lastTriggeredOnset: the onset of the last hit that
+    // played (-1: none). Returns true when the sample accepts a hit, which it then writes to `placed`
+    // (untouched otherwise).
     bool step (const Inputs& in, const Position& at, const Settings& settings, const DetectorTiming& t,
-               int64_t lastTriggeredOnset, Observer* observer, Accepted& placed) noexcept VANTRELO_NONBLOCKING;
+               int64_t lastTriggeredOnset, Observer* observer, Accepted& placed) noexcept VANTRELO_NONBLOCKING
+    {
+        const auto measured = measure (in, t);
+        return decide (in, measured, at, settings, t, lastTriggeredOnset, observer, placed);
+    }
+    // [audio thread] The first half of a step: the followers, the novelty and the confidence. It reads
+    // nothing that decisions write, so the measurements of several samples may be taken before the first
+    // of them is decided, as long as each sample is decided in order and nothing reads the followers
+    // in between.
+    Measurement measure (const Inputs& in, const DetectorTiming& t) noexcept VANTRELO_NONBLOCKING;
+    // [audio thread] The second half: the sample's history entries, the candidate and the decision.
+    bool decide (const Inputs& in, const Measurement& measured, const Position& at, const Settings& settings, const DetectorTiming& t,
+                 int64_t lastTriggeredOnset, Observer* observer, Accepted& placed) noexcept VANTRELO_NONBLOCKING;
 
     // [audio thread] The largest raw peak around `back` samples ago (at least `initial`).
     float historyWindowPeak (const Position& at, const DetectorTiming& t, int back, float initial) const noexcept VANTRELO_NONBLOCKING;
@@ -178,12 +209,9 @@ private:
     std::array<float, historySize> noveltyRiseHistory {};
     std::array<float, historySize + 1> lookBackScratch {};
 };
-// The per-sample step is defined here, so that the engine's per-sample loop inlines it.
-forcedinline bool TransientDetector::step (const Inputs& in, const Position& at, const Settings& b, const DetectorTiming& t,
-                                     int64_t lastTriggeredOnset, Observer* observer, Accepted& placed) noexcept
+// The halves of the per-sample step are defined here, so that the engine's per-sample loops inline them.
+forcedinline TransientDetector::Measurement TransientDetector::measure (const Inputs& in, const DetectorTiming& t) noexcept
 {
-    const auto sampleIndex = at.sampleIndex;
-    const auto lookaheadLength = at.lookaheadLength;
     const auto* bandPeak = in.bandPeak;
 
     // 1. Detection level.
@@ -262,12 +290,7 @@ forcedinline bool TransientDetector::step (const Inputs& in, const Position& at,
     const auto scoreA = juce::jlimit (0.0f, 8.0f, 8.0f * q[2] + 0.38f * s[1] + s[2] + 3.4f * q[1]);
     const auto scoreB = juce::jlimit (0.0f, 8.0f, 0.24f * s[1] + 0.95f * s[0] + 6.8f * q[0] + 2.4f * q[1]);
 
-    // 8. History rings.
-    const auto w = (size_t) at.writeIndex;
-    noveltyHistory[w] = novelty;
-    slowNoveltyHistory[w] = noveltySlow;
-    noveltyRatioHistory[w] = ratio;
-    noveltyRiseHistory[w] = rise;
+    // 8. (The history rings take the sample when it is decided.)
 
     // 9. Band-balanced level.
     const auto m = std::max (1.0e-4f, 0.46f * slow.lane<1>() + 0.24f * slow.lane<0>() + 0.3f * slow.lane<2>());
@@ -301,8 +324,7 @@ forcedinline bool TransientDetector::step (const Inputs& in, const Position& at,
 
     // 13. (A hit that still waits for a free pending-trigger slot is the caller's, before this step.)
 
-    // 14. Sample flags.
-    const auto pastLastTrigger = lastTriggeredOnset == -1 || sampleIndex > lastTriggeredOnset;
+    // 14. Sample flags (but the last trigger's, which the decision tests).
     const auto risingMask = Lanes::greaterMask (Lanes::maxOf (zero, fast - slow), zero) & 7;
     const auto novelMask = (uint8_t) (Lanes::greaterEqualMask (sLanes, Lanes::fill (0.115f)) & risingMask);
     const auto strongMask = (uint8_t) (Lanes::greaterEqualMask (sLanes, Lanes::fill (0.24f)) & risingMask);
@@ -313,11 +335,57 @@ forcedinline bool TransientDetector::step (const Inputs& in, const Position& at,
     const auto onsetOk = onsetNovelty && riseOk && multiBand;
     const auto activity = onsetOk || (supportNovelty && (riseOk || multiBand));
 
+    Measurement measured;
+    measured.novelty = novelty;
+    measured.noveltySlow = noveltySlow;
+    measured.ratio = ratio;
+    measured.rise = rise;
+    measured.confidence = confidence;
+    measured.confidenceEnvelope = confidenceEnvelope;
+    measured.bandNovelty[0] = s[0];
+    measured.bandNovelty[1] = s[1];
+    measured.bandNovelty[2] = s[2];
+    measured.novelMask = novelMask;
+    measured.strongMask = strongMask;
+    measured.quiet = quiet;
+    measured.multiBand = multiBand;
+    measured.onsetOk = onsetOk;
+    measured.activity = activity;
+    return measured;
+}
+
+forcedinline bool TransientDetector::decide (const Inputs& in, const Measurement& m, const Position& at, const Settings& b,
+                                             const DetectorTiming& t, int64_t lastTriggeredOnset, Observer* observer,
+                                             Accepted& placed) noexcept
+{
+    const auto sampleIndex = at.sampleIndex;
+    const auto lookaheadLength = at.lookaheadLength;
+    const auto novelty = m.novelty;
+    const auto rise = m.rise;
+    const auto quiet = m.quiet;
+    const auto multiBand = m.multiBand;
+    const auto onsetOk = m.onsetOk;
+    const auto activity = m.activity;
+    const auto novelMask = m.novelMask;
+    const auto envelope = m.confidenceEnvelope;   // the confidence envelope after this sample
+    using detectorConstants::bitCount;
+
+    // 8. History rings.
+    const auto w = (size_t) at.writeIndex;
+    noveltyHistory[w] = novelty;
+    slowNoveltyHistory[w] = m.noveltySlow;
+    noveltyRatioHistory[w] = m.ratio;
+    noveltyRiseHistory[w] = rise;
+
+    // 14. The last trigger's flag.
+    const auto pastLastTrigger = lastTriggeredOnset == -1 || sampleIndex > lastTriggeredOnset;
+
     // The observer (a developer log) sees each decision below.
     const auto offerRow = [&] (Moment moment, const FoundCandidate* decided)
     {
         if (observer != nullptr)
-            observer->onDetectorMoment (moment, { in, confidence, novelty, ratio, rise, { s[0], s[1], s[2] }, novelMask, strongMask }, decided);
+            observer->onDetectorMoment (moment, { in, m.confidence, novelty, m.ratio, rise, { m.bandNovelty[0], m.bandNovelty[1], m.bandNovelty[2] },
+                                                 novelMask, m.strongMask }, decided);
     };
 
     // 15. Onset estimate.
@@ -336,14 +404,14 @@ forcedinline bool TransientDetector::step (const Inputs& in, const Position& at,
         candidate.startIndex = sampleIndex;
         candidate.onset = candidateStart;
         candidate.peakIndex = sampleIndex;
-        candidate.peakConfidence = confidenceEnvelope;
+        candidate.peakConfidence = envelope;
         offerRow (Moment::candidateStart, nullptr);
     }
 
     if (candidate.open)
     {
         auto& c = candidate;
-        c.peakConfidence = std::max (c.peakConfidence, confidenceEnvelope);
+        c.peakConfidence = std::max (c.peakConfidence, envelope);
         if (activity)
             ++c.activeCount;
         if (novelty > c.maxNovelty)
