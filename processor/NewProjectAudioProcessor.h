@@ -440,13 +440,12 @@ private:
     using DetectorInputs = vantrelo::engine::TransientDetector::Inputs;
     using DetectorMeasurement = vantrelo::engine::TransientDetector::Measurement;
 
-    // A sample of the chunk between its measurement and its decision.
-    struct MeasuredSample
+    // A sample of the chunk between its filtering and its decision: the input after its gain, and the input
+    // peak times the detection input's gain (its detector inputs and measurement are kept alongside).
+    struct FilteredSample
     {
         vantrelo::engine::InputStage::GainedSample sample;
-        DetectorInputs inputs;
-        DetectorMeasurement detector;
-        float suppressedPeak = 0.0f;   // the input peak times the detection input's gain
+        float suppressedPeak = 0.0f;
     };
     // The block's input channels and sidechain, for the per-sample steps.
     struct SampleSources
@@ -474,10 +473,11 @@ private:
     void delayDrySample (const vantrelo::engine::InputStage::GainedSample& sample, int numIn, int chunkSample) noexcept VANTRELO_NONBLOCKING;
     // The per-sample steps of a chunk: input sample i (engine sample `index`, chunk sample chunkSample) is
     // filtered with the sidechain gate's factor, which returns its input peak, then measured by the
-    // detector; later, in order, it is decided (hitTime: its host time, -1: none).
+    // detector (count samples from chunkSample at once); later, in order, it is decided (hitTime: its host
+    // time, -1: none).
     float sidechainGateFactor (const SampleSources& sources, int i) noexcept VANTRELO_NONBLOCKING;
     float filterSample (const SampleSources& sources, int i, int64_t index, int chunkSample, float gate) noexcept VANTRELO_NONBLOCKING;
-    void measureSample (int chunkSample) noexcept VANTRELO_NONBLOCKING;
+    void measureSamples (int chunkSample, int count) noexcept VANTRELO_NONBLOCKING;
     void decideSample (int numIn, int chunkSample, int64_t hitTime, bool editorOpen) noexcept VANTRELO_NONBLOCKING;
 
     // Transient detector (processor/TransientDetector.h; the processor's side in NewProjectAudioProcessorDetector.cpp).
@@ -692,7 +692,10 @@ private:
     vantrelo::engine::VoiceBank voiceBank;
     vantrelo::engine::VoiceBank::BlockState voiceBlock;   // the block's tables and values the voices play with
     alignas (16) std::array<std::array<float, voiceChunkSize>, 2> chunkDry {};
-    std::array<MeasuredSample, voiceChunkSize> measuredSamples {};
+    // The chunk's samples between their filtering and their decision.
+    std::array<FilteredSample, voiceChunkSize> filteredSamples {};
+    std::array<DetectorInputs, voiceChunkSize> detectorInputs {};
+    std::array<DetectorMeasurement, voiceChunkSize> detectorMeasurements {};
     std::array<std::array<unsigned int, numVelocityLayers>, numSlots> roundRobinCounters {};
     std::array<std::array<int, numVelocityLayers>, numSlots> roundRobinLastPick {};
     uint32_t roundRobinRandom = 0x9e3779b9u;

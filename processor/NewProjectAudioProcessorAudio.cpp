@@ -276,7 +276,7 @@ void NewProjectAudioProcessor::delayDrySample (const vantrelo::engine::InputStag
 
 float NewProjectAudioProcessor::filterSample (const SampleSources& sources, int i, int64_t index, int chunkSample, float gate) noexcept
 {
-    auto& measured = measuredSamples[(size_t) chunkSample];
+    auto& filtered = filteredSamples[(size_t) chunkSample];
 
     // The input through its gain, and the hit suppressor, which ducks the detection input only during the
     // decay after an accepted hit.
@@ -287,16 +287,15 @@ float NewProjectAudioProcessor::filterSample (const SampleSources& sources, int 
         noteDebugSample (sources.input, sources.numIn, i, suppressorGain, appliedGain * sample.peak);
 
     // The filters: what the detector measures.
-    measured.inputs = inputStage.measure (sample, appliedGain, gate, sources.numIn);
-    measured.sample = sample;
-    measured.suppressedPeak = appliedGain * sample.peak;
+    detectorInputs[(size_t) chunkSample] = inputStage.measure (sample, appliedGain, gate, sources.numIn);
+    filtered.sample = sample;
+    filtered.suppressedPeak = appliedGain * sample.peak;
     return sample.peak;
 }
 
-void NewProjectAudioProcessor::measureSample (int chunkSample) noexcept
+void NewProjectAudioProcessor::measureSamples (int chunkSample, int count) noexcept
 {
-    auto& measured = measuredSamples[(size_t) chunkSample];
-    measured.detector = detector.measure (measured.inputs, timing);
+    detector.measure (detectorInputs.data() + chunkSample, detectorMeasurements.data() + chunkSample, count, timing);
 }
 
 float NewProjectAudioProcessor::sidechainGateFactor (const SampleSources& sources, int i) noexcept
@@ -307,23 +306,24 @@ float NewProjectAudioProcessor::sidechainGateFactor (const SampleSources& source
 
 void NewProjectAudioProcessor::decideSample (int numIn, int chunkSample, int64_t hitTime, bool editorOpen) noexcept
 {
-    const auto& measured = measuredSamples[(size_t) chunkSample];
+    const auto& filtered = filteredSamples[(size_t) chunkSample];
+    const auto& in = detectorInputs[(size_t) chunkSample];
     if (candidateHead != candidateTail) // an empty ring has nothing to prune
         pruneHitCandidates (sampleIndex);
     advanceRoundRobinTimeout();
 
     // The dry signal enters the delay line; the delayed sample waits for the output stage at the chunk's end.
-    delayDrySample (measured.sample, numIn, chunkSample);
-    detector.recordRawPeak (lookaheadWriteIndex, measured.inputs.rawPeak);
+    delayDrySample (filtered.sample, numIn, chunkSample);
+    detector.recordRawPeak (lookaheadWriteIndex, in.rawPeak);
     advanceLinkPublishCooldown();
     if (historyFill < lookaheadLength)
         ++historyFill;
 
-    servePendingTriggers (measured.inputs.rawPeak);
-    detectSample (measured.inputs, measured.detector, hitTime);
+    servePendingTriggers (in.rawPeak);
+    detectSample (in, detectorMeasurements[(size_t) chunkSample], hitTime);
 
     if (editorOpen)
-        accumulateDisplay (measured.inputs, measured.sample.signedPeak, measured.suppressedPeak);
+        accumulateDisplay (in, filtered.sample.signedPeak, filtered.suppressedPeak);
 
     // The index stays below the length: every change of the length resets it to 0.
     if (++lookaheadWriteIndex >= lookaheadLength)
@@ -409,7 +409,7 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
                 {
                     const auto gate = sidechainGateFactor (sources, i);
                     blockInputPeak = std::max (blockInputPeak, filterSample (sources, i, sampleIndex + (i - from), i - chunkStart, gate));
-                    measureSample (i - chunkStart);
+                    measureSamples (i - chunkStart, 1);
                 }
             }
             else
@@ -418,8 +418,7 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
                 inputStage.sidechainGate (*sources.sidechain, from, false, b.sidechainGate, false, 0.0f, timing);
                 for (int i = from; i < to; ++i)
                     blockInputPeak = std::max (blockInputPeak, filterSample (sources, i, sampleIndex + (i - from), i - chunkStart, 1.0f));
-                for (int i = from; i < to; ++i)
-                    measureSample (i - chunkStart);
+                measureSamples (from - chunkStart, to - from);
             }
             for (int i = from; i < to; ++i)
                 decideSample (numIn, i - chunkStart, transport.stampHits ? transport.blockStartTime + i : (int64_t) -1, editorOpen);

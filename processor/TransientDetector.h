@@ -145,6 +145,8 @@ public:
     // of them is decided, as long as each sample is decided in order and nothing reads the followers
     // in between.
     Measurement measure (const Inputs& in, const DetectorTiming& t) noexcept VANTRELO_NONBLOCKING;
+    // [audio thread] The measurements of `count` samples in order, as many single calls would take them.
+    void measure (const Inputs* in, Measurement* out, int count, const DetectorTiming& t) noexcept VANTRELO_NONBLOCKING;
     // [audio thread] The second half: the sample's history entries, the candidate and the decision.
     bool decide (const Inputs& in, const Measurement& measured, const Position& at, const Settings& settings, const DetectorTiming& t,
                  int64_t lastTriggeredOnset, Observer* observer, Accepted& placed) noexcept VANTRELO_NONBLOCKING;
@@ -179,6 +181,42 @@ private:
         float slowNovelty = 0.0f;
     };
 
+    // The followers of the measurement, as the lanes and values it works on.
+    struct Followers
+    {
+        Lanes fast, slow, rise, power, riseFast, riseSlow;
+        float noveltyFast, noveltySlow, previousNoveltyRatio;
+        float strength, levelFast, levelSlow, adaptiveFloor, confidenceEnvelope;
+        bool firstSampleAfterReset;
+    };
+    Followers loadFollowers() const noexcept
+    {
+        return { Lanes::load (bandFast.data()), Lanes::load (bandSlow.data()), Lanes::load (bandRise.data()), Lanes::load (bandPower.data()),
+                 Lanes::load (bandPowerRiseFast.data()), Lanes::load (bandPowerRiseSlow.data()),
+                 noveltyFast, noveltySlow, previousNoveltyRatio,
+                 strengthFollower, levelFollowerFast, levelFollowerSlow, adaptiveFloor, confidenceEnvelope,
+                 firstSampleAfterReset };
+    }
+    void storeFollowers (const Followers& f) noexcept
+    {
+        f.fast.store (bandFast.data());
+        f.slow.store (bandSlow.data());
+        f.rise.store (bandRise.data());
+        f.power.store (bandPower.data());
+        f.riseFast.store (bandPowerRiseFast.data());
+        f.riseSlow.store (bandPowerRiseSlow.data());
+        noveltyFast = f.noveltyFast;
+        noveltySlow = f.noveltySlow;
+        previousNoveltyRatio = f.previousNoveltyRatio;
+        strengthFollower = f.strength;
+        levelFollowerFast = f.levelFast;
+        levelFollowerSlow = f.levelSlow;
+        adaptiveFloor = f.adaptiveFloor;
+        confidenceEnvelope = f.confidenceEnvelope;
+        firstSampleAfterReset = f.firstSampleAfterReset;
+    }
+    static Measurement measureWith (Followers& f, ExpCache& expCache, const Inputs& in, const DetectorTiming& t) noexcept VANTRELO_NONBLOCKING;
+
     static int historyPosition (const Position& at, int back) noexcept;
     bool findOnsetInHistory (const Position& at, const DetectorTiming& t, int64_t previousAcceptedOnset, int64_t startEstimate,
                              LookBackResult& result) noexcept VANTRELO_NONBLOCKING;
@@ -210,7 +248,8 @@ private:
     std::array<float, historySize + 1> lookBackScratch {};
 };
 // The halves of the per-sample step are defined here, so that the engine's per-sample loops inline them.
-forcedinline TransientDetector::Measurement TransientDetector::measure (const Inputs& in, const DetectorTiming& t) noexcept
+forcedinline TransientDetector::Measurement TransientDetector::measureWith (Followers& f, ExpCache& expCache, const Inputs& in,
+                                                                        const DetectorTiming& t) noexcept
 {
     const auto* bandPeak = in.bandPeak;
 
@@ -221,18 +260,17 @@ forcedinline TransientDetector::Measurement TransientDetector::measure (const In
     // value, so they are not computed.)
 
     // 3. The first sample after a reset initialises the followers.
-    if (firstSampleAfterReset)
+    if (f.firstSampleAfterReset)
     {
-        for (size_t band = 0; band < 3; ++band)
-        {
-            bandFast[band] = bandSlow[band] = bandPeak[band];
-            bandPower[band] = bandPeak[band] * bandPeak[band];
-            bandRise[band] = bandPowerRiseFast[band] = bandPowerRiseSlow[band] = 0.0f;
-        }
-        strengthFollower = levelFollowerFast = levelFollowerSlow = detectionLevel;
-        adaptiveFloor = std::max (0.0005f, detectionLevel);
-        noveltyFast = noveltySlow = previousNoveltyRatio = confidenceEnvelope = 0.0f;
-        firstSampleAfterReset = false;
+        // Lane 3 (unused) holds 0 in every follower: the peak's lane 3 is 0.
+        const auto peaks = Lanes::of (bandPeak[0], bandPeak[1], bandPeak[2], 0.0f);
+        f.fast = f.slow = peaks;
+        f.power = peaks * peaks;
+        f.rise = f.riseFast = f.riseSlow = Lanes::fill (0.0f);
+        f.strength = f.levelFast = f.levelSlow = detectionLevel;
+        f.adaptiveFloor = std::max (0.0005f, detectionLevel);
+        f.noveltyFast = f.noveltySlow = f.previousNoveltyRatio = f.confidenceEnvelope = 0.0f;
+        f.firstSampleAfterReset = false;
     }
 
     // 4. Band followers and 5. band novelty, the three bands side by side in lanes 0 to 2.
@@ -243,18 +281,18 @@ forcedinline TransientDetector::Measurement TransientDetector::measure (const In
     const auto six = Lanes::fill (6.0f);
     const auto p = Lanes::of (bandPeak[0], bandPeak[1], bandPeak[2], 0.0f);
 
-    auto fast = Lanes::load (bandFast.data());
+    auto fast = f.fast;
     const auto old = fast;
     Lanes::follow (fast, p, Lanes::fill (t.bandFastAttack), Lanes::fill (t.bandFastRelease));
     const auto riseLanes = fast - old;
-    auto slow = Lanes::load (bandSlow.data());
+    auto slow = f.slow;
     Lanes::follow (slow, p, Lanes::fill (t.bandSlowAttack), Lanes::fill (t.bandSlowRelease));
 
-    const auto oldPower = Lanes::load (bandPower.data());
+    const auto oldPower = f.power;
     const auto power = oldPower + (p * p - oldPower) * Lanes::fill (t.bandPower);
     const auto powerRise = Lanes::maxOf (zero, power - oldPower);
-    auto riseFast = Lanes::load (bandPowerRiseFast.data());
-    auto riseSlow = Lanes::load (bandPowerRiseSlow.data());
+    auto riseFast = f.riseFast;
+    auto riseSlow = f.riseSlow;
     Lanes::follow (riseFast, powerRise, Lanes::fill (t.powerRiseFastAttack), Lanes::fill (t.powerRiseFastRelease));
     Lanes::follow (riseSlow, powerRise, Lanes::fill (t.powerRiseSlowAttack), Lanes::fill (t.powerRiseSlowRelease));
 
@@ -265,22 +303,22 @@ forcedinline TransientDetector::Measurement TransientDetector::measure (const In
     const auto relativeRise = Lanes::minOf (six, Lanes::maxOf (zero, fast / Lanes::maxOf (Lanes::fill (c100), slow) - Lanes::fill (1.0f)));
     const auto sLanes = Lanes::limit (zero, six, Lanes::fill (0.7f) * flux + Lanes::fill (0.45f) * relativeRise);
 
-    fast.store (bandFast.data());
-    riseLanes.store (bandRise.data());
-    slow.store (bandSlow.data());
-    power.store (bandPower.data());
-    riseFast.store (bandPowerRiseFast.data());
-    riseSlow.store (bandPowerRiseSlow.data());
+    f.fast = fast;
+    f.rise = riseLanes;
+    f.slow = slow;
+    f.power = power;
+    f.riseFast = riseFast;
+    f.riseSlow = riseSlow;
     const float s[3] { sLanes.lane<0>(), sLanes.lane<1>(), sLanes.lane<2>() };
     const auto novelty = std::max (0.0f, 0.14f * s[0] + 0.34f * s[1] + 0.52f * s[2]);
 
     // 6. Novelty followers.
-    follow (noveltyFast, novelty, t.noveltyFastAttack, t.noveltyFastRelease);
-    follow (noveltySlow, novelty, t.noveltySlowAttack, t.noveltySlowRelease);
-    const auto noveltyQuotient = noveltyFast / std::max (g48, noveltySlow);
+    follow (f.noveltyFast, novelty, t.noveltyFastAttack, t.noveltyFastRelease);
+    follow (f.noveltySlow, novelty, t.noveltySlowAttack, t.noveltySlowRelease);
+    const auto noveltyQuotient = f.noveltyFast / std::max (g48, f.noveltySlow);
     const auto ratio = std::max (0.0f, noveltyQuotient - 1.0f);
-    const auto rise = ratio - previousNoveltyRatio;
-    previousNoveltyRatio = ratio;
+    const auto rise = ratio - f.previousNoveltyRatio;
+    f.previousNoveltyRatio = ratio;
 
     // 7. Scores.
     const auto minimumSlow = Lanes::fill (1.0e-4f);
@@ -299,28 +337,28 @@ forcedinline TransientDetector::Measurement TransientDetector::measure (const In
     const auto level = std::max (1.85f * (0.24f * weight[0] * bandPeak[0] + 0.46f * weight[1] * bandPeak[1]
                                           + 0.3f * weight[2] * bandPeak[2]),
                                  0.45f * in.detectionPeak);
-    follow (strengthFollower, juce::jlimit (0.0f, 4.0f, 2.0f * level), t.strengthAttack, t.strengthRelease);
+    follow (f.strength, juce::jlimit (0.0f, 4.0f, 2.0f * level), t.strengthAttack, t.strengthRelease);
 
     // 10. Confidence.
     const auto evidence = juce::jlimit (0.0f, 8.0f, std::max ({ 0.32f * scoreA, 0.32f * scoreB, 0.55f * novelty }));
     const auto confidence = juce::jlimit (0.0f, 1.0f,
-                                          (juce::jlimit (0.0f, 1.0f, 1.0f - evidenceExp (-0.42f * evidence)) * 1.2f + 0.2f)
+                                          (juce::jlimit (0.0f, 1.0f, 1.0f - expCache (-0.42f * evidence)) * 1.2f + 0.2f)
                                               * juce::jlimit (0.0f, 1.0f, 1.05f * level));
-    if (confidence >= confidenceEnvelope)
-        confidenceEnvelope = confidence;
+    if (confidence >= f.confidenceEnvelope)
+        f.confidenceEnvelope = confidence;
     else
-        confidenceEnvelope += (confidence - confidenceEnvelope) * t.confidenceRelease;
-    confidenceEnvelope = juce::jlimit (0.0f, 1.0f, confidenceEnvelope);
+        f.confidenceEnvelope += (confidence - f.confidenceEnvelope) * t.confidenceRelease;
+    f.confidenceEnvelope = juce::jlimit (0.0f, 1.0f, f.confidenceEnvelope);
 
     // 11. Level followers.
-    follow (levelFollowerFast, detectionLevel, t.levelFastAttack, t.levelFastRelease);
-    follow (levelFollowerSlow, detectionLevel, t.levelSlowAttack, t.levelSlowRelease);
-    follow (adaptiveFloor, detectionLevel, t.floorAttack, t.floorRelease);
-    adaptiveFloor = std::max (0.0005f, adaptiveFloor);
+    follow (f.levelFast, detectionLevel, t.levelFastAttack, t.levelFastRelease);
+    follow (f.levelSlow, detectionLevel, t.levelSlowAttack, t.levelSlowRelease);
+    follow (f.adaptiveFloor, detectionLevel, t.floorAttack, t.floorRelease);
+    f.adaptiveFloor = std::max (0.0005f, f.adaptiveFloor);
 
     // 12. Quiet test. The relative novelty, noveltyFast / max (1e-6, max (noveltySlow, g48)), is only read
     // where noveltySlow <= g48, and there it is the novelty quotient above: both divide by g48.
-    const auto quiet = novelty <= c100 || (noveltySlow <= g48 && noveltyQuotient <= 1.02f);
+    const auto quiet = novelty <= c100 || (f.noveltySlow <= g48 && noveltyQuotient <= 1.02f);
 
     // 13. (A hit that still waits for a free pending-trigger slot is the caller's, before this step.)
 
@@ -337,11 +375,11 @@ forcedinline TransientDetector::Measurement TransientDetector::measure (const In
 
     Measurement measured;
     measured.novelty = novelty;
-    measured.noveltySlow = noveltySlow;
+    measured.noveltySlow = f.noveltySlow;
     measured.ratio = ratio;
     measured.rise = rise;
     measured.confidence = confidence;
-    measured.confidenceEnvelope = confidenceEnvelope;
+    measured.confidenceEnvelope = f.confidenceEnvelope;
     measured.bandNovelty[0] = s[0];
     measured.bandNovelty[1] = s[1];
     measured.bandNovelty[2] = s[2];
@@ -352,6 +390,26 @@ forcedinline TransientDetector::Measurement TransientDetector::measure (const In
     measured.onsetOk = onsetOk;
     measured.activity = activity;
     return measured;
+}
+
+inline TransientDetector::Measurement TransientDetector::measure (const Inputs& in, const DetectorTiming& t) noexcept
+{
+    auto f = loadFollowers();
+    const auto measured = measureWith (f, evidenceExp, in, t);
+    storeFollowers (f);
+    return measured;
+}
+
+inline void TransientDetector::measure (const Inputs* in, Measurement* out, int count, const DetectorTiming& t) noexcept
+{
+    // The followers, the cache and the timing are local for the loop, so they stay in registers.
+    auto f = loadFollowers();
+    auto cache = evidenceExp;
+    const auto timing = t;
+    for (int k = 0; k < count; ++k)
+        out[k] = measureWith (f, cache, in[k], timing);
+    storeFollowers (f);
+    evidenceExp = cache;
 }
 
 forcedinline bool TransientDetector::decide (const Inputs& in, const Measurement& m, const Position& at, const Settings& b,
