@@ -481,7 +481,10 @@ private:
     void decideSample (int numIn, int chunkSample, int64_t hitTime, bool editorOpen) noexcept VANTRELO_NONBLOCKING;
 
     // Transient detector (processor/TransientDetector.h; the processor's side in NewProjectAudioProcessorDetector.cpp).
-    vantrelo::engine::TransientDetector::Position detectorPosition() const noexcept VANTRELO_NONBLOCKING;
+    vantrelo::engine::TransientDetector::Position detectorPosition() const noexcept VANTRELO_NONBLOCKING
+    {
+        return { sampleIndex, lookaheadWriteIndex, historyFill, lookaheadLength };
+    }
     void detectSample (const DetectorInputs& in, const DetectorMeasurement& measured, int64_t hitTime) VANTRELO_NONBLOCKING;
     void acceptHit (const vantrelo::engine::TransientDetector::Accepted& placed, int64_t hitTime) VANTRELO_NONBLOCKING;
     void resetDetector() VANTRELO_NONBLOCKING;
@@ -505,6 +508,7 @@ private:
     void clearPendingTriggers() noexcept VANTRELO_NONBLOCKING;
     bool appendPendingTrigger (const PendingTrigger& trigger) noexcept VANTRELO_NONBLOCKING;
     void servePendingTriggers (float rawPeak) VANTRELO_NONBLOCKING;
+    void serveWaitingTriggers (float rawPeak) VANTRELO_NONBLOCKING;   // servePendingTriggers with a trigger waiting
     // Voices, round robins, audition and preview: hooks that the triggering code fills in.
     void triggerSlotsForHit (const PendingTrigger& trigger) VANTRELO_NONBLOCKING;
     void resetVoices() VANTRELO_NONBLOCKING;

@@ -1,5 +1,6 @@
 // The audio callback: block prologue, the per-sample pipeline, the output stage and the engine reset.
 #include "processor/NewProjectAudioProcessor.h"
+#include "processor/NewProjectAudioProcessorSampleSteps.h"
 #include "processor/EngineMath.h"
 #include "processor/RealtimeJuceCalls.h"
 

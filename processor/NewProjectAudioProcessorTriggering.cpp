@@ -37,7 +37,7 @@ bool NewProjectAudioProcessor::queueHit (int64_t onsetIndex, float strength) noe
     return appendPendingTrigger (trigger);
 }
 
-void NewProjectAudioProcessor::servePendingTriggers (float rawPeak)
+void NewProjectAudioProcessor::serveWaitingTriggers (float rawPeak)
 {
     // 1. Every waiting trigger takes the loudest raw peak seen since it was queued.
     for (int i = 0; i < pendingTriggers.size(); ++i)
@@ -266,13 +266,6 @@ void NewProjectAudioProcessor::clearRoundRobinState()
     for (auto& picks : roundRobinLastPick)
         picks.fill (-1);
     roundRobinTimeout = 0;
-}
-
-void NewProjectAudioProcessor::advanceRoundRobinTimeout()
-{
-    roundRobinTimeout = std::min (roundRobinTimeout + 1, 2147483646);
-    if (block.rrReset == 2 && roundRobinTimeout >= roundRobinTimeoutLength)
-        clearRoundRobinState();
 }
 
 void NewProjectAudioProcessor::resetRoundRobinTimeout()
