@@ -44,3 +44,36 @@ forcedinline void NewProjectAudioProcessor::servePendingTriggers (float rawPeak)
     }
     serveWaitingTriggers (rawPeak);
 }
+
+forcedinline void NewProjectAudioProcessor::mixVoices (int i, float& wetL, float& wetR)
+{
+    wetL = voiceBank.wetLeft (i);
+    wetR = voiceBank.wetRight (i);
+
+    // The sample browser's preview, at unity gain.
+    if (preview.playing.load (std::memory_order_acquire))
+    {
+        if (const auto* buffer = preview.currentBuffer())
+        {
+            if (preview.position >= preview.length)
+            {
+                preview.playing.store (false, std::memory_order_release);
+            }
+            else
+            {
+                const auto p = preview.position++;
+                const auto channels = buffer->getNumChannels();
+                if (channels > 0 && p < buffer->getNumSamples())
+                {
+                    wetL += buffer->getSample (0, p);
+                    wetR += buffer->getSample (channels > 1 ? 1 : 0, p);
+                }
+            }
+        }
+    }
+}
+
+forcedinline void NewProjectAudioProcessor::servePreviewHandOff()
+{
+    preview.pickUpNewBuffer();
+}
