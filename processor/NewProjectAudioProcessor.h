@@ -440,11 +440,13 @@ private:
     using DetectorInputs = vantrelo::engine::TransientDetector::Inputs;
     using DetectorMeasurement = vantrelo::engine::TransientDetector::Measurement;
 
-    // A sample of the chunk between its filtering and its decision: the input after its gain, and the input
-    // peak times the detection input's gain (its detector inputs and measurement are kept alongside).
+    // A sample of the chunk between its gain and its decision: the input after its gain, the detection
+    // input's gain (the suppressor's while it ducks) and the input peak times that gain; its detector
+    // inputs and measurement are kept alongside.
     struct FilteredSample
     {
         vantrelo::engine::InputStage::GainedSample sample;
+        float detectionGain = 1.0f;
         float suppressedPeak = 0.0f;
     };
     // The block's input channels and sidechain, for the per-sample steps.
@@ -471,12 +473,14 @@ private:
     // The sample's dry signal (what the host sent times the input gain) into the lookahead delay line; the
     // delayed sample it replaces waits in the chunk's dry signal at chunkSample.
     void delayDrySample (const vantrelo::engine::InputStage::GainedSample& sample, int numIn, int chunkSample) noexcept VANTRELO_NONBLOCKING;
-    // The per-sample steps of a chunk: input sample i (engine sample `index`, chunk sample chunkSample) is
-    // filtered with the sidechain gate's factor, which returns its input peak, then measured by the
+    // The per-sample steps of a chunk: input sample i (engine sample `index`, chunk sample chunkSample)
+    // takes the input gain and the suppressor's gain, which returns its input peak, is filtered with the
+    // sidechain gate's factor, then measured by the
     // detector (count samples from chunkSample at once); later, in order, it is decided (hitTime: its host
     // time, -1: none).
     float sidechainGateFactor (const SampleSources& sources, int i) noexcept VANTRELO_NONBLOCKING;
-    float filterSample (const SampleSources& sources, int i, int64_t index, int chunkSample, float gate) noexcept VANTRELO_NONBLOCKING;
+    float gainSample (const SampleSources& sources, int i, int64_t index, int chunkSample) noexcept VANTRELO_NONBLOCKING;
+    void filterSample (int numIn, int chunkSample, float gate) noexcept VANTRELO_NONBLOCKING;
     void measureSamples (int chunkSample, int count) noexcept VANTRELO_NONBLOCKING;
     void decideSample (int numIn, int chunkSample, int64_t hitTime, bool editorOpen) noexcept VANTRELO_NONBLOCKING;
 

@@ -275,7 +275,7 @@ void NewProjectAudioProcessor::delayDrySample (const vantrelo::engine::InputStag
     chunkDry[1][(size_t) chunkSample] = numIn > 1 ? delayed[1] : delayed[0];
 }
 
-float NewProjectAudioProcessor::filterSample (const SampleSources& sources, int i, int64_t index, int chunkSample, float gate) noexcept
+float NewProjectAudioProcessor::gainSample (const SampleSources& sources, int i, int64_t index, int chunkSample) noexcept
 {
     auto& filtered = filteredSamples[(size_t) chunkSample];
 
@@ -287,11 +287,17 @@ float NewProjectAudioProcessor::filterSample (const SampleSources& sources, int 
     if constexpr (debugLogCompiledIn)
         noteDebugSample (sources.input, sources.numIn, i, suppressorGain, appliedGain * sample.peak);
 
-    // The filters: what the detector measures.
-    detectorInputs[(size_t) chunkSample] = inputStage.measure (sample, appliedGain, gate, sources.numIn);
     filtered.sample = sample;
+    filtered.detectionGain = appliedGain;
     filtered.suppressedPeak = appliedGain * sample.peak;
     return sample.peak;
+}
+
+void NewProjectAudioProcessor::filterSample (int numIn, int chunkSample, float gate) noexcept
+{
+    // The filters: what the detector measures.
+    const auto& filtered = filteredSamples[(size_t) chunkSample];
+    detectorInputs[(size_t) chunkSample] = inputStage.measure (filtered.sample, filtered.detectionGain, gate, numIn);
 }
 
 void NewProjectAudioProcessor::measureSamples (int chunkSample, int count) noexcept
@@ -409,7 +415,8 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
                 for (int i = from; i < to; ++i)
                 {
                     const auto gate = sidechainGateFactor (sources, i);
-                    blockInputPeak = std::max (blockInputPeak, filterSample (sources, i, sampleIndex + (i - from), i - chunkStart, gate));
+                    blockInputPeak = std::max (blockInputPeak, gainSample (sources, i, sampleIndex + (i - from), i - chunkStart));
+                    filterSample (numIn, i - chunkStart, gate);
                     measureSamples (i - chunkStart, 1);
                 }
             }
@@ -418,7 +425,9 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
                 // An inactive gate passes every sample at 1 and follows nothing.
                 inputStage.sidechainGate (*sources.sidechain, from, false, b.sidechainGate, false, 0.0f, timing);
                 for (int i = from; i < to; ++i)
-                    blockInputPeak = std::max (blockInputPeak, filterSample (sources, i, sampleIndex + (i - from), i - chunkStart, 1.0f));
+                    blockInputPeak = std::max (blockInputPeak, gainSample (sources, i, sampleIndex + (i - from), i - chunkStart));
+                for (int i = from; i < to; ++i)
+                    filterSample (numIn, i - chunkStart, 1.0f);
                 measureSamples (from - chunkStart, to - from);
             }
             for (int i = from; i < to; ++i)
