@@ -19,8 +19,6 @@ constexpr FilterSpec filterRoles[InputStage::numFilterRoles] = {
     { true, 58.0f }, { false, 20000.0f }, { true, 28.0f },  { true, 58.0f },   { false, 20000.0f },
     { false, 180.0f }, { true, 140.0f }, { false, 2200.0f }, { true, 1800.0f },
 };
-
-const float gateFloor = 1.8f * juce::Decibels::decibelsToGain (-48.0f, -100.0f);
 } // namespace
 
 void InputStage::prepare (double fs, float inputGainDb)
@@ -79,14 +77,6 @@ void InputStage::takeCoefficients() noexcept
     }
 }
 
-float InputStage::filterSample (int role, size_t channel, float x) noexcept
-{
-    const auto& k = blockCoefficients[(size_t) role][channel];
-    if (k.secondOrder)
-        return filterState[(size_t) role][channel].process (k.c.data(), x);
-    return realtime::processSample (filterBank[(size_t) role][channel], x);
-}
-
 void InputStage::beginSamples (int numIn, int n) noexcept
 {
     const auto& k = blockCoefficients;
@@ -136,76 +126,6 @@ void InputStage::endSamples() noexcept
     BiquadState* const s[4] { section (midBandUpper, 0), section (midBandUpper, 1), nullptr, nullptr };
     upper.storeState (s);
     lanes = false;
-}
-
-void InputStage::filter (const float* x, float gain, int numIn, Bands& out) noexcept
-{
-    if (lanes)
-    {
-        auto y = chain[0].process (Lanes::of (x[0] * gain, x[1] * gain, 0.0f, 0.0f));
-        y = chain[1].process (y);
-        const auto dLanes = chain[2].process (y);
-        const auto band0 = bands[0].process (dLanes.broadcast<0>());
-        const auto band1 = bands[1].process (dLanes.broadcast<1>());
-        const auto upperLanes = upper.process (Lanes::of (band0.lane<1>(), band1.lane<1>(), 0.0f, 0.0f));
-        out.detection[0] = dLanes.lane<0>();
-        out.detection[1] = dLanes.lane<1>();
-        out.low[0] = band0.lane<0>();
-        out.low[1] = band1.lane<0>();
-        out.mid[0] = upperLanes.lane<0>();
-        out.mid[1] = upperLanes.lane<1>();
-        out.high[0] = band0.lane<2>();
-        out.high[1] = band1.lane<2>();
-        return;
-    }
-
-    for (int c = 0; c < numIn; ++c)
-    {
-        const auto col = (size_t) c;
-        const auto y = filterSample (inputLowPass, col, filterSample (inputHighPass, col, x[c] * gain));
-        out.detection[col] = filterSample (detectionHighPass, col, y);
-        out.low[col] = filterSample (lowBand, col, out.detection[col]);
-        out.mid[col] = filterSample (midBandUpper, col, filterSample (midBandLower, col, out.detection[col]));
-        out.high[col] = filterSample (highBand, col, out.detection[col]);
-    }
-}
-
-float InputStage::sidechainGate (const juce::AudioBuffer<float>& sidechain, int sample, bool active, float amount,
-                                 bool firstSampleAfterReset, float adaptiveFloor, const DetectorTiming& t) noexcept
-{
-    if (! active)
-    {
-        sidechainEnvelope = 0.0f;
-        sidechainHoldCount = 0;
-        return 1.0f;
-    }
-
-    const auto scChannels = sidechain.getNumChannels();
-    float sum = 0.0f;
-    for (int c = 0; c < scChannels; ++c)
-    {
-        const auto col = (size_t) std::min (c, 1);
-        const auto filtered = filterSample (sidechainHighPass, col, finiteOrZero (sidechain.getReadPointer (c)[sample]));
-        sum += filterSample (sidechainLowPass, col, filtered);
-    }
-    const auto e = std::abs (sum / (float) scChannels);
-
-    if (firstSampleAfterReset)
-        sidechainEnvelope = e;
-    follow (sidechainEnvelope, e, t.sidechainAttack, t.sidechainRelease);
-
-    const auto gateThreshold = std::max (gateFloor, 0.06f * adaptiveFloor);
-    const auto open = sidechainEnvelope >= gateThreshold;
-
-    if (open)
-        sidechainHoldCount = t.sidechainHold;
-    else if (sidechainHoldCount > 0)
-        --sidechainHoldCount;
-
-    if (amount > 0.001f && (open || sidechainHoldCount > 0))
-        return 1.0f - amount;
-
-    return 1.0f;
 }
 
 void InputStage::resetFilters() noexcept

@@ -436,8 +436,26 @@ private:
         int numLayers = 0;
     };
 
-    // The measurements of one sample that the detector works on.
+    // The measurements of one sample that the detector works on, and what it measured of them.
     using DetectorInputs = vantrelo::engine::TransientDetector::Inputs;
+    using DetectorMeasurement = vantrelo::engine::TransientDetector::Measurement;
+
+    // A sample of the chunk between its gain and its decision: the input after its gain, the detection
+    // input's gain (the suppressor's while it ducks) and the input peak times that gain; its detector
+    // inputs and measurement are kept alongside.
+    struct FilteredSample
+    {
+        vantrelo::engine::InputStage::GainedSample sample;
+        float detectionGain = 1.0f;
+        float suppressedPeak = 0.0f;
+    };
+    // The block's input channels and sidechain, for the per-sample steps.
+    struct SampleSources
+    {
+        const float* input[2] {};
+        const juce::AudioBuffer<float>* sidechain = nullptr;
+        int numIn = 0;
+    };
 
     // Block steps.
     // Follows the host's transport; afterHostBypass: the first block after the host's bypass, which
@@ -452,10 +470,26 @@ private:
                          int numIn, int numOut, const TransportStep& transport, bool editorOpen) VANTRELO_NONBLOCKING;
     void takeFilterCoefficients() VANTRELO_NONBLOCKING;
     void resetDetectionState() VANTRELO_NONBLOCKING;
+    // The sample's dry signal (what the host sent times the input gain) into the lookahead delay line; the
+    // delayed sample it replaces waits in the chunk's dry signal at chunkSample.
+    void delayDrySample (const vantrelo::engine::InputStage::GainedSample& sample, int numIn, int chunkSample) noexcept VANTRELO_NONBLOCKING;
+    // The per-sample steps of a chunk: input sample i (engine sample `index`, chunk sample chunkSample)
+    // takes the input gain and the suppressor's gain, which returns its input peak, is filtered with the
+    // sidechain gate's factor, then measured by the
+    // detector (count samples from chunkSample at once); later, in order, it is decided (hitTime: its host
+    // time, -1: none).
+    float sidechainGateFactor (const SampleSources& sources, int i) noexcept VANTRELO_NONBLOCKING;
+    float gainSample (const SampleSources& sources, int i, int64_t index, int chunkSample) noexcept VANTRELO_NONBLOCKING;
+    void filterSample (int numIn, int chunkSample, float gate) noexcept VANTRELO_NONBLOCKING;
+    void measureSamples (int chunkSample, int count) noexcept VANTRELO_NONBLOCKING;
+    void decideSample (int numIn, int chunkSample, int64_t hitTime, bool editorOpen) noexcept VANTRELO_NONBLOCKING;
 
     // Transient detector (processor/TransientDetector.h; the processor's side in NewProjectAudioProcessorDetector.cpp).
-    vantrelo::engine::TransientDetector::Position detectorPosition() const noexcept VANTRELO_NONBLOCKING;
-    void detectSample (const DetectorInputs& in, int64_t hitTime) VANTRELO_NONBLOCKING;
+    vantrelo::engine::TransientDetector::Position detectorPosition() const noexcept VANTRELO_NONBLOCKING
+    {
+        return { sampleIndex, lookaheadWriteIndex, historyFill, lookaheadLength };
+    }
+    void detectSample (const DetectorInputs& in, const DetectorMeasurement& measured, int64_t hitTime) VANTRELO_NONBLOCKING;
     void acceptHit (const vantrelo::engine::TransientDetector::Accepted& placed, int64_t hitTime) VANTRELO_NONBLOCKING;
     void resetDetector() VANTRELO_NONBLOCKING;
 
@@ -478,6 +512,7 @@ private:
     void clearPendingTriggers() noexcept VANTRELO_NONBLOCKING;
     bool appendPendingTrigger (const PendingTrigger& trigger) noexcept VANTRELO_NONBLOCKING;
     void servePendingTriggers (float rawPeak) VANTRELO_NONBLOCKING;
+    void serveWaitingTriggers (float rawPeak) VANTRELO_NONBLOCKING;   // servePendingTriggers with a trigger waiting
     // Voices, round robins, audition and preview: hooks that the triggering code fills in.
     void triggerSlotsForHit (const PendingTrigger& trigger) VANTRELO_NONBLOCKING;
     void resetVoices() VANTRELO_NONBLOCKING;
@@ -587,6 +622,7 @@ private:
     // Lookahead delay.
     juce::AudioBuffer<float> lookaheadBuffer;
     int lookaheadWriteIndex = 0;
+    std::array<float*, 2> delayLineChannels {};   // the block's channels of the delay line (null: none)
     int lookaheadLength = 1;
     int maxBlockSize = 1;
     bool liveModeActive = false;
@@ -664,6 +700,10 @@ private:
     vantrelo::engine::VoiceBank voiceBank;
     vantrelo::engine::VoiceBank::BlockState voiceBlock;   // the block's tables and values the voices play with
     alignas (16) std::array<std::array<float, voiceChunkSize>, 2> chunkDry {};
+    // The chunk's samples between their filtering and their decision.
+    std::array<FilteredSample, voiceChunkSize> filteredSamples {};
+    std::array<DetectorInputs, voiceChunkSize> detectorInputs {};
+    std::array<DetectorMeasurement, voiceChunkSize> detectorMeasurements {};
     std::array<std::array<unsigned int, numVelocityLayers>, numSlots> roundRobinCounters {};
     std::array<std::array<int, numVelocityLayers>, numSlots> roundRobinLastPick {};
     uint32_t roundRobinRandom = 0x9e3779b9u;

@@ -1,5 +1,6 @@
 // The audio callback: block prologue, the per-sample pipeline, the output stage and the engine reset.
 #include "processor/NewProjectAudioProcessor.h"
+#include "processor/NewProjectAudioProcessorSampleSteps.h"
 #include "processor/EngineMath.h"
 #include "processor/RealtimeJuceCalls.h"
 
@@ -17,7 +18,6 @@ float gainFromDecibels (float dB) noexcept
     return juce::Decibels::decibelsToGain (dB, gainFloorDb);
 }
 
-using vantrelo::engine::finiteOrZero;
 } // namespace
 
 //==============================================================================
@@ -260,6 +260,84 @@ void NewProjectAudioProcessor::updateInputFilters()
 }
 
 //==============================================================================
+void NewProjectAudioProcessor::delayDrySample (const vantrelo::engine::InputStage::GainedSample& sample, int numIn, int chunkSample) noexcept
+{
+    float delayed[2] {};
+    for (int c = 0; c < numIn; ++c)
+    {
+        if (auto* line = delayLineChannels[(size_t) c])
+        {
+            delayed[c] = line[lookaheadWriteIndex];
+            line[lookaheadWriteIndex] = sample.sent[c];
+        }
+    }
+    chunkDry[0][(size_t) chunkSample] = delayed[0];
+    chunkDry[1][(size_t) chunkSample] = numIn > 1 ? delayed[1] : delayed[0];
+}
+
+float NewProjectAudioProcessor::gainSample (const SampleSources& sources, int i, int64_t index, int chunkSample) noexcept
+{
+    auto& filtered = filteredSamples[(size_t) chunkSample];
+
+    // The input through its gain, and the hit suppressor, which ducks the detection input only during the
+    // decay after an accepted hit.
+    const auto sample = inputStage.takeSample (sources.input, i, sources.numIn, block.targetInputGain, timing.inputGain);
+    const auto suppressorGain = suppressor.update (sample.peak, suppressorTiming);
+    const auto appliedGain = suppressor.detectionGain (suppressorGain, detector.isPastAcceptedOnset (index));
+    if constexpr (debugLogCompiledIn)
+        noteDebugSample (sources.input, sources.numIn, i, suppressorGain, appliedGain * sample.peak);
+
+    filtered.sample = sample;
+    filtered.detectionGain = appliedGain;
+    filtered.suppressedPeak = appliedGain * sample.peak;
+    return sample.peak;
+}
+
+void NewProjectAudioProcessor::filterSample (int numIn, int chunkSample, float gate) noexcept
+{
+    // The filters: what the detector measures.
+    const auto& filtered = filteredSamples[(size_t) chunkSample];
+    detectorInputs[(size_t) chunkSample] = inputStage.measure (filtered.sample, filtered.detectionGain, gate, numIn);
+}
+
+void NewProjectAudioProcessor::measureSamples (int chunkSample, int count) noexcept
+{
+    detector.measure (detectorInputs.data() + chunkSample, detectorMeasurements.data() + chunkSample, count, timing);
+}
+
+float NewProjectAudioProcessor::sidechainGateFactor (const SampleSources& sources, int i) noexcept
+{
+    return inputStage.sidechainGate (*sources.sidechain, i, block.gateActive, block.sidechainGate, detector.isFirstSampleAfterReset(),
+                                     detector.getAdaptiveFloor(), timing);
+}
+
+void NewProjectAudioProcessor::decideSample (int numIn, int chunkSample, int64_t hitTime, bool editorOpen) noexcept
+{
+    const auto& filtered = filteredSamples[(size_t) chunkSample];
+    const auto& in = detectorInputs[(size_t) chunkSample];
+    if (candidateHead != candidateTail) // an empty ring has nothing to prune
+        pruneHitCandidates (sampleIndex);
+    advanceRoundRobinTimeout();
+
+    // The dry signal enters the delay line; the delayed sample waits for the output stage at the chunk's end.
+    delayDrySample (filtered.sample, numIn, chunkSample);
+    detector.recordRawPeak (lookaheadWriteIndex, in.rawPeak);
+    advanceLinkPublishCooldown();
+    if (historyFill < lookaheadLength)
+        ++historyFill;
+
+    servePendingTriggers (in.rawPeak);
+    detectSample (in, detectorMeasurements[(size_t) chunkSample], hitTime);
+
+    if (editorOpen)
+        accumulateDisplay (in, filtered.sample.signedPeak, filtered.suppressedPeak);
+
+    // The index stays below the length: every change of the length resets it to 0.
+    if (++lookaheadWriteIndex >= lookaheadLength)
+        lookaheadWriteIndex = 0;
+    ++sampleIndex;
+}
+
 void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& sidechain,
                                                int numIn, int numOut, const TransportStep& transport, bool editorOpen)
 {
@@ -272,15 +350,15 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
 
     // Channel pointers for the whole block (an empty block marks nothing as written).
     const float* input[2] {};
-    float* delayLine[2] {};
     float* output[2] {};
+    delayLineChannels = { nullptr, nullptr };
     if (n > 0)
     {
         for (int c = 0; c < numIn; ++c)
         {
             input[c] = buffer.getReadPointer (c);
             if (c < delayChannels)
-                delayLine[c] = lookaheadBuffer.getWritePointer (c);
+                delayLineChannels[(size_t) c] = lookaheadBuffer.getWritePointer (c);
         }
         for (int c = 0; c < std::min (numOut, 2); ++c)
             output[c] = buffer.getWritePointer (c);
@@ -316,108 +394,48 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         }
     };
 
-    int chunkStart = 0, chunkEnd = 0;
-    for (int i = 0; i < n; ++i)
+    // The samples of a chunk are measured, then decided, in windows: a window of the whole chunk where
+    // nothing between two samples reads what the measurement of the later one changes, else of one sample.
+    // A window runs ahead only once a hit has been accepted: until then, the first accepted hit would change
+    // the gain of the detection input for the samples after it. The display and the developer log read
+    // the detector's followers at every sample, so they decide each sample right after measuring it.
+    const SampleSources sources { { input[0], input[1] }, &sidechain, numIn };
+    for (int chunkStart = 0; chunkStart < n;)
     {
-        if (i == chunkEnd)
+        const auto chunkEnd = std::min (n, chunkStart + voiceChunkSize);
+        beginVoiceChunk (chunkEnd - chunkStart);
+        for (int from = chunkStart; from < chunkEnd;)
         {
-            chunkStart = i;
-            chunkEnd = std::min (n, i + voiceChunkSize);
-            beginVoiceChunk (chunkEnd - chunkStart);
-        }
-        const auto hitTime = transport.stampHits ? transport.blockStartTime + i : (int64_t) -1;
-        if (candidateHead != candidateTail) // an empty ring has nothing to prune
-            pruneHitCandidates (sampleIndex);
-        advanceRoundRobinTimeout();
-
-        // Input gain.
-        const auto inputGain = inputStage.stepGain (b.targetInputGain, timing.inputGain);
-
-        float x[2] {};
-        float inputPeak = 0.0f;
-        float signedPeak = 0.0f;
-        float sent[2] {};
-        for (int c = 0; c < numIn; ++c)
-        {
-            // The dry path carries what the host sent; a sample that is not finite (or becomes infinite
-            // with the gain) enters the filters and the detector as silence, so none of them can hold a
-            // non-finite state.
-            sent[c] = inputGain * input[c][i];
-            x[c] = finiteOrZero (sent[c]);
-            if (std::abs (x[c]) > inputPeak)
-                signedPeak = x[c];
-            inputPeak = std::max (inputPeak, std::abs (x[c]));
-        }
-        blockInputPeak = std::max (blockInputPeak, inputPeak);
-
-        // Hit suppressor: ducks the detection input only during the decay after an accepted hit.
-        const auto suppressorGain = updateHitSuppressor (inputPeak);
-        const auto lastAcceptedOnset = detector.getLastAcceptedOnset();
-        const auto appliedGain = (lastAcceptedOnset >= 0 && sampleIndex > lastAcceptedOnset
-                                  && suppressor.phase == SuppressorState::decay)
-                                     ? suppressorGain
-                                     : 1.0f;
-        if constexpr (debugLogCompiledIn)
-            noteDebugSample (input, numIn, i, suppressorGain, appliedGain * inputPeak);
-
-        const auto v = inputStage.sidechainGate (sidechain, i, b.gateActive, b.sidechainGate, detector.isFirstSampleAfterReset(),
-                                                 detector.getAdaptiveFloor(), timing);
-
-        // Filters, band split and the dry delay line.
-        DetectorInputs in;
-        in.inputPeak = inputPeak;
-        in.detectionScale = v;
-        float delayed[2] {};
-        vantrelo::engine::InputStage::Bands filtered;
-        inputStage.filter (x, appliedGain, numIn, filtered);
-        const auto& detection = filtered.detection;
-        const auto& low = filtered.low;
-        const auto& mid = filtered.mid;
-        const auto& high = filtered.high;
-        for (int c = 0; c < numIn; ++c)
-        {
-            in.rawPeak = std::max (in.rawPeak, std::abs (x[c]));
-
-            const auto col = (size_t) c;
-            const auto d = detection[col];
-
-            in.detectionPeak = std::max (in.detectionPeak, std::abs (d));
-            in.bandPeak[0] = std::max (in.bandPeak[0], std::abs (low[col]));
-            in.bandPeak[1] = std::max (in.bandPeak[1], std::abs (mid[col]));
-            in.bandPeak[2] = std::max (in.bandPeak[2], std::abs (high[col]));
-
-            if (c < delayChannels)
+            const auto ahead = ! debugLogCompiledIn && ! editorOpen && detector.isPastAcceptedOnset (sampleIndex);
+            const auto to = ahead ? chunkEnd : from + 1;
+            if (b.gateActive)
             {
-                auto* line = delayLine[c];
-                delayed[c] = line[lookaheadWriteIndex];
-                line[lookaheadWriteIndex] = sent[c];
+                // The gate follows the detector's adaptive floor: each sample is filtered after the
+                // previous one was measured.
+                for (int i = from; i < to; ++i)
+                {
+                    const auto gate = sidechainGateFactor (sources, i);
+                    blockInputPeak = std::max (blockInputPeak, gainSample (sources, i, sampleIndex + (i - from), i - chunkStart));
+                    filterSample (numIn, i - chunkStart, gate);
+                    measureSamples (i - chunkStart, 1);
+                }
             }
-
-            in.gatedPeak = std::max (in.gatedPeak, std::abs (d * v));
+            else
+            {
+                // An inactive gate passes every sample at 1 and follows nothing.
+                inputStage.sidechainGate (*sources.sidechain, from, false, b.sidechainGate, false, 0.0f, timing);
+                for (int i = from; i < to; ++i)
+                    blockInputPeak = std::max (blockInputPeak, gainSample (sources, i, sampleIndex + (i - from), i - chunkStart));
+                for (int i = from; i < to; ++i)
+                    filterSample (numIn, i - chunkStart, 1.0f);
+                measureSamples (from - chunkStart, to - from);
+            }
+            for (int i = from; i < to; ++i)
+                decideSample (numIn, i - chunkStart, transport.stampHits ? transport.blockStartTime + i : (int64_t) -1, editorOpen);
+            from = to;
         }
-
-        detector.recordRawPeak (lookaheadWriteIndex, in.rawPeak);
-        advanceLinkPublishCooldown();
-        if (historyFill < lookaheadLength)
-            ++historyFill;
-
-        servePendingTriggers (in.rawPeak);
-        detectSample (in, hitTime);
-
-        // The dry signal waits for the output stage at the chunk's end.
-        chunkDry[0][(size_t) (i - chunkStart)] = delayed[0];
-        chunkDry[1][(size_t) (i - chunkStart)] = numIn > 1 ? delayed[1] : delayed[0];
-
-        if (editorOpen)
-            accumulateDisplay (in, signedPeak, appliedGain * inputPeak);
-
-        // The index stays below the length: every change of the length resets it to 0.
-        if (++lookaheadWriteIndex >= lookaheadLength)
-            lookaheadWriteIndex = 0;
-        ++sampleIndex;
-
-        if (i + 1 == chunkEnd)
-            finishChunk (chunkStart, chunkEnd - chunkStart);
+        finishChunk (chunkStart, chunkEnd - chunkStart);
+        chunkStart = chunkEnd;
     }
 
     inputStage.endSamples();

@@ -8,28 +8,6 @@ void NewProjectAudioProcessor::resetDetector()
     clearDebugProbe();
 }
 
-vantrelo::engine::TransientDetector::Position NewProjectAudioProcessor::detectorPosition() const noexcept
-{
-    return { sampleIndex, lookaheadWriteIndex, historyFill, lookaheadLength };
-}
-
-void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, int64_t hitTime)
-{
-    // A hit that still waits for a free pending-trigger slot.
-    if (promotionPending)
-        retryPromotion (hitTime);
-
-    const vantrelo::engine::TransientDetector::Settings settings { block.thresholdGain, block.effectiveThreshold,
-                                                                    block.sensitivityScale, block.holdSamples };
-    vantrelo::engine::TransientDetector::Observer* observer = nullptr;
-   #if VANTRELO_DEBUG_LOG
-    observer = &debugObserver;
-   #endif
-    const auto accepted = detector.step (in, detectorPosition(), settings, timing, lastTriggeredOnset, observer);
-    if (accepted.accepted)
-        acceptHit (accepted, hitTime);
-}
-
 void NewProjectAudioProcessor::acceptHit (const vantrelo::engine::TransientDetector::Accepted& placed, int64_t hitTime)
 {
     clearHitCandidates();

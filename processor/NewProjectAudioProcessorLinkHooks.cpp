@@ -17,12 +17,6 @@ bool NewProjectAudioProcessor::isBleedFromLinkedInstance (int64_t hostTime, floa
     return linkRegistry.isBleed (linkEntryIndex, linkBlock, hostTime, strength, lastSeenSequence);
 }
 
-void NewProjectAudioProcessor::advanceLinkPublishCooldown()
-{
-    if (linkEntryIndex >= 0 && publishCooldown > 0)
-        --publishCooldown;
-}
-
 void NewProjectAudioProcessor::raisePublishedHitStrength (int stamp, float strength)
 {
     linkRegistry.raiseHitStrength (linkEntryIndex, (uint32_t) stamp, strength);

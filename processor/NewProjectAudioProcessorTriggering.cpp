@@ -37,7 +37,7 @@ bool NewProjectAudioProcessor::queueHit (int64_t onsetIndex, float strength) noe
     return appendPendingTrigger (trigger);
 }
 
-void NewProjectAudioProcessor::servePendingTriggers (float rawPeak)
+void NewProjectAudioProcessor::serveWaitingTriggers (float rawPeak)
 {
     // 1. Every waiting trigger takes the loudest raw peak seen since it was queued.
     for (int i = 0; i < pendingTriggers.size(); ++i)
@@ -268,13 +268,6 @@ void NewProjectAudioProcessor::clearRoundRobinState()
     roundRobinTimeout = 0;
 }
 
-void NewProjectAudioProcessor::advanceRoundRobinTimeout()
-{
-    roundRobinTimeout = std::min (roundRobinTimeout + 1, 2147483646);
-    if (block.rrReset == 2 && roundRobinTimeout >= roundRobinTimeoutLength)
-        clearRoundRobinState();
-}
-
 void NewProjectAudioProcessor::resetRoundRobinTimeout()
 {
     roundRobinTimeout = 0;
@@ -485,34 +478,6 @@ void NewProjectAudioProcessor::renderVoices (int end) noexcept
     voiceBank.render (end, voiceBlock);
 }
 
-void NewProjectAudioProcessor::mixVoices (int i, float& wetL, float& wetR)
-{
-    wetL = voiceBank.wetLeft (i);
-    wetR = voiceBank.wetRight (i);
-
-    // The sample browser's preview, at unity gain.
-    if (preview.playing.load (std::memory_order_acquire))
-    {
-        if (const auto* buffer = preview.currentBuffer())
-        {
-            if (preview.position >= preview.length)
-            {
-                preview.playing.store (false, std::memory_order_release);
-            }
-            else
-            {
-                const auto p = preview.position++;
-                const auto channels = buffer->getNumChannels();
-                if (channels > 0 && p < buffer->getNumSamples())
-                {
-                    wetL += buffer->getSample (0, p);
-                    wetR += buffer->getSample (channels > 1 ? 1 : 0, p);
-                }
-            }
-        }
-    }
-}
-
 //==============================================================================
 // Audition and preview.
 
@@ -547,11 +512,6 @@ void NewProjectAudioProcessor::takeAuditionRequest()
 
     if (L >= 0 && isFilledLayer (table, L))
         startVoice (s, table, L, index, 1.0f);
-}
-
-void NewProjectAudioProcessor::servePreviewHandOff()
-{
-    preview.pickUpNewBuffer();
 }
 
 bool NewProjectAudioProcessor::takePlaybackTables()

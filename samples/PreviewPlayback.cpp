@@ -11,15 +11,8 @@ bool PreviewPlayback::publish (std::unique_ptr<Buffer> newBuffer)
     return true;
 }
 
-bool PreviewPlayback::pickUpNewBuffer() noexcept
+bool PreviewPlayback::takeNewBuffer() noexcept
 {
-    // The buffer held by this thread stays alive until this thread acquires another one, so a
-    // newly published buffer never has the held one's address. Null is never published, so while the
-    // newest is the held one (or there is none yet), the last acquire has already marked it in use and
-    // the check needs no store.
-    if (buffers.peek() == current)
-        return false;
-
     const auto* newest = buffers.acquire();
 
     if (newest == nullptr || newest == current)

@@ -41,7 +41,16 @@ public:
     // been published, it becomes the current one and playback restarts from frame 0 (playing,
     // position and length set); returns true then. Lock-free; never allocates or frees. The
     // current buffer stays valid until the next call.
-    bool pickUpNewBuffer() noexcept VANTRELO_NONBLOCKING;
+    bool pickUpNewBuffer() noexcept VANTRELO_NONBLOCKING
+    {
+        // The buffer held by this thread stays alive until this thread acquires another one, so a
+        // newly published buffer never has the held one's address. Null is never published, so while the
+        // newest is the held one (or there is none yet), the last acquire has already marked it in use and
+        // the check needs no store.
+        if (buffers.peek() == current)
+            return false;
+        return takeNewBuffer();
+    }
 
     // [audio thread] The buffer that playback reads (null before the first one arrives).
     const Buffer* currentBuffer() const noexcept { return current; }
@@ -52,6 +61,8 @@ public:
     int length = 0;                        // audio thread only
 
 private:
+    bool takeNewBuffer() noexcept VANTRELO_NONBLOCKING;   // pickUpNewBuffer past its check
+
     PublishedSnapshot<Buffer> buffers;
     const Buffer* current = nullptr;  // audio thread: the buffer it holds
 

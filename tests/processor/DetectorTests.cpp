@@ -247,3 +247,31 @@ TEST (Detector, AcceptedHitsDoNotDependOnTheBlockSize)
     }
 }
 
+// With an editor open every sample is decided right after it is measured (the display reads the detector
+// at each sample); with none, a chunk's samples are measured ahead of their decisions once a hit has been
+// accepted. Both orders decide the same hits.
+TEST (Detector, AcceptedHitsDoNotDependOnAnOpenEditor)
+{
+    const auto rate = 48000.0;
+    const auto input = makeDrumTrack (rate, (int) (rate * 4.8), makeGroove (rate, 2));
+
+    const auto run = [&] (bool editorOpen, const std::function<int()>& blocks)
+    {
+        auto p = makePreparedProcessor (rate, 512);
+        if (editorOpen)
+            p->editorOpened();
+        NewProjectAudioProcessor::AcceptedHitLog log;
+        p->setAcceptedHitLog (&log);
+        runBlocks (*p, input, blocks);
+        p->setAcceptedHitLog (nullptr);
+        return summarise (log);
+    };
+
+    const auto reference = run (true, fixedBlocks (512));
+    ASSERT_EQ (reference.size(), 16u);
+    for (auto size : { 1, 300, 512, 4096 })
+    {
+        SCOPED_TRACE (size);
+        EXPECT_EQ (run (false, fixedBlocks (size)), reference);
+    }
+}
