@@ -589,6 +589,17 @@ bool writePng (const juce::Image& image, const juce::File& file)
     return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
 }
 
+// Writes the window's pixels to the file and prints what it holds under the given title.
+bool takeScreenshot (X11HostWindow& window, const juce::File& file, const char* title)
+{
+    const auto image = window.grab();
+    if (! image.isValid() || ! writePng (image, file))
+        return false;
+    std::cout << title << ": " << image.getWidth() << "x" << image.getHeight() << ", " << countColours (image)
+              << " colours, " << file.getFullPathName() << std::endl;
+    return true;
+}
+
 // The plug-in's objects, created and connected, then disconnected and terminated in reverse order.
 struct PluginObjects
 {
@@ -795,7 +806,15 @@ int runEditorSession (const EditorOptions& options)
             // The plug-in may have put in an X error handler of its own while attaching.
             X11HostWindow::installErrorHandler();
 
-            frame.runUntil (Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (options.seconds)));
+            const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (options.seconds));
+            if (options.midwayScreenshot.has_value())
+            {
+                frame.runUntil (Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (options.seconds / 2.0)));
+                window.sync();
+                if (! takeScreenshot (window, *options.midwayScreenshot, "midway screenshot"))
+                    return failWith ("cannot take the midway screenshot " + options.midwayScreenshot->getFullPathName());
+            }
+            frame.runUntil (end);
             window.sync();
 
             ViewRect size;
@@ -812,16 +831,8 @@ int runEditorSession (const EditorOptions& options)
                       << " for other descriptors)" << std::endl;
             std::cout << "timer callbacks: " << frame.timerCalls << std::endl;
 
-            if (options.screenshot.has_value())
-            {
-                const auto image = window.grab();
-                if (! image.isValid())
-                    return failWith ("cannot read the window's pixels");
-                if (! writePng (image, *options.screenshot))
-                    return failWith ("cannot write " + options.screenshot->getFullPathName());
-                std::cout << "screenshot: " << image.getWidth() << "x" << image.getHeight() << ", " << countColours (image)
-                          << " colours, " << options.screenshot->getFullPathName() << std::endl;
-            }
+            if (options.screenshot.has_value() && ! takeScreenshot (window, *options.screenshot, "screenshot"))
+                return failWith ("cannot take the screenshot " + options.screenshot->getFullPathName());
 
             const auto removed = view->removed();
             viewRemoved = true;

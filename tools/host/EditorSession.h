@@ -26,6 +26,9 @@ struct EditorOptions
     bool playing = false;
     // Where the screenshot of the window goes (PNG), taken at the end of the run.
     std::optional<juce::File> screenshot;
+    // Where a screenshot taken halfway through the run goes (PNG): two pictures of one run show whether
+    // the editor moves.
+    std::optional<juce::File> midwayScreenshot;
 };
 
 // [message thread] Runs the whole session (load, restore, view, event loop, screenshot, removal,

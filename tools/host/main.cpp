@@ -6,7 +6,7 @@
 //   vantrelo-host process BUNDLE --out OUT.wav [--in IN.wav | --generate clicks|silence|noise]
 //                 [--seconds S] [--rate HZ] [--block N] [--random-blocks] [--seed N] [--live]
 //                 [--playing] [--bypass] [--param "Name=text"]... [--state-in FILE] [--state-out FILE]
-//   vantrelo-host editor BUNDLE [--seconds S] [--screenshot OUT.png] [--scale 0|1|2] [--state-in FILE]
+//   vantrelo-host editor BUNDLE [--seconds S] [--screenshot OUT.png] [--midway-screenshot OUT.png] [--scale 0|1|2] [--state-in FILE]
 //                 [--generate clicks|silence|noise | --in IN.wav] [--rate HZ] [--block N] [--playing]
 
 #include "EditorSession.h"
@@ -40,7 +40,7 @@ Arguments parse (int argc, char** argv)
 {
     Arguments a;
     const juce::StringArray valueOptions { "--rate", "--block", "--out", "--in", "--generate", "--seconds", "--seed",
-                                           "--state-in", "--state-out", "--screenshot", "--scale" };
+                                           "--state-in", "--state-out", "--screenshot", "--midway-screenshot", "--scale" };
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
@@ -263,6 +263,8 @@ int showEditor (const Arguments& args)
         options.stateIn = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--state-in"));
     if (args.options.count ("--screenshot") > 0)
         options.screenshot = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--screenshot"));
+    if (args.options.count ("--midway-screenshot") > 0)
+        options.midwayScreenshot = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--midway-screenshot"));
 
     if (args.options.count ("--in") > 0)
     {
