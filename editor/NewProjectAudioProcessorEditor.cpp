@@ -8,6 +8,7 @@
 namespace
 {
 using Attachments = juce::AudioProcessorValueTreeState;
+namespace ButtonProperties = vantrelo::ButtonProperties;
 
 const char* const knobCaptionTexts[NewProjectAudioProcessorEditor::numKnobs] = {
     "INPUT", "THRESHOLD", "DEPTH", "HOLD", "LEVELING", "MIX", "OUTPUT"
@@ -26,11 +27,11 @@ void setProperty (juce::Component& component, const juce::Identifier& key, const
 // The toolbar buttons' look: small corners, regular text, dimmed while off or disabled.
 void setToolbarButtonProperties (juce::Component& button)
 {
-    setProperty (button, "buttonCornerSize", 1.0);
-    setProperty (button, "plainButtonText", true);
-    setProperty (button, "toggleOnAlpha", 0.85);
-    setProperty (button, "toggleOffAlpha", 0.32);
-    setProperty (button, "disabledVisualAlpha", 0.38);
+    setProperty (button, ButtonProperties::buttonCornerSize, 1.0);
+    setProperty (button, ButtonProperties::plainButtonText, true);
+    setProperty (button, ButtonProperties::toggleOnAlpha, 0.85);
+    setProperty (button, ButtonProperties::toggleOffAlpha, 0.32);
+    setProperty (button, ButtonProperties::disabledVisualAlpha, 0.38);
 }
 
 void setListColours (juce::ListBox& list, juce::uint32 background, juce::uint32 outline, juce::uint32 text,
@@ -178,10 +179,10 @@ void NewProjectAudioProcessorEditor::createChildren()
     samplesButton.setButtonText ("SAMPLES");
     samplesButton.setClickingTogglesState (false);
     samplesButton.setLookAndFeel (&controlButtonLookAndFeel);
-    setProperty (samplesButton, "buttonCornerSize", 6.0);
+    setProperty (samplesButton, ButtonProperties::buttonCornerSize, 6.0);
 
     addAndMakeVisible (uiScaleButton);
-    uiScaleButton.setComponentID ("uiScaleButton");
+    uiScaleButton.setComponentID (vantrelo::ButtonIds::uiScaleButton);
     uiScaleButton.setClickingTogglesState (false);
     uiScaleButton.setLookAndFeel (&controlButtonLookAndFeel);
     uiScaleButton.setTooltip ("UI Scale");
@@ -208,18 +209,18 @@ void NewProjectAudioProcessorEditor::createChildren()
         auto& button = slotButtons[slot];
         styleSmallToggleButton (button, juce::String ((int) slot + 1));
         button.setClickingTogglesState (true);
-        setProperty (button, "buttonCornerSize", 1.0);
-        setProperty (button, "matrixSlotButton", true);
+        setProperty (button, ButtonProperties::buttonCornerSize, 1.0);
+        setProperty (button, ButtonProperties::matrixSlotButton, true);
     }
 
     addAndMakeVisible (liveModeButton);
-    liveModeButton.setComponentID ("liveModeButton");
+    liveModeButton.setComponentID (vantrelo::ButtonIds::liveModeButton);
     liveModeButton.setClickingTogglesState (true);
     liveModeButton.setLookAndFeel (&controlButtonLookAndFeel);
     liveModeButton.setButtonStyle (juce::DrawableButton::ImageOnButtonBackground);
-    setProperty (liveModeButton, "buttonCornerSize", 6.0);
-    setProperty (liveModeButton, "toggleOnAlpha", 0.9);
-    setProperty (liveModeButton, "toggleOffAlpha", 0.36);
+    setProperty (liveModeButton, ButtonProperties::buttonCornerSize, 6.0);
+    setProperty (liveModeButton, ButtonProperties::toggleOnAlpha, 0.9);
+    setProperty (liveModeButton, ButtonProperties::toggleOffAlpha, 0.36);
     liveModeButton.setTooltip (liveModeTooltip (liveModeButton.getToggleState()));
     {
         int size = 0;
@@ -239,7 +240,7 @@ void NewProjectAudioProcessorEditor::createChildren()
     addAndMakeVisible (linkButton);
     linkButton.setClickingTogglesState (false);
     linkButton.setLookAndFeel (&controlButtonLookAndFeel);
-    setProperty (linkButton, "buttonCornerSize", 6.0);
+    setProperty (linkButton, ButtonProperties::buttonCornerSize, 6.0);
 
     addChildComponent (instanceNameEditor);
     instanceNameEditor.setTextToShowWhenEmpty ("Instance Name", juce::Colour (0x88f6f1e2u));
@@ -275,11 +276,11 @@ void NewProjectAudioProcessorEditor::createChildren()
     };
 
     addBrowserButton (loadBinButton, "LOAD BIN");
-    setProperty (loadBinButton, "browserBinAction", true);
-    setProperty (loadBinButton, "browserPrimaryAction", true);
+    setProperty (loadBinButton, ButtonProperties::browserBinAction, true);
+    setProperty (loadBinButton, ButtonProperties::browserPrimaryAction, true);
     addBrowserButton (closeBrowserButton, {});
-    setProperty (closeBrowserButton, "browserBinAction", true);
-    setProperty (closeBrowserButton, "browserCloseAction", true);
+    setProperty (closeBrowserButton, ButtonProperties::browserBinAction, true);
+    setProperty (closeBrowserButton, ButtonProperties::browserCloseAction, true);
     addBrowserButton (backButton, "<");
     addBrowserButton (upButton, "UP");
     addBrowserButton (placesButton, "PLACES");
@@ -289,9 +290,9 @@ void NewProjectAudioProcessorEditor::createChildren()
     addBrowserButton (addSelectedButton, "ADD SEL");
     addBrowserButton (addAllButton, "ADD ALL");
     addBrowserButton (removeButton, "REMOVE");
-    setProperty (removeButton, "browserBinAction", true);
+    setProperty (removeButton, ButtonProperties::browserBinAction, true);
     addBrowserButton (clearButton, "CLEAR");
-    setProperty (clearButton, "browserBinAction", true);
+    setProperty (clearButton, ButtonProperties::browserBinAction, true);
 
     addChildComponent (binCaption);
     binCaption.setText ("BIN", juce::dontSendNotification);

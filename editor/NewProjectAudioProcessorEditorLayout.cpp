@@ -79,7 +79,7 @@ void NewProjectAudioProcessorEditor::setUiScaleIndex (int index, bool persist)
 
 void NewProjectAudioProcessorEditor::setUiScaleProperty (juce::Component& component)
 {
-    component.getProperties().set ("uiScale", (double) getUiScaleFactor());
+    component.getProperties().set (vantrelo::ButtonProperties::uiScale, (double) getUiScaleFactor());
 }
 
 void NewProjectAudioProcessorEditor::setScaledLabelFont (juce::Label& label, float baseFontHeight, bool bold)
