@@ -39,6 +39,7 @@ bool writePng (const juce::Image& image, const juce::File& file)
 GoldenComparison compareWithGolden (const juce::Image& actual, const juce::Image& expected)
 {
     GoldenComparison result;
+    result.pixels = actual.getWidth() * actual.getHeight();
     result.differences = juce::Image (juce::Image::RGB, actual.getWidth(), actual.getHeight(), true);
 
     const juce::Image::BitmapData a (actual, juce::Image::BitmapData::readOnly);
@@ -106,16 +107,14 @@ void expectMatchesGoldenImage (const juce::Image& actual, const juce::String& na
     }
 
     const auto result = compareWithGolden (actual, expected);
-    const auto pixels = actual.getWidth() * actual.getHeight();
-    const auto allowed = (int) (goldenMismatchedPixelFraction * pixels);
 
-    if (result.beyondTolerance > allowed)
+    if (! result.matches())
     {
         EXPECT_TRUE (writePng (actual, actualFile));
         EXPECT_TRUE (writePng (result.differences, differenceFile));
-        ADD_FAILURE() << result.beyondTolerance << " of " << pixels << " pixels differ from " << golden.getFullPathName()
-                      << " by more than " << goldenChannelTolerance << " levels (at most " << allowed
-                      << " may; the largest difference is " << result.largestDifference
+        ADD_FAILURE() << result.beyondTolerance << " of " << result.pixels << " pixels differ from "
+                      << golden.getFullPathName() << " by more than " << goldenChannelTolerance << " levels (at most "
+                      << result.allowedBeyondTolerance() << " may; the largest difference is " << result.largestDifference
                       << ")\n  actual:     " << actualFile.getFullPathName()
                       << "\n  difference: " << differenceFile.getFullPathName() << " (red: beyond the tolerance)";
     }
