@@ -56,31 +56,16 @@ bool AnimatedKnobSlider::easeAmount (float& amount, bool towardOne, float rate) 
 bool AnimatedKnobSlider::animateKnobHover (bool hoverAllowed)
 {
     const auto towardOne = hoverAllowed && isMouseOverOrDragging (false);
-    const auto changed = easeAmount (hoverAmount, towardOne, towardOne ? hoverRiseRate : hoverFallRate);
-
-    if (changed)
-        repaintAnimatedArea();
-
-    return changed;
+    return easeAmount (hoverAmount, towardOne, towardOne ? hoverRiseRate : hoverFallRate);
 }
 
 bool AnimatedKnobSlider::animateKnobActive (bool overlayShown)
 {
-    const auto changed = easeAmount (activeAmount, overlayShown, activeRate);
-
-    if (changed)
-        repaintAnimatedArea();
-
-    return changed;
+    return easeAmount (activeAmount, overlayShown, activeRate);
 }
 
-void AnimatedKnobSlider::repaintAnimatedArea()
+juce::Rectangle<int> AnimatedKnobSlider::getAnimatedRepaintArea() const
 {
-    const auto grow = scaleIntByFactor (getComponentUiScale (*this), 4);
-
-    if (auto* parent = getParentComponent())
-        parent->repaint (getBounds().expanded (grow));
-    else
-        repaint();
+    return getBounds().expanded (scaleIntByFactor (getComponentUiScale (*this), 4));
 }
 } // namespace vantrelo

@@ -27,12 +27,15 @@ public:
 
     // [message thread] One refresh tick's step of hoverAmount: toward 1 at rate 0.12 while hover is allowed
     // (no UI-scale call-out open) and the mouse is over or dragging the knob (children not included),
-    // else toward 0 at rate 0.06. Returns whether it moved by more than 0.001; then the knob's area in its
-    // parent, grown by 4 base pixels on every side, is repainted.
+    // else toward 0 at rate 0.06. Returns whether it moved by more than 0.001: then the tick repaints
+    // getAnimatedRepaintArea (through the editor's own repaint, which its tests watch).
     bool animateKnobHover (bool hoverAllowed);
     // [message thread] One refresh tick's step of activeAmount: toward 1 while the scope shows this knob's
-    // velocity overlay, else toward 0, at rate 0.18 both ways; returns and repaints as animateKnobHover.
+    // velocity overlay, else toward 0, at rate 0.18 both ways; returns as animateKnobHover.
     bool animateKnobActive (bool overlayShown);
+    // [message thread] The area of the parent that shows the knob's animation: its bounds grown by 4 base
+    // pixels (at its "uiScale") on every side.
+    juce::Rectangle<int> getAnimatedRepaintArea() const;
 
     // [any thread] The editor's easing rule: amount := amount + (target - amount) × rate, target 1 or 0.
     // Returns whether the amount moved by more than 0.001 (a change worth a repaint).
@@ -44,8 +47,6 @@ public:
     bool clickCandidate = false; // from mouse-down until the pointer has moved more than 3 px away
 
 private:
-    void repaintAnimatedArea();
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnimatedKnobSlider)
 };
 } // namespace vantrelo

@@ -232,6 +232,10 @@ TEST_F (EditorKnob, HoverEasesTowardTheMouseAndActiveTowardTheOverlay)
         EXPECT_FLOAT_EQ (k.activeAmount, s.active);
     }
 
+    // The area the tick repaints: the knob's bounds grown by 4 base pixels (the DEPTH knob at 100 %).
+    EXPECT_EQ (k.getBounds(), juce::Rectangle<int> (220, 296, 73, 73));
+    EXPECT_EQ (k.getAnimatedRepaintArea(), juce::Rectangle<int> (216, 292, 81, 81));
+
     // Dragging counts as over even when the pointer leaves the knob.
     mouse->moveTo (inWindow (2, {}));
     mouse->press (inWindow (2, {}));
