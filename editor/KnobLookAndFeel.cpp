@@ -98,8 +98,9 @@ void KnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
     float hover = 1.0f, active = 0.0f;
     if (const auto* knob = dynamic_cast<const AnimatedKnobSlider*> (&slider))
     {
-        hover = juce::jlimit (0.0f, 1.0f, knob->hoverAmount);
-        active = juce::jlimit (0.0f, 1.0f, knob->activeAmount);
+        auto amount = [] (float value) { return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : 0.0f; };
+        hover = amount (knob->hoverAmount);
+        active = amount (knob->activeAmount);
     }
 
     // 2. Geometry.

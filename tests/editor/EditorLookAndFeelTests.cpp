@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -66,6 +67,8 @@ TEST (KnobLookAndFeel, LiftsTintsAndShowsThePillByTheKnobsAmounts)
         { "thumb hovered", true, 1.0f, 0.0f, thumb, 255, Hue::gold },
         { "thumb of the overlay's knob", true, 1.0f, 1.0f, thumb, 255, Hue::red },
         { "amounts beyond 0..1 are limited", true, 3.0f, -2.0f, thumb, 255, Hue::gold },
+        { "amounts that are not numbers count as 0", true, std::numeric_limits<float>::quiet_NaN(),
+          std::numeric_limits<float>::infinity(), thumb, 102, Hue::gold },
         { "a plain slider is fully lit", false, 0.0f, 0.0f, thumb, 255, Hue::gold },
         { "no pill at rest", true, 0.0f, 0.0f, pillEdge, 0, Hue::none },
         { "no pill at 0.001", true, 0.001f, 0.0f, pillEdge, 0, Hue::none },
