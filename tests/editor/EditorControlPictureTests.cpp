@@ -48,6 +48,9 @@ public:
         pictures.push_back (image);
     }
 
+    // A picture of its own as the next picture of the row.
+    void addPicture (const juce::Image& picture) { pictures.push_back (picture); }
+
     juce::Image compose() const
     {
         int width = gap, height = 0;
@@ -314,6 +317,64 @@ TEST_P (EditorControlPicture, TheOtherButtonsInTheirStates)
     }
 
     expectMatches (row, "buttons");
+}
+
+TEST_P (EditorControlPicture, TheBrowsersPopupMenu)
+{
+    // The menu as the framework draws it with the look-and-feel: the background, then each item in its row.
+    vantrelo::SampleBrowserPopupLookAndFeel lookAndFeel;
+    lookAndFeel.scale = scale;
+
+    struct Item
+    {
+        const char* text;
+        bool separator, active, highlighted, ticked;
+        const char* shortcut;
+    };
+
+    const Item items[] = {
+        { "Home", false, true, false, false, "" },
+        { "Desktop", false, true, true, false, "" },        // under the mouse
+        { "Music", false, true, false, true, "" },          // ticked: the current place
+        { "Missing drive", false, false, false, false, "" }, // inactive
+        { "", true, true, false, false, "" },
+        { "Add current folder to Favorites", false, true, false, false, "F" },
+    };
+
+    const auto border = lookAndFeel.getPopupMenuBorderSize();
+    int width = 0, height = 2 * border;
+    for (const auto& item : items)
+    {
+        int w = 0, h = 0;
+        lookAndFeel.getIdealPopupMenuItemSize (item.text, item.separator, 17, w, h);
+        width = juce::jmax (width, w);
+        height += h;
+    }
+    width += 2 * border;
+
+    juce::Image menu (juce::Image::ARGB, width, height, true);
+    {
+        juce::Graphics g (menu);
+        g.fillAll (ground);
+        lookAndFeel.drawPopupMenuBackground (g, width, height);
+
+        int y = border;
+        for (const auto& item : items)
+        {
+            int w = 0, h = 0;
+            lookAndFeel.getIdealPopupMenuItemSize (item.text, item.separator, 17, w, h);
+            const juce::Rectangle<int> area (0, 0, width - 2 * border, h);
+            juce::Graphics::ScopedSaveState state (g);
+            g.setOrigin (border, y);
+            lookAndFeel.drawPopupMenuItem (g, area, item.separator, item.active, item.highlighted, item.ticked, false,
+                                           item.text, item.shortcut, nullptr, nullptr);
+            y += h;
+        }
+    }
+
+    Row row (gap());
+    row.addPicture (menu);
+    expectMatches (row, "popup_menu");
 }
 
 const PictureCase pictureCases[] = { { "100", 0 }, { "200", 2 } };
