@@ -43,7 +43,6 @@ juce::String formatOneDecimal (double value)
 
     return text == "-0" ? juce::String ("0") : text;
 }
-
 } // namespace
 
 juce::String tidyKnobValueText (const juce::String& text)
