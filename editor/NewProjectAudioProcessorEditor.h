@@ -6,7 +6,9 @@
 #include "browser/SampleBrowserPathBar.h"
 #include "editor/AnimatedKnobSlider.h"
 #include "editor/EditorLookAndFeels.h"
+#include "editor/EditorSeams.h"
 #include "editor/LiveModeDrawableButton.h"
+#include "editor/ScopeHistory.h"
 #include "editor/TooltipBubble.h"
 #include "editor/UiScaleCallout.h"
 #include "processor/DisplayFrame.h"
@@ -17,6 +19,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class NewProjectAudioProcessor;
 
@@ -98,6 +101,22 @@ public:
     static MatrixGridGeometry computeMatrixGrid (juce::Rectangle<int> area, float scale) noexcept;
     static juce::Rectangle<int> computeVelocityCurvePanelBounds (juce::Rectangle<int> area, float scale) noexcept;
 
+    //==============================================================================
+    // The VEL CURVE panel and the indicator strip.
+
+    // [any thread] The velocity curve: x (limited to 0..1) through a curve amount cv (limited to -1..1);
+    // above the diagonal for cv > 0 (1 - (1 - x)^p), below it for cv < 0 (x^p), with p = 1 + 4 |cv|; the
+    // diagonal itself while |cv| < 0.0001.
+    static float applyVelocityCurve (float x, float cv) noexcept;
+
+    // [any thread] The indicator cells' value texts from the parameters' values (as the parameter tree holds
+    // them; a choice's index is its value rounded; non-finite values read as 0).
+    static juce::String roundRobinModeText (float rrMode);
+    static juce::String roundRobinResetText (float rrReset);
+    static juce::String onOffText (bool on);
+    static juce::String highPassText (float hz);
+    static juce::String lowPassText (float hz);
+
 private:
     friend class EditorTestAccess;
 
@@ -141,6 +160,14 @@ private:
     void paintIndicatorStrip (juce::Graphics&, juce::Rectangle<int> area);
     void paintScope (juce::Graphics&, juce::Rectangle<int> area);
     void paintMeters (juce::Graphics&, juce::Rectangle<int> area);
+    void paintMeterBar (juce::Graphics&, juce::Rectangle<float> bar, int meter);
+    void paintIndicatorCell (juce::Graphics&, juce::Rectangle<int> cell, const juce::String& label, const juce::String& value, bool highlighted);
+    void paintFilterIndicatorCell (juce::Graphics&, juce::Rectangle<int> cell, const juce::String& label, const juce::String& value, const juce::String& parameterId);
+    void paintWaveCell (juce::Graphics&, juce::Rectangle<int> cell, bool inverted);
+    void paintCellFrame (juce::Graphics&, juce::Rectangle<int> cell, bool highlighted);
+    float readParameter (const juce::String& id) const;
+    float readNormalisedParameter (const juce::String& id) const;
+    void updateBackgroundCache (juce::Graphics&);
     void paintAboutPanel (juce::Graphics&, juce::Rectangle<int> overlay, float amount);
     void paintBrowserFrames (juce::Graphics&, float amount);
     void paintLinkListFrame (juce::Graphics&);
@@ -148,6 +175,15 @@ private:
 
     // The refresh tick (NewProjectAudioProcessorEditorRefresh.cpp).
     void timerCallback() override;
+    void updateMeters();
+    bool drainDisplayFrames (std::pair<int, int> dims); // true when a frame flashed a cell
+    bool flashPlayedCell (const vantrelo::engine::DisplayFrame&, std::pair<int, int> dims);
+    void animateKnobHover (AnimatedKnobSlider&);
+    void animateKnobActive (AnimatedKnobSlider&);
+    void updateVelocityRangeHandleColumns();
+    bool hitTestVelocityRangeHandle (juce::Point<int>) const;
+    // Every repaint the editor asks for goes through here (the seams see it).
+    void repaintArea (juce::Rectangle<int> area);
 
     //==============================================================================
     vantrelo::EditorConnection& connection; // the owning processor, as the editor may see it
@@ -191,11 +227,36 @@ private:
 
     LayoutRectangles layout;
 
+    // The refresh tick's state: the meters (entry 0 input, 1 output), the frames of the last drain, what
+    // the previous ticks saw, the eased amounts.
+    std::array<float, 2> meterLevelDb { -68.0f, -68.0f };
+    std::array<float, 2> meterHoldSeconds {};
+    std::array<float, 2> meterPeakDb { -68.0f, -68.0f };
+    std::array<float, 2> meterPeakHoldSeconds {};
+    std::array<float, 2> meterPeakAlpha {};
     std::array<float, 60> cellFlash {};
     std::array<vantrelo::engine::DisplayFrame, 512> drainedFrames {};
+    int lastMatrixColumns = 0, lastMatrixRows = 0;
+    float lastVelocityCurve = 0.0f;
+    float lastDetail = 0.0f; // "detail" seen at the last repaint of the scope's threshold lines
     std::array<float, 256> waveformPoints {};
+    int waveformPointCount = 0;
+    juce::int64 favouritesCounterSeen = 0;
+    bool altOverMatrix = false;
+    float rangeHandleHover = 0.0f;
+    float velocityOverlayAmount = 0.0f;
+    vantrelo::ScopeHistory scopeHistory;
+    std::vector<float> scopeHeights;                                    // the columns' heights, per paint
+    juce::Path scopeEnvelope, scopeUpperEdge, scopeLowerEdge, scopeOverlay; // kept, so painting reuses their storage
+    vantrelo::EditorSeams seams;
+
+    // The matrix's velocity range in columns (the matrix view sets them; the whole range until then).
+    int rangeLowColumn = 0, rangeHighColumn = 12;
+    bool rangeDragLow = false, rangeDragHigh = false;
 
     juce::Image backgroundImage;
+    juce::Image scaledBackground; // the background drawn at the editor's size and display scale, made once per size
+    float scaledBackgroundPixelScale = 0.0f;
     std::unique_ptr<juce::Drawable> logoDrawable;
     juce::Point<int> logoOrigin { 17, 11 };
     int uiScaleIndex = 0;

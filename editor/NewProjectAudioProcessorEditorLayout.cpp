@@ -264,11 +264,10 @@ void NewProjectAudioProcessorEditor::layoutMatrixToolbar()
     }
 }
 
-// Laid out by the sample browser, the LINK drop-down and the NAME cell, and the scope's history, once built.
+// Laid out by the sample browser, the LINK drop-down and the NAME cell, once built.
 void NewProjectAudioProcessorEditor::layoutSampleBrowser() {}
 void NewProjectAudioProcessorEditor::layoutInstanceLinkList() {}
 void NewProjectAudioProcessorEditor::layoutInstanceNameEditor() {}
-void NewProjectAudioProcessorEditor::resizeHistory (int) {}
 void NewProjectAudioProcessorEditor::updateMatrixControls() {}
 void NewProjectAudioProcessorEditor::refreshInstanceLinks() {}
 

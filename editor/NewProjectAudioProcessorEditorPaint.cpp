@@ -22,13 +22,17 @@ bool atLeastOnePixel (juce::Rectangle<int> area)
 //==============================================================================
 void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black);
-
     if (backgroundImage.isValid())
     {
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (backgroundImage, 0, 0, getWidth(), getHeight(), 0, 0, backgroundImage.getWidth(),
-                     backgroundImage.getHeight());
+        updateBackgroundCache (g);
+        if (juce::exactlyEqual (scaledBackgroundPixelScale, 1.0f))
+            g.drawImageAt (scaledBackground, 0, 0);
+        else
+            g.drawImage (scaledBackground, 0, 0, getWidth(), getHeight(), 0, 0, scaledBackground.getWidth(), scaledBackground.getHeight());
+    }
+    else
+    {
+        g.fillAll (juce::Colours::black);
     }
 
     if (logoDrawable != nullptr)
@@ -64,13 +68,29 @@ void NewProjectAudioProcessorEditor::paintContentLayer (juce::Graphics& g, float
     ++contentLayerPaintCount;
 }
 
-// Painted by the matrix view, the velocity-curve panel, the indicator strip, the scope and the meters,
-// once they are built.
+// Painted by the matrix view, once it is built.
 void NewProjectAudioProcessorEditor::paintMatrixGrid (juce::Graphics&, juce::Rectangle<int>) {}
-void NewProjectAudioProcessorEditor::paintVelocityCurvePanel (juce::Graphics&, juce::Rectangle<int>) {}
-void NewProjectAudioProcessorEditor::paintIndicatorStrip (juce::Graphics&, juce::Rectangle<int>) {}
-void NewProjectAudioProcessorEditor::paintScope (juce::Graphics&, juce::Rectangle<int>) {}
-void NewProjectAudioProcessorEditor::paintMeters (juce::Graphics&, juce::Rectangle<int>) {}
+
+// The background stretched to the editor's size, as paint draws it, kept until the size or the display's
+// pixel scale changes: every refresh repaints parts of it, and resampling the 2800 × 1600 artwork for each
+// of them costs more than the rest of the paint.
+void NewProjectAudioProcessorEditor::updateBackgroundCache (juce::Graphics& g)
+{
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto width = juce::jmax (1, juce::roundToInt ((float) getWidth() * pixelScale));
+    const auto height = juce::jmax (1, juce::roundToInt ((float) getHeight() * pixelScale));
+
+    if (scaledBackground.isValid() && scaledBackground.getWidth() == width && scaledBackground.getHeight() == height
+        && juce::exactlyEqual (scaledBackgroundPixelScale, pixelScale))
+        return;
+
+    scaledBackground = juce::Image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
+    scaledBackgroundPixelScale = pixelScale;
+    juce::Graphics cache (scaledBackground);
+    cache.fillAll (juce::Colours::black);
+    cache.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    cache.drawImage (backgroundImage, 0, 0, width, height, 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
+}
 
 //==============================================================================
 juce::Rectangle<float> NewProjectAudioProcessorEditor::computeAboutCardBounds (juce::Rectangle<int> overlay) const noexcept

@@ -1,15 +1,268 @@
-// The editor's refresh tick, every 16 ms on the message thread.
+// The editor's refresh tick, every 16 ms on the message thread: it follows the UI scale preset, polls the
+// meters, the mouse and the display frames, advances every animation by one step (one tick counts as
+// 1/60 s) and repaints only the areas whose content changed.
 #include "editor/NewProjectAudioProcessorEditor.h"
+
+#include "editor/EditorAnimation.h"
+
+namespace
+{
+juce::Rectangle<int> grownBy (juce::Rectangle<int> area, int amount)
+{
+    return { area.getX() - amount, area.getY() - amount, juce::jmax (0, area.getWidth() + 2 * amount),
+             juce::jmax (0, area.getHeight() + 2 * amount) };
+}
+} // namespace
 
 void NewProjectAudioProcessorEditor::timerCallback()
 {
     ++refreshTickCount;
 
-    // Every editor of the process follows the process-wide UI scale preset (as far as the display can
-    // show it); a tick that rescales does nothing else.
+    // 1. Every editor of the process follows the process-wide UI scale preset (as far as the display can
+    // show it); a tick that rescales does nothing else, and the display frames wait for the next one.
     if (const auto preset = fitUiScaleIndexToDisplay (connection.getUiScalePreset()); preset != uiScaleIndex)
     {
         setUiScaleIndex (preset, false);
         return;
     }
+
+    // 2. Instance links.
+    refreshInstanceLinks();
+    if (linkListOpen)
+        layoutInstanceLinkList();
+
+    // 3. Meters.
+    updateMeters();
+
+    // 4. The mouse, in editor coordinates.
+    const auto mouse = getLocalPoint (nullptr, seams.getMousePosition());
+
+    // 7. Favourites changed while the browser is open: its column lists show them.
+    if (const auto favourites = connection.getFavouritesChangeCounter(); browserOpen && favourites != favouritesCounterSeen)
+    {
+        favouritesCounterSeen = favourites;
+        for (auto& list : columnLists)
+            if (list != nullptr)
+                repaintArea (list->getBounds());
+    }
+
+    // 9. Alt over the matrix.
+    if (const auto alt = layout.matrixStrip.contains (mouse) && seams.getModifiers().isAltDown(); alt != altOverMatrix)
+    {
+        altOverMatrix = alt;
+        repaintArea (layout.matrixStrip);
+    }
+
+    // 10, 11. The velocity-range handles' hover, and the matrix's dimensions.
+    const auto dims = connection.getMatrixDimensions();
+    auto rangeHandleHovered = rangeDragLow || rangeDragHigh;
+    if (! rangeHandleHovered && (lastMatrixColumns > 0 || dims.first > 0))
+        rangeHandleHovered = hitTestVelocityRangeHandle (mouse);
+
+    // 12. The display frames, with the cell flashes they carry.
+    const auto flashed = drainDisplayFrames (dims);
+
+    // 13.
+    if (dims.first != lastMatrixColumns || dims.second != lastMatrixRows)
+    {
+        lastMatrixColumns = dims.first;
+        lastMatrixRows = dims.second;
+        repaintArea (layout.matrixStrip);
+    }
+
+    // 14. The velocity curve.
+    {
+        const auto value = juce::jlimit (-1.0f, 1.0f, readParameter ("velocityCurve"));
+        if (std::abs (value - lastVelocityCurve) > 0.001f)
+        {
+            lastVelocityCurve = value;
+            repaintArea (grownBy (layout.velocityCurvePanel, scaledInt (4)));
+            repaintArea (layout.matrixStrip);
+        }
+    }
+
+    // The scope's threshold lines follow "detail" even while no frames arrive.
+    if (const auto detail = juce::jlimit (0.0f, 1.0f, readParameter ("detail")); std::abs (detail - lastDetail) > 0.001f)
+    {
+        lastDetail = detail;
+        repaintArea (layout.scope);
+    }
+
+    // 15. Flashes fade out over 20 ticks.
+    auto flashesMoved = false;
+    for (auto& flash : cellFlash)
+    {
+        if (flash > 0.0f)
+        {
+            const auto before = flash;
+            flash = juce::jmax (0.0f, flash - 0.05f);
+            flashesMoved = flashesMoved || std::abs (flash - before) > 0.001f;
+        }
+    }
+
+    if (flashed || flashesMoved)
+    {
+        repaintArea (layout.matrixStrip);
+        repaintArea (layout.indicatorStrip);
+    }
+
+    // 16. The WAVE cell's overview of the active slot.
+    if (const auto count = connection.computeWaveformOverview (waveformPoints.data(), (int) waveformPoints.size());
+        count != waveformPointCount)
+    {
+        waveformPointCount = count;
+        repaintArea (layout.waveCell);
+    }
+
+    // 17-19. Knob hover, the range handles' hover, knob activity.
+    for (auto& knob : knobs)
+        animateKnobHover (knob);
+
+    if (vantrelo::easeAmount (rangeHandleHover, rangeHandleHovered, 0.12f, 0.06f))
+        repaintArea (layout.matrixStrip);
+
+    for (auto& knob : knobs)
+        animateKnobActive (knob);
+
+    // 20-21. The scope's velocity overlay and the about panel.
+    if (vantrelo::easeAmount (velocityOverlayAmount, velocityOverlayKnob != nullptr, 0.14f, 0.14f))
+        repaintArea (layout.scope);
+
+    if (vantrelo::easeAmount (aboutAmount, aboutOpen, 0.12f, 0.2f))
+        repaintArea (layout.overlay);
+
+    // 22. The sample browser fades in and out; its widgets follow it.
+    const auto browserChanged = vantrelo::easeAmount (browserAmount, browserOpen, 0.12f, 0.2f);
+    {
+        const auto visible = browserOpen && browserAmount > 0.01f;
+        const auto follow = [&] (juce::Component* widget)
+        {
+            if (widget == nullptr)
+                return;
+            widget->setVisible (visible);
+            widget->setAlpha (browserAmount);
+        };
+
+        for (juce::Component* widget : { (juce::Component*) &browserTitle, (juce::Component*) &pathBar, (juce::Component*) &loadBinButton,
+                                         (juce::Component*) &closeBrowserButton, (juce::Component*) &backButton, (juce::Component*) &upButton,
+                                         (juce::Component*) &placesButton, (juce::Component*) &addSelectedButton, (juce::Component*) &addAllButton,
+                                         (juce::Component*) &removeButton, (juce::Component*) &clearButton, (juce::Component*) &previewButton,
+                                         (juce::Component*) &binCaption })
+            follow (widget);
+
+        for (auto& list : columnLists)
+            follow (list.get());
+        follow (binList.get());
+    }
+
+    // 25.
+    if (browserChanged)
+        repaintArea (layout.overlay);
+
+    // 26. The LINK list shows exactly while it is open.
+    if (linkList != nullptr)
+    {
+        linkList->setVisible (linkListOpen);
+        if (linkListOpen)
+            linkList->setAlpha (1.0f);
+    }
+}
+
+//==============================================================================
+void NewProjectAudioProcessorEditor::updateMeters()
+{
+    const std::array<float, 2> measured { vantrelo::meterPeakToDecibels (connection.getInputMeterPeak()),
+                                          vantrelo::meterPeakToDecibels (connection.getOutputMeterPeak()) };
+    const auto levelsBefore = meterLevelDb;
+
+    for (size_t i = 0; i < 2; ++i)
+        vantrelo::updateMeterLevel (measured[i], meterLevelDb[i], meterHoldSeconds[i]);
+
+    for (size_t i = 0; i < 2; ++i)
+        vantrelo::updatePeakHold (measured[i], meterLevelDb[i], meterPeakDb[i], meterPeakHoldSeconds[i], meterPeakAlpha[i]);
+
+    auto moved = false;
+    for (size_t i = 0; i < 2; ++i)
+        moved = moved || std::abs (meterLevelDb[i] - levelsBefore[i]) > 0.01f || meterPeakAlpha[i] > 0.0f;
+
+    if (moved)
+        repaintArea (layout.meters);
+}
+
+bool NewProjectAudioProcessorEditor::drainDisplayFrames (std::pair<int, int> dims)
+{
+    const auto count = connection.drainDisplayFrames (drainedFrames.data(), (int) drainedFrames.size());
+    if (count <= 0)
+        return false;
+
+    resizeHistory (layout.scope.getWidth());
+    const auto framesPerColumn = vantrelo::ScopeHistory::framesPerColumnFor (scopeHistory.width());
+    updateVelocityRangeHandleColumns();
+
+    auto flashed = false;
+    for (int i = 0; i < juce::jmin (count, (int) drainedFrames.size()); ++i)
+    {
+        const auto& frame = drainedFrames[(size_t) i];
+        scopeHistory.addFrame (frame, framesPerColumn);
+        flashed = flashPlayedCell (frame, dims) || flashed;
+    }
+
+    repaintArea (layout.scope);
+    return flashed;
+}
+
+bool NewProjectAudioProcessorEditor::flashPlayedCell (const vantrelo::engine::DisplayFrame& frame, std::pair<int, int> dims)
+{
+    if (frame.voiceStarted == 0)
+        return false;
+
+    const auto slot = juce::jlimit (0, numSlots - 1, connection.getActiveSlot());
+    const auto slotBit = (uint8_t) (1u << slot);
+    if (frame.slotMask != 0 && (frame.slotMask & slotBit) == 0)
+        return false;
+
+    const auto fromSlot = frame.slotMask != 0;
+    const int layer = fromSlot ? frame.slotLayers[(size_t) slot] : frame.layer;
+    const int row = fromSlot ? frame.slotRows[(size_t) slot] : frame.row;
+
+    auto column = dims.first == 12 ? juce::jlimit (0, 11, layer) : 0;
+    if (column < rangeLowColumn)
+        column = rangeLowColumn;
+    else
+        column = juce::jmin (column, juce::jmax (rangeLowColumn, rangeHighColumn - 1));
+
+    const auto index = column + 12 * row;
+    if (index < 0 || index >= (int) cellFlash.size())
+        return false;
+
+    cellFlash[(size_t) index] = 1.0f;
+    return true;
+}
+
+void NewProjectAudioProcessorEditor::animateKnobHover (AnimatedKnobSlider& knob)
+{
+    const auto hovered = ! uiScaleCalloutOpen && knob.isMouseOverOrDragging (false);
+    if (vantrelo::easeAmount (knob.hoverAmount, hovered, 0.12f, 0.06f))
+        repaintArea (grownBy (knob.getBounds(), scaledInt (4)));
+}
+
+void NewProjectAudioProcessorEditor::animateKnobActive (AnimatedKnobSlider& knob)
+{
+    if (vantrelo::easeAmount (knob.activeAmount, &knob == velocityOverlayKnob, 0.18f, 0.18f))
+        repaintArea (grownBy (knob.getBounds(), scaledInt (4)));
+}
+
+// The matrix view keeps the range columns and finds its handles, once it is built.
+void NewProjectAudioProcessorEditor::updateVelocityRangeHandleColumns() {}
+bool NewProjectAudioProcessorEditor::hitTestVelocityRangeHandle (juce::Point<int>) const { return false; }
+
+void NewProjectAudioProcessorEditor::repaintArea (juce::Rectangle<int> area)
+{
+    if (area.isEmpty())
+        return;
+
+    if (seams.onRepaint)
+        seams.onRepaint (area);
+
+    repaint (area);
 }

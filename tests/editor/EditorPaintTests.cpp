@@ -78,12 +78,17 @@ TEST_F (EditorPaint, TheAboutPanelDrawsItsCardAndTextOverTheFadedContent)
     const auto insideCard = card.getPosition() + juce::Point<int> (40, card.getHeight() - 40);
     const auto outsideCard = juce::Point<int> (card.getX() - 20, card.getCentreY());
 
-    // The card's warm, light fill lightens the background under it; around the card nothing changes.
+    // The card's warm, light fill lightens the background under it; around the card the content has faded
+    // out and the artwork shows as it is.
     const auto before = closed.getPixelAt (insideCard.x, insideCard.y);
     const auto after = open.getPixelAt (insideCard.x, insideCard.y);
     EXPECT_GT (after.getBrightness(), before.getBrightness() + 0.05f);
     EXPECT_GT (after.getRed() - before.getRed(), after.getBlue() - before.getBlue());
-    EXPECT_EQ (open.getPixelAt (outsideCard.x, outsideCard.y).getARGB(), closed.getPixelAt (outsideCard.x, outsideCard.y).getARGB());
+    ASSERT_EQ (access.scaledBackground().getBounds(), editor->getLocalBounds());
+    EXPECT_EQ (open.getPixelAt (outsideCard.x, outsideCard.y).getARGB(),
+               access.scaledBackground().getPixelAt (outsideCard.x, outsideCard.y).getARGB());
+    EXPECT_NE (closed.getPixelAt (outsideCard.x, outsideCard.y).getARGB(), open.getPixelAt (outsideCard.x, outsideCard.y).getARGB())
+        << "the scope under the overlay shows while the about panel is closed";
 
     // Text rows: some pixels of the card's middle band are lighter than its fill.
     const auto fill = open.getPixelAt (insideCard.x, insideCard.y).getBrightness();

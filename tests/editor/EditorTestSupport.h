@@ -28,11 +28,30 @@ public:
         editor.browserAmount = browser;
     }
 
+    // The refresh tick's state.
+    const auto& meterLevelDb() const { return editor.meterLevelDb; }
+    const auto& meterPeakDb() const { return editor.meterPeakDb; }
+    const auto& meterPeakAlpha() const { return editor.meterPeakAlpha; }
+    const auto& cellFlash() const { return editor.cellFlash; }
+    const vantrelo::ScopeHistory& scope() const { return editor.scopeHistory; }
+    float velocityOverlayAmount() const { return editor.velocityOverlayAmount; }
+    void showVelocityOverlayOf (int knob) { editor.velocityOverlayKnob = knob < 0 ? nullptr : &editor.knobs[(size_t) knob]; }
+    vantrelo::EditorSeams& seams() { return editor.seams; }
+    const juce::Image& scaledBackground() const { return editor.scaledBackground; }
+
+    // The areas the editor asks to repaint from now on, in order (cleared by the caller).
+    std::vector<juce::Rectangle<int>>& recordRepaints()
+    {
+        editor.seams.onRepaint = [this] (juce::Rectangle<int> area) { repaints.push_back (area); };
+        return repaints;
+    }
+
     bool isCalloutOpen() const { return editor.uiScaleCalloutOpen; }
     juce::CallOutBox* callout() const { return editor.uiScaleCallout.getComponent(); }
     vantrelo::UiScaleCalloutContent* calloutContent() const { return editor.uiScaleCalloutContent.getComponent(); }
 
     NewProjectAudioProcessorEditor& editor;
+    std::vector<juce::Rectangle<int>> repaints;
 
     // The children in the order the editor adds them.
     std::vector<juce::Component*> childrenInAddOrder() const

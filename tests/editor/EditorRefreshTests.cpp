@@ -1,0 +1,635 @@
+// The refresh tick and what it feeds: meter ballistics and peak hold, the scope's history, the cell flashes,
+// the repaints it asks for; and the pure functions of the scope, the VEL CURVE panel and the indicators.
+#include "tests/editor/EditorTestSupport.h"
+#include "tests/editor/ScriptedConnection.h"
+#include "tests/support/EngineTestSupport.h"
+
+#include "editor/EditorAnimation.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using vantrelo::test::EditorTest;
+using vantrelo::test::ScriptedConnection;
+using Frame = vantrelo::engine::DisplayFrame;
+using Editor = NewProjectAudioProcessorEditor;
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+//==============================================================================
+// Meters.
+
+struct MeterTick
+{
+    float measuredDb;
+    float level, peak, alpha; // after the tick
+};
+
+// One meter driven tick by tick from the floor; each case lists the ticks it checks (others run between).
+TEST (MeterBallistics, RiseHoldFallAndThePeakMarker)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<float> measured;            // dB per tick
+        std::vector<std::pair<int, MeterTick>> checks; // tick index, expected state after it
+    };
+
+    std::vector<float> hitThenSilence { 0.0f };
+    hitThenSilence.resize (40, -68.0f);
+
+    std::vector<float> hitThenQuiet { -6.0f };
+    hitThenQuiet.resize (60, -30.0f);
+
+    const Case cases[] = {
+        { "a hit then silence", hitThenSilence,
+          {
+              { 0, { 0.0f, 0.0f, 0.0f, 0.0f } },        // instant rise; no marker while the bar follows the signal
+              { 1, { 0.0f, 0.0f, 0.0f, 1.0f } },        // signal below the bar: the marker shows at its top
+              { 7, { 0.0f, 0.0f, 0.0f, 1.0f } },        // the bar holds 0.11 s
+              { 8, { 0.0f, -1.7333f, 0.0f, 1.0f } },    // then falls at 104 dB/s from 0 dB
+              { 9, { 0.0f, -3.4928f, 0.0f, 1.0f } },
+              { 12, { 0.0f, -8.9544f, 0.0f, 1.0f } },   // the marker holds 0.2 s at full opacity
+              { 20, { 0.0f, -25.6116f, 0.0f, 0.972f } }, // then fades
+              { 31, { 0.0f, -64.9326f, 0.0f, 0.928f } }, // falling fastest near the floor
+              { 32, { 0.0f, -68.0f, -68.0f, 0.0f } },   // down at the signal: the marker is gone
+              { 39, { 0.0f, -68.0f, -68.0f, 0.0f } },
+          } },
+        { "a hit then a quieter signal", hitThenQuiet,
+          {
+              { 0, { 0.0f, -6.0f, -6.0f, 0.0f } },
+              { 8, { 0.0f, -7.8328f, -6.0f, 1.0f } },   // 110 dB/s at -6 dB
+              { 59, { 0.0f, -30.0f, -30.0f, 0.0f } },   // the bar rests on the signal, no marker
+          } },
+        { "levels beyond the range", { 12.0f, -200.0f, nan },
+          {
+              { 0, { 0.0f, 0.0f, 0.0f, 0.0f } },        // above 0 dB counts as 0 dB
+              { 1, { 0.0f, 0.0f, 0.0f, 1.0f } },        // below -68 dB as -68 dB
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        float level = -68.0f, hold = 0.0f, peak = -68.0f, peakHold = 0.0f, alpha = 0.0f;
+        size_t next = 0;
+        for (int tick = 0; tick < (int) c.measured.size(); ++tick)
+        {
+            const auto m = c.measured[(size_t) tick];
+            vantrelo::updateMeterLevel (m, level, hold);
+            vantrelo::updatePeakHold (m, level, peak, peakHold, alpha);
+
+            if (next < c.checks.size() && c.checks[next].first == tick)
+            {
+                const auto& expected = c.checks[next++].second;
+                EXPECT_NEAR (level, expected.level, 0.001f) << "tick " << tick;
+                EXPECT_NEAR (peak, expected.peak, 0.001f) << "tick " << tick;
+                EXPECT_NEAR (alpha, expected.alpha, 0.0005f) << "tick " << tick;
+            }
+        }
+        EXPECT_EQ (next, c.checks.size());
+    }
+}
+
+TEST (MeterBallistics, PeaksInDecibels)
+{
+    struct Case
+    {
+        float peak, db;
+    };
+
+    for (const auto& c : { Case { 1.0f, 0.0f }, Case { 0.5f, -6.0206f }, Case { 1.5f, 3.5218f }, Case { 7.0f, 3.5218f },
+                           Case { 0.0001f, -68.0f }, Case { 0.0f, -68.0f }, Case { -0.5f, -68.0f }, Case { nan, -68.0f },
+                           Case { inf, -68.0f }, Case { -inf, -68.0f } })
+        EXPECT_NEAR (vantrelo::meterPeakToDecibels (c.peak), c.db, 0.001f) << c.peak;
+}
+
+//==============================================================================
+// The scope's scale, the velocity curve, the indicator texts.
+
+TEST (ScopeScale, LevelsMapBetweenMinus46AndMinus8Point5Decibels)
+{
+    struct Case
+    {
+        float level, height;
+    };
+
+    const Case cases[] = {
+        { 0.0f, 0.0f },        { 0.005f, 0.0f },      { 0.0050119f, 0.0f },  // -46 dB and below: the centre line
+        { 0.3758374f, 1.0f },  { 0.5f, 1.0f },        { 1.0f, 1.0f },        // -8.5 dB and above: the edge
+        { 0.1904246f, 0.5f },  { -0.1904246f, 0.5f }, { -4.0f, 1.0f },       // linear in amplitude, by magnitude
+        { nan, 0.0f },         { inf, 0.0f },         { -inf, 0.0f },        // non-finite: silence
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (vantrelo::mapLevelToDetectionRange (c.level), c.height, 0.0001f) << c.level;
+}
+
+TEST (ScopeScale, ThresholdLinesFollowDetail)
+{
+    struct Case
+    {
+        float detail, height;
+    };
+
+    // detail 0: -8.5 dB (the edges); 1: -46 dB (the centre line); 0.5: -19 dB.
+    for (const auto& c : { Case { 0.0f, 1.0f }, Case { 1.0f, 0.0f }, Case { 0.5f, (0.1122018f - 0.0050119f) / (0.3758374f - 0.0050119f) },
+                           Case { -3.0f, 1.0f }, Case { 4.0f, 0.0f }, Case { nan, 1.0f } })
+        EXPECT_NEAR (vantrelo::thresholdLineHeight (c.detail), c.height, 0.0001f) << c.detail;
+}
+
+TEST (VelocityCurve, EndsMidpointAndClamping)
+{
+    struct Case
+    {
+        float x, cv, result;
+    };
+
+    const Case cases[] = {
+        { 0.5f, 0.5f, 0.875f },   { 0.5f, -0.5f, 0.125f },                    // p = 3
+        { 0.5f, 1.0f, 0.96875f }, { 0.5f, -1.0f, 0.03125f },                  // p = 5
+        { 0.0f, 1.0f, 0.0f },     { 1.0f, 1.0f, 1.0f },     { 0.0f, -1.0f, 0.0f }, { 1.0f, -1.0f, 1.0f },
+        { 0.3f, 0.0f, 0.3f },     { 0.3f, 0.00009f, 0.3f }, { 0.3f, -0.00009f, 0.3f }, // the diagonal
+        { 0.5f, 3.0f, 0.96875f }, { 0.5f, -3.0f, 0.03125f },                  // cv limited to -1..1
+        { 1.7f, 0.5f, 1.0f },     { -0.2f, -0.5f, 0.0f },                     // x limited to 0..1
+        { nan, 0.5f, 0.0f },      { 0.5f, nan, 0.5f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (Editor::applyVelocityCurve (c.x, c.cv), c.result, 1.0e-5f) << c.x << " " << c.cv;
+}
+
+TEST (IndicatorTexts, ChoicesFiltersAndSwitches)
+{
+    struct Case
+    {
+        juce::String text, expected;
+    };
+
+    const Case cases[] = {
+        { Editor::roundRobinModeText (0.0f), "CYCLE" },   { Editor::roundRobinModeText (1.0f), "RANDOM" },
+        { Editor::roundRobinModeText (2.0f), "NOREP" },   { Editor::roundRobinModeText (1.4f), "RANDOM" },
+        { Editor::roundRobinResetText (0.0f), "OFF" },    { Editor::roundRobinResetText (1.0f), "HOST" },
+        { Editor::roundRobinResetText (2.0f), "TIMEOUT" }, { Editor::roundRobinResetText (nan), "OFF" },
+        { Editor::highPassText (57.6f), "58Hz" },         { Editor::highPassText (20.0f), "20Hz" },
+        { Editor::highPassText (42.5f), "42Hz" },         { Editor::highPassText (43.5f), "44Hz" }, // halves to even
+        { Editor::lowPassText (20000.0f), "20.0kHz" },    { Editor::lowPassText (8260.0f), "8.3kHz" },
+        { Editor::lowPassText (999.0f), "1.0kHz" },       { Editor::lowPassText (inf), "0.0kHz" },
+        { Editor::onOffText (true), "ON" },               { Editor::onOffText (false), "OFF" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.text, c.expected);
+}
+
+//==============================================================================
+// The scope's history.
+
+Frame frameWith (float confidence)
+{
+    Frame frame;
+    frame.confidence = confidence;
+    return frame;
+}
+
+Frame hitFrame (float confidence, float strength, float velocity, float age)
+{
+    auto frame = frameWith (confidence);
+    frame.hitInFrame = 1;
+    frame.triggered = 1;
+    frame.voiceStarted = 1;
+    frame.hitStrength = strength;
+    frame.hitVelocity = velocity;
+    frame.hitAge = age;
+    return frame;
+}
+
+TEST (ScopeHistory, EveryWidthShowsTheLast1024FramesWithoutGaps)
+{
+    for (const auto width : { 700, 1050, 1400, 1024, 1, 4096 })
+    {
+        SCOPED_TRACE (width);
+        vantrelo::ScopeHistory history;
+        history.resize (width);
+        const auto step = vantrelo::ScopeHistory::framesPerColumnFor (width);
+        EXPECT_FLOAT_EQ (step, 1024.0f / (float) width);
+
+        for (int i = 0; i < 1024; ++i)
+            history.addFrame (frameWith (0.05f + 0.9f * (float) (i % 7) / 6.0f), step);
+
+        // 1024 frames fill the whole width (within a column): no empty column anywhere.
+        const auto& levels = history.getLevels();
+        ASSERT_EQ ((int) levels.size(), width);
+        for (int c = 1; c < width; ++c)
+            ASSERT_GT (levels[(size_t) c], 0.0f) << "column " << c;
+    }
+}
+
+TEST (ScopeHistory, AHitIsMarkedOnItsFramesColumnWithItsHeldValues)
+{
+    for (const auto width : { 700, 1050, 1400, 4096 })
+    {
+        SCOPED_TRACE (width);
+        vantrelo::ScopeHistory history;
+        history.resize (width);
+        const auto step = vantrelo::ScopeHistory::framesPerColumnFor (width);
+
+        for (int i = 0; i < 100; ++i)
+            history.addFrame (frameWith (0.0f), step);
+        history.addFrame (hitFrame (0.5f, 0.7f, 0.4f, 0.0f), step); // the only frame with a level
+        for (int i = 0; i < 100; ++i)
+            history.addFrame (frameWith (0.0f), step);
+
+        const auto& levels = history.getLevels();
+        const auto& marks = history.getHitMarks();
+        std::vector<int> levelColumns, markColumns;
+        for (int c = 0; c < width; ++c)
+        {
+            if (levels[(size_t) c] > 0.0f)
+                levelColumns.push_back (c);
+            if (marks[(size_t) c] != 0)
+                markColumns.push_back (c);
+        }
+
+        // The frame's columns: one below 1024 pixels, a run of repeated ones above; one marker, on the first.
+        ASSERT_FALSE (levelColumns.empty());
+        EXPECT_EQ (levelColumns.back() - levelColumns.front() + 1, (int) levelColumns.size()) << "one run";
+        EXPECT_LE ((int) levelColumns.size(), (int) std::ceil (1.0f / std::min (step, 1.0f)));
+        ASSERT_EQ (markColumns.size(), 1u);
+        EXPECT_EQ (markColumns.front(), levelColumns.front());
+
+        // Held values: none before the hit, the hit's from its column on (they are held across columns).
+        const auto& strengths = history.getHeldStrengths();
+        const auto& velocities = history.getHeldVelocities();
+        for (int c = 0; c < width; ++c)
+        {
+            const auto held = c >= levelColumns.front();
+            ASSERT_FLOAT_EQ (strengths[(size_t) c], held ? 0.7f : 0.0f) << "column " << c;
+            ASSERT_FLOAT_EQ (velocities[(size_t) c], held ? 0.4f : 0.0f) << "column " << c;
+        }
+    }
+}
+
+TEST (ScopeHistory, AHitsAgeMovesItsMarkerBackToItsOnset)
+{
+    // At 1024 pixels a column is a frame: an onset 5 frames before the end of its frame lands 5 columns back.
+    vantrelo::ScopeHistory history;
+    history.resize (1024);
+    for (int i = 0; i < 10; ++i)
+        history.addFrame (frameWith (0.1f), 1.0f);
+    history.addFrame (hitFrame (0.1f, 0.5f, 0.5f, 5.0f), 1.0f);
+
+    const auto& marks = history.getHitMarks();
+    EXPECT_EQ (marks[1023 - 5], 1);
+    EXPECT_EQ (std::count (marks.begin(), marks.end(), 1), 1);
+
+    // One older than the whole history leaves no mark.
+    history.addFrame (hitFrame (0.1f, 0.5f, 0.5f, 1024.0f), 1.0f);
+    EXPECT_EQ (std::count (marks.begin(), marks.end(), 1), 1);
+}
+
+TEST (ScopeHistory, NonFiniteFramesReadAsSilenceAndTheNextFiniteOneShows)
+{
+    vantrelo::ScopeHistory history;
+    history.resize (700);
+    const auto step = vantrelo::ScopeHistory::framesPerColumnFor (700);
+
+    for (const auto bad : { nan, inf, -inf })
+        for (int i = 0; i < 3; ++i)
+            history.addFrame (hitFrame (bad, bad, bad, bad), step);
+
+    for (const auto value : history.getLevels())
+        ASSERT_EQ (value, 0.0f);
+    for (const auto value : history.getHeldStrengths())
+        ASSERT_EQ (value, 0.0f);
+    EXPECT_EQ (history.getHeldStrength(), 0.0f);
+
+    for (int i = 0; i < 3; ++i)
+        history.addFrame (hitFrame (0.25f, 0.6f, 0.3f, 0.0f), step);
+    EXPECT_FLOAT_EQ (history.getLevels().back(), 0.25f);
+    EXPECT_FLOAT_EQ (history.getHeldStrengths().back(), 0.6f);
+}
+
+TEST (ScopeHistory, ANewWidthEmptiesItButKeepsTheHeldHit)
+{
+    vantrelo::ScopeHistory history;
+    history.resize (700);
+    for (int i = 0; i < 4; ++i)
+        history.addFrame (hitFrame (0.3f, 0.8f, 0.6f, 0.0f), 1024.0f / 700.0f);
+
+    history.resize (700); // same width: nothing changes
+    EXPECT_GT (history.getLevels().back(), 0.0f);
+
+    history.resize (1050);
+    EXPECT_EQ (history.width(), 1050);
+    for (const auto value : history.getLevels())
+        ASSERT_EQ (value, 0.0f);
+    EXPECT_FLOAT_EQ (history.getHeldStrength(), 0.8f);
+    EXPECT_FLOAT_EQ (history.getHeldVelocity(), 0.6f);
+
+    history.resize (0);
+    EXPECT_EQ (history.width(), 1);
+}
+
+//==============================================================================
+// The tick.
+
+using EditorRefresh = EditorTest;
+
+// An editor of a processor through a connection the test can script.
+struct ScriptedEditor
+{
+    explicit ScriptedEditor (NewProjectAudioProcessor& processor)
+        : connection (processor), editor (std::make_unique<Editor> (processor, connection)), access (*editor)
+    {
+    }
+
+    ScriptedConnection connection;
+    std::unique_ptr<Editor> editor;
+    EditorTestAccess access;
+};
+
+// Writes a short decaying tone as a 24-bit WAV file.
+juce::File writeSample (const juce::File& file)
+{
+    juce::AudioBuffer<float> buffer (1, 4800);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        buffer.setSample (0, i, 0.8f * std::exp (-(float) i / 600.0f) * std::sin (0.07f * (float) i));
+
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), 48000.0, 1, 24, {}, 0));
+    EXPECT_NE (writer, nullptr);
+    if (writer != nullptr)
+    {
+        stream.release();
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    }
+    return file;
+}
+
+TEST_F (EditorRefresh, ThreeThousandFramesDrainInTicksOfAtMost512)
+{
+    constexpr double rate = 48000.0;
+    auto processor = vantrelo::test::makePreparedProcessor (rate, 512);
+    ScriptedEditor scripted (*processor);
+
+    const auto samples = 3000 * 288;
+    const auto track = vantrelo::test::makeDrumTrack (rate, samples, vantrelo::test::makeGroove (rate, 10));
+    vantrelo::test::runBlocks (*processor, track, vantrelo::test::fixedBlocks (512));
+
+    std::vector<int> drained;
+    for (int tick = 0; tick < 7; ++tick)
+    {
+        scripted.access.tick();
+        drained.push_back (scripted.connection.lastDrainSize);
+    }
+
+    EXPECT_EQ (drained, (std::vector<int> { 512, 512, 512, 512, 512, 440, 0 }));
+
+    // The scope scrolled through all of it: its columns show the track's last hits.
+    const auto& levels = scripted.access.scope().getLevels();
+    EXPECT_GT (*std::max_element (levels.begin(), levels.end()), 0.0f);
+}
+
+TEST_F (EditorRefresh, CellFlashesFollowTheActiveSlotAndThePlayedLayer)
+{
+    constexpr double rate = 48000.0;
+    auto processor = vantrelo::test::makePreparedProcessor (rate, 512);
+    const auto file = writeSample (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                       .getChildFile ("vantrelo-flash-" + juce::Uuid().toString() + ".wav"));
+    processor->setActiveSlot (1);
+    ASSERT_TRUE (processor->loadSamplesIntoActiveSlot (juce::StringArray (file.getFullPathName()), nullptr, true));
+    file.deleteFile();
+
+    ScriptedEditor scripted (*processor);
+    const auto track = vantrelo::test::makeDrumTrack (rate, (int) (rate * 2.2), vantrelo::test::makeGroove (rate, 1));
+
+    struct Case
+    {
+        int activeSlot;
+        bool flashes;
+    };
+
+    for (const auto& c : { Case { 1, true }, Case { 0, false }, Case { 2, false } })
+    {
+        SCOPED_TRACE (c.activeSlot);
+        processor->setActiveSlot (c.activeSlot);
+        scripted.access.tick(); // takes what came before
+        for (int i = 0; i < 25; ++i)
+            scripted.access.tick(); // every flash has faded
+
+        auto& repaints = scripted.access.recordRepaints();
+        repaints.clear();
+        vantrelo::test::runBlocks (*processor, track, vantrelo::test::fixedBlocks (512));
+        scripted.access.tick();
+
+        const auto& flash = scripted.access.cellFlash();
+        int lit = 0;
+        for (int cell = 0; cell < (int) flash.size(); ++cell)
+        {
+            if (flash[(size_t) cell] <= 0.0f)
+                continue;
+            ++lit;
+            // Only cells of the active slot that hold a sample flash.
+            EXPECT_TRUE (processor->getMatrixCell (c.activeSlot, cell % 12, cell / 12).hasSample) << "cell " << cell;
+        }
+
+        EXPECT_EQ (lit > 0, c.flashes);
+        const auto strip = scripted.access.layout().indicatorStrip;
+        EXPECT_EQ (std::find (repaints.begin(), repaints.end(), strip) != repaints.end(), c.flashes);
+    }
+}
+
+TEST_F (EditorRefresh, TheFlashRuleTakesTheActiveSlotsCellOrTheFramesOwn)
+{
+    struct Case
+    {
+        const char* what;
+        int activeSlot;
+        uint8_t slotMask, layer, row, slotLayer, slotRow;
+        int flashedCell; // -1: none
+    };
+
+    const Case cases[] = {
+        { "the active slot's cell", 2, 0b0100, 9, 4, 3, 1, 3 + 12 * 1 },
+        { "another slot played", 2, 0b0011, 9, 4, 3, 1, -1 },
+        { "no slot mask: the frame's own cell", 2, 0, 5, 2, 3, 1, 5 + 12 * 2 },
+        { "layers beyond the matrix are limited", 0, 0b0001, 0, 0, 40, 3, 11 + 12 * 3 },
+    };
+
+    // Samples in slots 0 and 2 give their matrices 12 columns.
+    auto processor = vantrelo::test::makePreparedProcessor (48000.0, 512);
+    const auto file = writeSample (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                       .getChildFile ("vantrelo-flash-" + juce::Uuid().toString() + ".wav"));
+    for (const auto slot : { 0, 2 })
+    {
+        processor->setActiveSlot (slot);
+        ASSERT_TRUE (processor->loadSamplesIntoActiveSlot (juce::StringArray (file.getFullPathName()), nullptr, true));
+    }
+    file.deleteFile();
+
+    ScriptedEditor scripted (*processor);
+    scripted.connection.scriptFrames = true;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (int i = 0; i < 25; ++i)
+            scripted.access.tick();
+
+        auto frame = hitFrame (0.1f, 0.5f, 0.5f, 0.0f);
+        frame.slotMask = c.slotMask;
+        frame.layer = c.layer;
+        frame.row = c.row;
+        for (size_t s = 0; s < 4; ++s)
+        {
+            frame.slotLayers[s] = c.slotLayer;
+            frame.slotRows[s] = c.slotRow;
+        }
+
+        processor->setActiveSlot (c.activeSlot);
+        scripted.connection.frames.push_back (frame);
+        scripted.access.tick();
+
+        const auto& flash = scripted.access.cellFlash();
+        for (int cell = 0; cell < (int) flash.size(); ++cell)
+            EXPECT_EQ (flash[(size_t) cell] > 0.9f, cell == c.flashedCell) << "cell " << cell;
+    }
+}
+
+TEST_F (EditorRefresh, NonFiniteMeterPeaksReadAsSilenceAndTheMetersRecover)
+{
+    auto processor = makeProcessor();
+    ScriptedEditor scripted (*processor);
+
+    struct Case
+    {
+        float input, output;
+        float inputDb, outputDb;
+    };
+
+    const Case cases[] = {
+        { nan, inf, -68.0f, -68.0f },
+        { 1.0f, 0.5f, 0.0f, -6.0206f },  // the next finite values show at once
+        { -inf, nan, 0.0f, -6.0206f },   // silence: the bars hold
+    };
+
+    for (const auto& c : cases)
+    {
+        scripted.connection.inputPeak = c.input;
+        scripted.connection.outputPeak = c.output;
+        scripted.access.tick();
+        EXPECT_NEAR (scripted.access.meterLevelDb()[0], c.inputDb, 0.001f) << c.input;
+        EXPECT_NEAR (scripted.access.meterLevelDb()[1], c.outputDb, 0.001f) << c.output;
+    }
+}
+
+TEST_F (EditorRefresh, RepaintsOnlyWhatChanged)
+{
+    auto processor = makeProcessor();
+    ScriptedEditor scripted (*processor);
+    auto& access = scripted.access;
+    const auto layout = access.layout();
+    scripted.connection.scriptFrames = true;
+    scripted.connection.inputPeak = 0.0f;
+    scripted.connection.outputPeak = 0.0f;
+
+    auto& repaints = access.recordRepaints();
+    const auto repainted = [&] (juce::Rectangle<int> area) { return std::find (repaints.begin(), repaints.end(), area) != repaints.end(); };
+
+    // Settled: nothing to repaint.
+    for (int i = 0; i < 3; ++i)
+        access.tick();
+    repaints.clear();
+    access.tick();
+    EXPECT_TRUE (repaints.empty());
+
+    // A meter peak repaints the meters only.
+    scripted.connection.inputPeak = 0.5f;
+    access.tick();
+    EXPECT_EQ (repaints, (std::vector<juce::Rectangle<int>> { layout.meters }));
+
+    // Frames repaint the scope.
+    repaints.clear();
+    scripted.connection.frames.push_back (frameWith (0.2f));
+    access.tick();
+    EXPECT_TRUE (repainted (layout.scope));
+
+    // Alt over the matrix (the mouse and the modifier keys come from the seams).
+    repaints.clear();
+    access.seams().mousePosition = [&] { return scripted.editor->localPointToGlobal (layout.matrixStrip.getCentre()); };
+    access.seams().modifiers = [] { return juce::ModifierKeys (juce::ModifierKeys::altModifier); };
+    access.tick();
+    EXPECT_TRUE (repainted (layout.matrixStrip));
+    repaints.clear();
+    access.tick();
+    EXPECT_FALSE (repainted (layout.matrixStrip));
+
+    // The velocity overlay eases in and repaints the scope while it moves; the LEVELING knob's area too.
+    repaints.clear();
+    access.showVelocityOverlayOf (4);
+    access.tick();
+    EXPECT_TRUE (repainted (layout.scope));
+    EXPECT_NEAR (access.velocityOverlayAmount(), 0.14f, 1.0e-6f);
+    EXPECT_TRUE (repainted (access.knob (4).getBounds().expanded (4)));
+    for (int i = 0; i < 100; ++i)
+        access.tick();
+    EXPECT_GT (access.velocityOverlayAmount(), 0.999f);
+}
+
+TEST_F (EditorRefresh, ThresholdLinesMoveWithDetail)
+{
+    auto processor = makeProcessor();
+    ScriptedEditor scripted (*processor);
+    auto& access = scripted.access;
+    const auto scope = access.layout().scope;
+    auto& repaints = access.recordRepaints();
+
+    // The lines' orange, even where a line covers half a pixel row: far more red than blue.
+    const auto isLine = [] (juce::Colour c) { return (int) c.getRed() - (int) c.getBlue() > 45; };
+
+    struct Case
+    {
+        float detail;
+        std::vector<int> lineRows; // rows of the scope (from its top) where the lines run
+    };
+
+    const auto top = 0, centre = scope.getHeight() / 2, bottom = scope.getHeight() - 1;
+    for (const auto& c : { Case { 0.0f, { top, bottom } }, Case { 1.0f, { centre } } })
+    {
+        SCOPED_TRACE (c.detail);
+        vantrelo::test::setParameter (*processor, "detail", 0.5f);
+        access.tick();
+        vantrelo::test::setParameter (*processor, "detail", c.detail);
+        repaints.clear();
+        access.tick();
+        access.tick();
+        EXPECT_NE (std::find (repaints.begin(), repaints.end(), scope), repaints.end()) << "a change of detail repaints the scope";
+
+        const auto image = scripted.editor->createComponentSnapshot (scripted.editor->getLocalBounds(), true, 1.0f);
+        const auto x = scope.getCentreX();
+        for (int row = 0; row < scope.getHeight(); ++row)
+        {
+            const auto near = std::any_of (c.lineRows.begin(), c.lineRows.end(), [row] (int r) { return std::abs (row - r) <= 1; });
+            if (! near)
+            {
+                ASSERT_FALSE (isLine (image.getPixelAt (x, scope.getY() + row))) << "row " << row;
+            }
+        }
+        for (const auto r : c.lineRows)
+        {
+            auto found = false;
+            for (int row = juce::jmax (0, r - 1); row <= juce::jmin (scope.getHeight() - 1, r + 1); ++row)
+                found = found || isLine (image.getPixelAt (x, scope.getY() + row));
+            EXPECT_TRUE (found) << "line at row " << r;
+        }
+    }
+}
+} // namespace
