@@ -19,6 +19,7 @@
 
 #include <array>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 class NewProjectAudioProcessor;
@@ -253,6 +254,37 @@ private:
     // The matrix's velocity range in columns (the matrix view sets them; the whole range until then).
     int rangeLowColumn = 0, rangeHighColumn = 12;
     bool rangeDragLow = false, rangeDragHigh = false;
+
+    struct CachedGlow
+    {
+        std::tuple<float, juce::Rectangle<int>, float> key { -2.0f, {}, 0.0f }; // curve, panel, scale
+        juce::Image image;
+        juce::Point<int> origin;
+    };
+    CachedGlow velocityCurveGlow;
+
+    // The indicator strip as last painted over the artwork, with what it showed; painted again only when
+    // that changes (flashes repaint the strip every tick while they fade).
+    struct IndicatorStripCache
+    {
+        struct Content
+        {
+            bool phaseOn = false, linkOn = false, nameEditActive = false;
+            std::array<juce::String, 5> texts; // RR MODE, RR RESET, HPF, LPF, NAME
+            std::array<float, 2> filterPositions {};
+            int waveformPointCount = 0;
+            std::array<float, 256> waveformPoints {};
+            juce::Rectangle<int> strip;
+            float scale = 0.0f;
+
+            bool operator== (const Content&) const = default;
+        };
+
+        Content content;
+        juce::Image image;
+    };
+    IndicatorStripCache indicatorStripCache;
+    bool contentLayerIsLayered = false; // the content layer is being drawn into a transparency layer // the VEL CURVE panel's glow, blurred once per curve, size and scale
 
     juce::Image backgroundImage;
     juce::Image scaledBackground; // the background drawn at the editor's size and display scale, made once per size

@@ -105,7 +105,32 @@ void NewProjectAudioProcessorEditor::paintVelocityCurvePanel (juce::Graphics& g,
             curve.lineTo (point);
     }
 
-    juce::DropShadow (juce::Colour (0x7386c1d9u), roundToIntEven (3.0f * s), {}).drawForPath (g, curve);
+    // The glow: the curve filled and blurred (as juce::DropShadow draws a path's shadow), made again only
+    // when the curve, the panel or the scale changes.
+    const auto radius = roundToIntEven (3.0f * s);
+    if (velocityCurveGlow.key != std::make_tuple (cv, r, s))
+    {
+        velocityCurveGlow.key = std::make_tuple (cv, r, s);
+        velocityCurveGlow.image = {};
+        const auto area = curve.getBounds().getSmallestIntegerContainer().expanded (radius + 1);
+        velocityCurveGlow.origin = area.getPosition();
+        if (area.getWidth() > 2 && area.getHeight() > 2 && radius > 0)
+        {
+            juce::Image pathImage (juce::Image::SingleChannel, area.getWidth(), area.getHeight(), true);
+            {
+                juce::Graphics pathGraphics (pathImage);
+                pathGraphics.setColour (juce::Colours::white);
+                pathGraphics.fillPath (curve, juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()));
+            }
+            juce::ImageEffects::applySingleChannelBoxBlurEffect (radius, pathImage, velocityCurveGlow.image);
+        }
+    }
+
+    if (velocityCurveGlow.image.isValid())
+    {
+        g.setColour (juce::Colour (0x7386c1d9u));
+        g.drawImageAt (velocityCurveGlow.image, velocityCurveGlow.origin.x, velocityCurveGlow.origin.y, true);
+    }
     g.setColour (juce::Colour (0xf286c1d9u));
     g.strokePath (curve, juce::PathStrokeType ((float) juce::jmax (1, roundToIntEven (1.8f * s))));
 }
@@ -125,20 +150,53 @@ void NewProjectAudioProcessorEditor::paintIndicatorStrip (juce::Graphics& g, juc
     if (strip.getWidth() <= 0 || strip.getHeight() <= 0)
         return;
 
-    g.setColour (juce::Colour (0x1a000000u));
-    g.fillRect (strip);
+    // Everything the strip shows, read once.
+    IndicatorStripCache::Content content;
+    content.phaseOn = readParameter ("phaseInvert") > 0.5f;
+    content.linkOn = ! connection.getSelectedLinkIds().empty() && choiceIndex (readParameter ("instanceLinkMode")) == 0;
+    content.texts = { roundRobinModeText (readParameter ("rrMode")), roundRobinResetText (readParameter ("rrReset")),
+                      highPassText (readParameter ("inputHPF")), lowPassText (readParameter ("inputLPF")),
+                      nameEditActive ? juce::String() : connection.getInstanceLinkName() };
+    content.nameEditActive = nameEditActive;
+    content.filterPositions = { readNormalisedParameter ("inputHPF"), readNormalisedParameter ("inputLPF") };
+    content.waveformPointCount = waveformPointCount;
+    content.waveformPoints = waveformPoints;
+    content.strip = strip;
+    content.scale = getUiScaleFactor();
 
-    const auto phaseOn = readParameter ("phaseInvert") > 0.5f;
-    const auto linkOn = ! connection.getSelectedLinkIds().empty() && choiceIndex (readParameter ("instanceLinkMode")) == 0;
+    const auto paintStrip = [&] (juce::Graphics& target)
+    {
+        target.setColour (juce::Colour (0x1a000000u));
+        target.fillRect (strip);
+        paintIndicatorCell (target, layout.rrModeCell, "RR MODE", content.texts[0], false);
+        paintIndicatorCell (target, layout.rrResetCell, "RR RESET", content.texts[1], false);
+        paintIndicatorCell (target, layout.phaseCell, "PHASE", onOffText (content.phaseOn), content.phaseOn);
+        paintFilterIndicatorCell (target, layout.hpfCell, "HPF", content.texts[2], "inputHPF");
+        paintFilterIndicatorCell (target, layout.lpfCell, "LPF", content.texts[3], "inputLPF");
+        paintIndicatorCell (target, layout.linkCell, "LINK", onOffText (content.linkOn), content.linkOn);
+        paintWaveCell (target, layout.waveCell, content.phaseOn);
+        paintIndicatorCell (target, layout.nameCell, "NAME", content.texts[4], content.nameEditActive);
+    };
 
-    paintIndicatorCell (g, layout.rrModeCell, "RR MODE", roundRobinModeText (readParameter ("rrMode")), false);
-    paintIndicatorCell (g, layout.rrResetCell, "RR RESET", roundRobinResetText (readParameter ("rrReset")), false);
-    paintIndicatorCell (g, layout.phaseCell, "PHASE", onOffText (phaseOn), phaseOn);
-    paintFilterIndicatorCell (g, layout.hpfCell, "HPF", highPassText (readParameter ("inputHPF")), "inputHPF");
-    paintFilterIndicatorCell (g, layout.lpfCell, "LPF", lowPassText (readParameter ("inputLPF")), "inputLPF");
-    paintIndicatorCell (g, layout.linkCell, "LINK", onOffText (linkOn), linkOn);
-    paintWaveCell (g, layout.waveCell, phaseOn);
-    paintIndicatorCell (g, layout.nameCell, "NAME", nameEditActive ? juce::String() : connection.getInstanceLinkName(), nameEditActive);
+    // Drawn straight where the cached picture (the artwork under the strip with the strip drawn on it the
+    // same way) cannot stand in: inside a transparency layer, in a scaled context, or without the artwork.
+    if (contentLayerIsLayered || ! scaledBackground.isValid() || ! scaledBackground.getBounds().contains (strip)
+        || ! juce::exactlyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f))
+    {
+        paintStrip (g);
+        return;
+    }
+
+    if (! indicatorStripCache.image.isValid() || ! (indicatorStripCache.content == content))
+    {
+        indicatorStripCache.content = content;
+        indicatorStripCache.image = scaledBackground.getClippedImage (strip).createCopy();
+        juce::Graphics cache (indicatorStripCache.image);
+        cache.setOrigin (-strip.getPosition());
+        paintStrip (cache);
+    }
+
+    g.drawImageAt (indicatorStripCache.image, strip.getX(), strip.getY());
 }
 
 void NewProjectAudioProcessorEditor::paintIndicatorCell (juce::Graphics& g, juce::Rectangle<int> cell, const juce::String& label,

@@ -58,13 +58,20 @@ void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
 // The matrix, the VEL CURVE panel, the indicators, the scope and the meters, faded out under an overlay.
 void NewProjectAudioProcessorEditor::paintContentLayer (juce::Graphics& g, float opacity)
 {
-    g.beginTransparencyLayer (opacity);
+    // Fully opaque, the layer would only copy what was drawn into it: it is drawn directly.
+    const auto layered = opacity < 1.0f;
+    contentLayerIsLayered = layered;
+    if (layered)
+        g.beginTransparencyLayer (opacity);
+
     paintMatrixGrid (g, layout.matrixStrip);
     paintVelocityCurvePanel (g, layout.velocityCurvePanel);
     paintIndicatorStrip (g, layout.indicatorStrip);
     paintScope (g, layout.scope);
     paintMeters (g, layout.meters);
-    g.endTransparencyLayer();
+
+    if (layered)
+        g.endTransparencyLayer();
     ++contentLayerPaintCount;
 }
 

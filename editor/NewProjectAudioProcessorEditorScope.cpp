@@ -61,12 +61,22 @@ void NewProjectAudioProcessorEditor::paintScope (juce::Graphics& g, juce::Rectan
     for (int i = 0; i < n; ++i)
         scopeHeights[(size_t) i] = vantrelo::mapLevelToDetectionRange (levels[(size_t) i]);
 
-    // The mirrored envelope, filled, with its two edges stroked.
+    // The mirrored envelope, filled, with its two edges stroked. Inside a run of columns of one height only
+    // the run's ends are vertices: the shapes are the same, with far fewer edges to rasterise in silence.
+    const auto isVertex = [&] (int i)
+    {
+        return i == 0 || i == n - 1 || ! juce::exactlyEqual (scopeHeights[(size_t) i], scopeHeights[(size_t) (i - 1)])
+               || ! juce::exactlyEqual (scopeHeights[(size_t) i], scopeHeights[(size_t) (i + 1)]);
+    };
+
     scopeEnvelope.clear();
     scopeUpperEdge.clear();
     scopeLowerEdge.clear();
     for (int i = 0; i < n; ++i)
     {
+        if (! isVertex (i))
+            continue;
+
         const juce::Point<float> upper (x + (float) i, cy - scopeHeights[(size_t) i] * half);
         const juce::Point<float> lower (x + (float) i, cy + scopeHeights[(size_t) i] * half);
         if (i == 0)
@@ -83,7 +93,8 @@ void NewProjectAudioProcessorEditor::paintScope (juce::Graphics& g, juce::Rectan
         }
     }
     for (int i = n; --i >= 0;)
-        scopeEnvelope.lineTo (x + (float) i, cy + scopeHeights[(size_t) i] * half);
+        if (isVertex (i))
+            scopeEnvelope.lineTo (x + (float) i, cy + scopeHeights[(size_t) i] * half);
     scopeEnvelope.closeSubPath();
 
     g.setColour (juce::Colour (0x38f6f1e2u));

@@ -100,3 +100,57 @@ TEST_F (EditorPaint, TheAboutPanelDrawsItsCardAndTextOverTheFadedContent)
     EXPECT_GT (lighter, 50);
 }
 } // namespace
+
+namespace
+{
+// The indicator strip is kept as a picture between paints; it must follow every value it shows.
+TEST_F (EditorPaint, TheIndicatorStripFollowsTheValuesItShows)
+{
+    auto processor = makeProcessor();
+    auto editor = openEditor (*processor);
+    EditorTestAccess access (*editor);
+
+    struct Case
+    {
+        const char* parameter;
+        float value;
+        juce::Rectangle<int> cell;
+    };
+
+    const auto& layout = access.layout();
+    const Case cases[] = {
+        { "rrMode", 2.0f, layout.rrModeCell },   { "rrReset", 2.0f, layout.rrResetCell }, { "phaseInvert", 1.0f, layout.phaseCell },
+        { "inputHPF", 200.0f, layout.hpfCell }, { "inputLPF", 5000.0f, layout.lpfCell },
+    };
+
+    const auto cellPixels = [] (const juce::Image& image, juce::Rectangle<int> cell)
+    {
+        return image.getClippedImage (cell).createCopy();
+    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.parameter);
+        auto* parameter = processor->getParameterTree().getParameter (c.parameter);
+        ASSERT_NE (parameter, nullptr);
+        const auto original = parameter->getValue();
+
+        const auto before = render (*editor);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (c.value));
+        const auto changed = render (*editor);
+        EXPECT_FALSE (same (cellPixels (before, c.cell), cellPixels (changed, c.cell)));
+
+        parameter->setValueNotifyingHost (original);
+        const auto back = render (*editor);
+        EXPECT_TRUE (same (cellPixels (before, c.cell), cellPixels (back, c.cell)));
+    }
+}
+} // namespace

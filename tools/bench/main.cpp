@@ -8,6 +8,9 @@
 //                             mode switch, the whole plug-in with four loaded slots and busy voices, the
 //                             host's bypass switched in and out, a block of NaN and infinities);
 //                             an optimisation of the engine must leave it unchanged.
+//   vantrelo_bench editor     times opening an editor and one refresh tick with the repaint it causes, at
+//                             100 % and 200 %, on a processor playing hits (needs an X display).
+#include "editor/NewProjectAudioProcessorEditor.h"
 #include "tests/support/EngineTestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -20,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <numeric>
 
 namespace
 {
@@ -560,12 +564,138 @@ static int benchFullPlugin (double rate, double seconds)
     return 0;
 }
 
+//==============================================================================
+// The editor. The bench drives the refresh tick as the editor tests do, through the class the editor
+// grants access to its tick and its seams.
+class EditorTestAccess
+{
+public:
+    explicit EditorTestAccess (NewProjectAudioProcessorEditor& e) : editor (e) {}
+    void tick() { editor.timerCallback(); }
+    vantrelo::EditorSeams& seams() { return editor.seams; }
+
+    NewProjectAudioProcessorEditor& editor;
+};
+
+namespace
+{
+double wallSeconds()
+{
+    timespec ts {};
+    clock_gettime (CLOCK_MONOTONIC, &ts);
+    return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
+}
+
+struct Timings
+{
+    std::vector<double> values;
+
+    double mean() const { return std::accumulate (values.begin(), values.end(), 0.0) / (double) std::max<size_t> (1, values.size()); }
+    double quantile (double q)
+    {
+        std::sort (values.begin(), values.end());
+        return values.empty() ? 0.0 : values[std::min (values.size() - 1, (size_t) (q * (double) values.size()))];
+    }
+};
+
+int benchEditor()
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("vantrelo-bench-editor-" + juce::Uuid().toString());
+    folder.createDirectory();
+
+    auto processor = std::make_unique<NewProjectAudioProcessor>();
+    processor->prepareToPlay (rate, blockSize);
+    loadGeneratedKit (*processor, folder, rate, NewProjectAudioProcessor::numVelocityLayers, [rate] (int, int) { return (int) (rate / 4); });
+    processor->setActiveSlot (0);
+    const auto track = makeHitEvery100Ms (rate, 20.0);
+
+    for (const auto preset : { 0, 2 })
+    {
+        UserSettings::getProcessWide().publishUiScalePreset (preset);
+
+        // Opening: the editor's construction and its first paint of the whole window.
+        Timings opening;
+        for (int i = 0; i < 10; ++i)
+        {
+            const auto start = wallSeconds();
+            std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+            juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), false, juce::SoftwareImageType());
+            {
+                juce::Graphics g (image);
+                editor->paintEntireComponent (g, true);
+            }
+            opening.values.push_back (wallSeconds() - start);
+        }
+
+        std::unique_ptr<juce::AudioProcessorEditor> base (processor->createEditor());
+        auto& editor = dynamic_cast<NewProjectAudioProcessorEditor&> (*base);
+        EditorTestAccess access (editor);
+        juce::RectangleList<int> dirty;
+        access.seams().onRepaint = [&dirty] (juce::Rectangle<int> area) { dirty.add (area); };
+        juce::Image image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), false, juce::SoftwareImageType());
+        {
+            juce::Graphics g (image);
+            editor.paintEntireComponent (g, true);
+        }
+
+        // Each tick: 16 ms of the track through the processor (not timed), then the tick and the paint of
+        // what it asked to repaint, as the window would paint it.
+        Timings ticks;
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        int position = 0;
+        const auto samplesPerTick = (int) (rate * 0.016);
+        for (int tick = 0; tick < 1200; ++tick)
+        {
+            for (int done = 0; done < samplesPerTick; done += blockSize)
+            {
+                if (position + blockSize > track.getNumSamples())
+                    position = 0;
+                for (int c = 0; c < 2; ++c)
+                    block.copyFrom (c, 0, track, c, position, blockSize);
+                processor->processBlock (block, midi);
+                position += blockSize;
+            }
+
+            dirty.clear();
+            const auto start = wallSeconds();
+            access.tick();
+            if (! dirty.isEmpty())
+            {
+                juce::Graphics g (image);
+                g.reduceClipRegion (dirty);
+                editor.paintEntireComponent (g, true);
+            }
+            if (tick >= 60) // after the meters and animations have settled into the track
+                ticks.values.push_back (wallSeconds() - start);
+        }
+
+        std::printf ("editor at %d %% (%d x %d): opening %.1f ms (median of 10, max %.1f); refresh tick with its repaint "
+                     "%.3f ms mean, %.3f ms median, %.3f ms at the 99th percentile\n",
+                     preset == 0 ? 100 : 200, editor.getWidth(), editor.getHeight(), opening.quantile (0.5) * 1.0e3,
+                     opening.quantile (1.0) * 1.0e3, ticks.mean() * 1.0e3, ticks.quantile (0.5) * 1.0e3, ticks.quantile (0.99) * 1.0e3);
+        access.seams().onRepaint = nullptr;
+    }
+
+    UserSettings::getProcessWide().publishUiScalePreset (0);
+    processor.reset();
+    folder.deleteRecursively();
+    return 0;
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
 
     if (argc > 1 && juce::String (argv[1]) == "digest")
         return printDigests();
+
+    if (argc > 1 && juce::String (argv[1]) == "editor")
+        return benchEditor();
 
     const auto minutes = argc > 1 ? std::max (0.1, std::atof (argv[1])) : 10.0;
     const auto rate = 48000.0;
