@@ -1,5 +1,5 @@
 // The editor's pixels against reference pictures kept in tests/editor/golden: a fresh processor with fixed
-// parameter values, its editor at each UI scale preset and with the about panel open, rendered at the
+// parameter values and link name, its editor at each UI scale preset and with the about panel open, rendered at the
 // editor's own size. Nothing in these pictures depends on time: no refresh tick runs and no animation
 // is in flight.
 //
@@ -65,6 +65,9 @@ protected:
             if (parameter != nullptr)
                 parameter->setValueNotifyingHost (parameter->convertTo0to1 (p.value));
         }
+
+        // The instance's link name shows in the NAME cell; a new instance's comes from its random id.
+        processor->setInstanceLinkName ("SNARE TOP");
 
         UserSettings::getProcessWide().publishUiScalePreset (c.preset);
         auto editor = openEditor (*processor);
