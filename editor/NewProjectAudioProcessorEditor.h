@@ -17,6 +17,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <tuple>
@@ -277,7 +278,19 @@ private:
             juce::Rectangle<int> strip;
             float scale = 0.0f;
 
-            bool operator== (const Content&) const = default;
+            // Equal values, the floats compared exactly (any change repaints).
+            bool operator== (const Content& other) const noexcept
+            {
+                const auto sameFloats = [] (const float* a, const float* b, size_t n)
+                {
+                    return std::equal (a, a + n, b, [] (float x, float y) { return juce::exactlyEqual (x, y); });
+                };
+                return phaseOn == other.phaseOn && linkOn == other.linkOn && nameEditActive == other.nameEditActive
+                       && texts == other.texts && waveformPointCount == other.waveformPointCount && strip == other.strip
+                       && juce::exactlyEqual (scale, other.scale)
+                       && sameFloats (filterPositions.data(), other.filterPositions.data(), filterPositions.size())
+                       && sameFloats (waveformPoints.data(), other.waveformPoints.data(), waveformPoints.size());
+            }
         };
 
         Content content;
