@@ -163,6 +163,8 @@ private:
     void paintScope (juce::Graphics&, juce::Rectangle<int> area);
     void paintMeters (juce::Graphics&, juce::Rectangle<int> area);
     void paintMeterBar (juce::Graphics&, juce::Rectangle<float> bar, int meter);
+    void paintScopeEnvelope (juce::Image&, int firstColumn, int lastColumn);
+    void paintScopeEnvelope (juce::Graphics&, juce::Rectangle<int> scope, int firstColumn, int lastColumn);
     void paintIndicatorCell (juce::Graphics&, juce::Rectangle<int> cell, const juce::String& label, const juce::String& value, bool highlighted);
     void paintFilterIndicatorCell (juce::Graphics&, juce::Rectangle<int> cell, const juce::String& label, const juce::String& value, const juce::String& parameterId);
     void paintWaveCell (juce::Graphics&, juce::Rectangle<int> cell, bool inverted);
@@ -250,6 +252,16 @@ private:
     vantrelo::ScopeHistory scopeHistory;
     std::vector<float> scopeHeights;                                    // the columns' heights, per paint
     juce::Path scopeEnvelope, scopeUpperEdge, scopeLowerEdge, scopeOverlay; // kept, so painting reuses their storage
+
+    // The scope's fill and envelope as last painted, scrolled with the history between paints.
+    struct ScopeEnvelopeCache
+    {
+        juce::Image image;
+        juce::Rectangle<int> bounds;
+        float scale = 0.0f;
+        uint64_t pushes = 0, generation = 0; // the history's counts when it was last brought up to date
+    };
+    ScopeEnvelopeCache scopeEnvelopeCache;
     vantrelo::EditorSeams seams;
 
     // The matrix's velocity range in columns (the matrix view sets them; the whole range until then).

@@ -187,16 +187,19 @@ void NewProjectAudioProcessorEditor::paintIndicatorStrip (juce::Graphics& g, juc
         return;
     }
 
+    // The cells' outlines reach half their width beyond the strip: the picture takes a margin around it.
+    const auto area = strip.expanded (juce::jmax (1, roundToIntEven (getUiScaleFactor())) + 1).getIntersection (scaledBackground.getBounds());
     if (! indicatorStripCache.image.isValid() || ! (indicatorStripCache.content == content))
     {
         indicatorStripCache.content = content;
-        indicatorStripCache.image = scaledBackground.getClippedImage (strip).createCopy();
+        indicatorStripCache.image = scaledBackground.getClippedImage (area).createCopy();
         juce::Graphics cache (indicatorStripCache.image);
-        cache.setOrigin (-strip.getPosition());
+        cache.setOrigin (-area.getPosition());
         paintStrip (cache);
     }
 
-    g.drawImageAt (indicatorStripCache.image, strip.getX(), strip.getY());
+    g.setOpacity (1.0f); // an image is drawn with the current colour's opacity
+    g.drawImageAt (indicatorStripCache.image, area.getX(), area.getY());
 }
 
 void NewProjectAudioProcessorEditor::paintIndicatorCell (juce::Graphics& g, juce::Rectangle<int> cell, const juce::String& label,

@@ -46,8 +46,6 @@ void NewProjectAudioProcessorEditor::paintScope (juce::Graphics& g, juce::Rectan
 
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (bounds);
-    g.setColour (juce::Colour (0xff0f1721u));
-    g.fillRect (area);
 
     resizeHistory (bounds.getWidth());
     const auto& levels = scopeHistory.getLevels();
@@ -61,48 +59,41 @@ void NewProjectAudioProcessorEditor::paintScope (juce::Graphics& g, juce::Rectan
     for (int i = 0; i < n; ++i)
         scopeHeights[(size_t) i] = vantrelo::mapLevelToDetectionRange (levels[(size_t) i]);
 
-    // The mirrored envelope, filled, with its two edges stroked. Inside a run of columns of one height only
-    // the run's ends are vertices: the shapes are the same, with far fewer edges to rasterise in silence.
-    const auto isVertex = [&] (int i)
+    // The scope's fill and its envelope. They are kept as a picture of the scope's own size that scrolls with
+    // the history: a paint draws only the columns pushed since the last one, the few before them whose
+    // joins changed and the few at the left edge where the envelope now starts; the rest moves left by whole
+    // pixels. In a context whose pixels are not the editor's (a scaled display) everything is drawn directly.
+    if (juce::exactlyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f))
     {
-        return i == 0 || i == n - 1 || ! juce::exactlyEqual (scopeHeights[(size_t) i], scopeHeights[(size_t) (i - 1)])
-               || ! juce::exactlyEqual (scopeHeights[(size_t) i], scopeHeights[(size_t) (i + 1)]);
-    };
+        auto& cache = scopeEnvelopeCache;
+        const auto pushes = scopeHistory.getPushCount();
+        const auto generation = scopeHistory.getGeneration();
+        const auto margin = 3 * (int) scaledStroke (0.9f) + 3; // how far a column's stroke and joins reach
 
-    scopeEnvelope.clear();
-    scopeUpperEdge.clear();
-    scopeLowerEdge.clear();
-    for (int i = 0; i < n; ++i)
-    {
-        if (! isVertex (i))
-            continue;
+        if (! cache.image.isValid() || cache.bounds != bounds || ! juce::exactlyEqual (cache.scale, s) || cache.generation != generation
+            || pushes - cache.pushes >= (uint64_t) juce::jmax (0, n - 2 * margin))
+        {
+            cache.image = juce::Image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false, juce::SoftwareImageType());
+            cache.bounds = bounds;
+            cache.scale = s;
+            cache.generation = generation;
+            paintScopeEnvelope (cache.image, 0, n);
+        }
+        else if (const auto shift = (int) (pushes - cache.pushes); shift > 0)
+        {
+            cache.image.moveImageSection (0, 0, shift, 0, n - shift, bounds.getHeight());
+            paintScopeEnvelope (cache.image, 0, margin);
+            paintScopeEnvelope (cache.image, n - shift - margin, n);
+        }
 
-        const juce::Point<float> upper (x + (float) i, cy - scopeHeights[(size_t) i] * half);
-        const juce::Point<float> lower (x + (float) i, cy + scopeHeights[(size_t) i] * half);
-        if (i == 0)
-        {
-            scopeEnvelope.startNewSubPath (upper);
-            scopeUpperEdge.startNewSubPath (upper);
-            scopeLowerEdge.startNewSubPath (lower);
-        }
-        else
-        {
-            scopeEnvelope.lineTo (upper);
-            scopeUpperEdge.lineTo (upper);
-            scopeLowerEdge.lineTo (lower);
-        }
+        cache.pushes = pushes;
+        g.setOpacity (1.0f); // an image is drawn with the current colour's opacity
+        g.drawImageAt (cache.image, bounds.getX(), bounds.getY());
     }
-    for (int i = n; --i >= 0;)
-        if (isVertex (i))
-            scopeEnvelope.lineTo (x + (float) i, cy + scopeHeights[(size_t) i] * half);
-    scopeEnvelope.closeSubPath();
-
-    g.setColour (juce::Colour (0x38f6f1e2u));
-    g.fillPath (scopeEnvelope);
-    const juce::PathStrokeType edgeStroke (scaledStroke (0.9f), juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
-    g.setColour (juce::Colour (0xe0f6f1e2u));
-    g.strokePath (scopeUpperEdge, edgeStroke);
-    g.strokePath (scopeLowerEdge, edgeStroke);
+    else
+    {
+        paintScopeEnvelope (g, bounds, 0, n);
+    }
 
     // The threshold lines of "detail".
     {
@@ -192,6 +183,80 @@ void NewProjectAudioProcessorEditor::paintScope (juce::Graphics& g, juce::Rectan
         g.setGradientFill (juce::ColourGradient (shade.withAlpha ((juce::uint8) 0), x + w - f, y, shade, x + w, y, false));
         g.fillRect (x + w - f, y, f, h);
     }
+}
+
+//==============================================================================
+// The scope's fill and envelope for the columns first..last-1, into a picture of the scope's own size.
+void NewProjectAudioProcessorEditor::paintScopeEnvelope (juce::Image& image, int first, int last)
+{
+    juce::Graphics g (image);
+    g.setOrigin (-scopeEnvelopeCache.bounds.getPosition());
+    paintScopeEnvelope (g, scopeEnvelopeCache.bounds, first, last);
+}
+
+// The same, drawn into a context in editor coordinates: the fill, the mirrored envelope filled and its two
+// edges stroked, clipped to those columns. The paths run a few columns beyond them on either side, so that
+// the pixels inside are those of the whole envelope. Inside a run of columns of one height only the run's
+// ends are vertices: the shapes are the same, with far fewer edges to rasterise in silence.
+void NewProjectAudioProcessorEditor::paintScopeEnvelope (juce::Graphics& g, juce::Rectangle<int> bounds, int first, int last)
+{
+    const auto n = (int) scopeHeights.size();
+    first = juce::jlimit (0, n, first);
+    last = juce::jlimit (first, n, last);
+    if (first >= last)
+        return;
+
+    const auto x = (float) bounds.getX();
+    const auto half = (float) bounds.getHeight() / 2.0f;
+    const auto cy = (float) bounds.getY() + half;
+    const auto reach = 3 * (int) scaledStroke (0.9f) + 3;
+    const auto from = juce::jmax (0, first - reach), to = juce::jmin (n, last + reach); // columns from..to-1
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (bounds.getX() + first, bounds.getY(), last - first, bounds.getHeight());
+    g.setColour (juce::Colour (0xff0f1721u));
+    g.fillRect (bounds);
+
+    const auto isVertex = [&] (int i)
+    {
+        return i == from || i == to - 1 || ! juce::exactlyEqual (scopeHeights[(size_t) i], scopeHeights[(size_t) (i - 1)])
+               || ! juce::exactlyEqual (scopeHeights[(size_t) i], scopeHeights[(size_t) (i + 1)]);
+    };
+
+    scopeEnvelope.clear();
+    scopeUpperEdge.clear();
+    scopeLowerEdge.clear();
+    for (int i = from; i < to; ++i)
+    {
+        if (! isVertex (i))
+            continue;
+
+        const juce::Point<float> upper (x + (float) i, cy - scopeHeights[(size_t) i] * half);
+        const juce::Point<float> lower (x + (float) i, cy + scopeHeights[(size_t) i] * half);
+        if (i == from)
+        {
+            scopeEnvelope.startNewSubPath (upper);
+            scopeUpperEdge.startNewSubPath (upper);
+            scopeLowerEdge.startNewSubPath (lower);
+        }
+        else
+        {
+            scopeEnvelope.lineTo (upper);
+            scopeUpperEdge.lineTo (upper);
+            scopeLowerEdge.lineTo (lower);
+        }
+    }
+    for (int i = to; --i >= from;)
+        if (isVertex (i))
+            scopeEnvelope.lineTo (x + (float) i, cy + scopeHeights[(size_t) i] * half);
+    scopeEnvelope.closeSubPath();
+
+    g.setColour (juce::Colour (0x38f6f1e2u));
+    g.fillPath (scopeEnvelope);
+    const juce::PathStrokeType edgeStroke (scaledStroke (0.9f), juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    g.setColour (juce::Colour (0xe0f6f1e2u));
+    g.strokePath (scopeUpperEdge, edgeStroke);
+    g.strokePath (scopeLowerEdge, edgeStroke);
 }
 
 //==============================================================================

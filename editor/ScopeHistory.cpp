@@ -35,6 +35,7 @@ void ScopeHistory::resize (int w)
     heldVelocities.assign ((size_t) columns, 0.0f);
     frameCount = 0.0f;
     resetAccumulators();
+    ++generation;
 }
 
 float ScopeHistory::framesPerColumnFor (int width) noexcept
@@ -99,6 +100,7 @@ void ScopeHistory::addFrame (const engine::DisplayFrame& frame, float framesPerC
 void ScopeHistory::pushColumn (float level, float strengthMax, float velocityMax, bool hit, float framesPerColumn) noexcept
 {
     const auto w = width();
+    ++pushCount;
     const auto shiftLeft = [] (auto& column)
     {
         std::move (column.begin() + 1, column.end(), column.begin());

@@ -35,6 +35,10 @@ public:
     const std::vector<uint8_t>& getHitMarks() const noexcept { return hitMarks; }
     const std::vector<float>& getHeldStrengths() const noexcept { return heldStrengths; }
     const std::vector<float>& getHeldVelocities() const noexcept { return heldVelocities; }
+    // [message thread] Columns pushed since the history was made, and how many times it was emptied by a new
+    // width: a painter that keeps a picture of the history knows from them how far it has scrolled.
+    uint64_t getPushCount() const noexcept { return pushCount; }
+    uint64_t getGeneration() const noexcept { return generation; }
     // [message thread] Strength and velocity of the last frame that reported a triggered hit.
     float getHeldStrength() const noexcept { return heldStrength; }
     float getHeldVelocity() const noexcept { return heldVelocity; }
@@ -55,6 +59,7 @@ private:
     float chosenHitStrength = 0.0f;
     float heldStrengthMax = 0.0f, heldVelocityMax = 0.0f;
     float heldStrength = 0.0f, heldVelocity = 0.0f;
+    uint64_t pushCount = 0, generation = 0;
 };
 
 // [any thread] The detection threshold in dB for a "detail" value (limited to 0..1): -8.5 dB at 0 down to

@@ -355,11 +355,11 @@ struct ScriptedEditor
 };
 
 // Writes a short decaying tone as a 24-bit WAV file.
-juce::File writeSample (const juce::File& file)
+juce::File writeSample (const juce::File& file, float peak = 0.8f)
 {
     juce::AudioBuffer<float> buffer (1, 4800);
     for (int i = 0; i < buffer.getNumSamples(); ++i)
-        buffer.setSample (0, i, 0.8f * std::exp (-(float) i / 600.0f) * std::sin (0.07f * (float) i));
+        buffer.setSample (0, i, peak * std::exp (-(float) i / 600.0f) * std::sin (0.07f * (float) i));
 
     file.deleteFile();
     std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
@@ -401,12 +401,16 @@ TEST_F (EditorRefresh, ThreeThousandFramesDrainInTicksOfAtMost512)
 TEST_F (EditorRefresh, CellFlashesFollowTheActiveSlotAndThePlayedLayer)
 {
     constexpr double rate = 48000.0;
+    // Four samples of different loudness in slot 1: the kit's layers.
     auto processor = vantrelo::test::makePreparedProcessor (rate, 512);
-    const auto file = writeSample (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                       .getChildFile ("vantrelo-flash-" + juce::Uuid().toString() + ".wav"));
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vantrelo-flash-" + juce::Uuid().toString());
+    ASSERT_TRUE (folder.createDirectory());
+    juce::StringArray kit;
+    for (int i = 1; i <= 4; ++i)
+        kit.add (writeSample (folder.getChildFile ("hit" + juce::String (i) + ".wav"), 0.2f * (float) i).getFullPathName());
     processor->setActiveSlot (1);
-    ASSERT_TRUE (processor->loadSamplesIntoActiveSlot (juce::StringArray (file.getFullPathName()), nullptr, true));
-    file.deleteFile();
+    ASSERT_TRUE (processor->loadSamplesIntoActiveSlot (kit, nullptr, true));
+    folder.deleteRecursively();
 
     ScriptedEditor scripted (*processor);
     const auto track = vantrelo::test::makeDrumTrack (rate, (int) (rate * 2.2), vantrelo::test::makeGroove (rate, 1));
@@ -441,7 +445,15 @@ TEST_F (EditorRefresh, CellFlashesFollowTheActiveSlotAndThePlayedLayer)
             EXPECT_TRUE (processor->getMatrixCell (c.activeSlot, cell % 12, cell / 12).hasSample) << "cell " << cell;
         }
 
-        EXPECT_EQ (lit > 0, c.flashes);
+        // The groove's hits differ in strength: more than one layer played.
+        if (c.flashes)
+        {
+            EXPECT_GE (lit, 2);
+        }
+        else
+        {
+            EXPECT_EQ (lit, 0);
+        }
         const auto strip = scripted.access.layout().indicatorStrip;
         EXPECT_EQ (std::find (repaints.begin(), repaints.end(), strip) != repaints.end(), c.flashes);
     }
@@ -629,6 +641,54 @@ TEST_F (EditorRefresh, ThresholdLinesMoveWithDetail)
             for (int row = juce::jmax (0, r - 1); row <= juce::jmin (scope.getHeight() - 1, r + 1); ++row)
                 found = found || isLine (image.getPixelAt (x, scope.getY() + row));
             EXPECT_TRUE (found) << "line at row " << r;
+        }
+    }
+}
+// The scope keeps its envelope as a picture that scrolls with the history; after any number of ticks it
+// shows what a paint of the whole history shows (within 2 levels a channel: a path clipped to a few columns
+// rasterises the pixels at the clip's edge a level or two apart from the whole path).
+TEST_F (EditorRefresh, TheScrolledScopeMatchesAFreshPaint)
+{
+    for (const auto preset : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (preset);
+        UserSettings::getProcessWide().publishUiScalePreset (preset);
+        auto processor = makeProcessor();
+        ScriptedEditor scripted (*processor);
+        scripted.connection.scriptFrames = true;
+        auto& access = scripted.access;
+        const auto scope = access.layout().scope;
+
+        vantrelo::test::SignalRandom random (7u + (uint32_t) preset);
+        const auto snapshot = [&] { return scripted.editor->createComponentSnapshot (scope, true, 1.0f); };
+
+        for (int round = 0; round < 6; ++round)
+        {
+            // A few ticks of 1 to 40 frames, spiky and flat, with a paint after each as the window would.
+            for (int tick = 0; tick < 5; ++tick)
+            {
+                const auto count = random.between (1, 40);
+                for (int f = 0; f < count; ++f)
+                    scripted.connection.frames.push_back (frameWith (random.between (0, 3) == 0 ? 0.0f : std::abs (random.bipolar()) * 0.5f));
+                access.tick();
+                snapshot();
+            }
+
+            const auto scrolled = snapshot();
+            access.forgetScopePicture();
+            const auto fresh = snapshot();
+
+            int differing = 0, largest = 0;
+            for (int py = 0; py < fresh.getHeight(); ++py)
+                for (int px = 0; px < fresh.getWidth(); ++px)
+                {
+                    const auto a = scrolled.getPixelAt (px, py), b = fresh.getPixelAt (px, py);
+                    const auto d = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                               std::abs (a.getBlue() - b.getBlue()));
+                    largest = juce::jmax (largest, d);
+                    differing += d > 2 ? 1 : 0;
+                }
+            EXPECT_EQ (differing, 0) << "round " << round << ", largest difference " << largest;
         }
     }
 }

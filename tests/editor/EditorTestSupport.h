@@ -38,6 +38,7 @@ public:
     void showVelocityOverlayOf (int knob) { editor.velocityOverlayKnob = knob < 0 ? nullptr : &editor.knobs[(size_t) knob]; }
     vantrelo::EditorSeams& seams() { return editor.seams; }
     const juce::Image& scaledBackground() const { return editor.scaledBackground; }
+    void forgetScopePicture() { editor.scopeEnvelopeCache.image = {}; }
 
     // The areas the editor asks to repaint from now on, in order (cleared by the caller).
     std::vector<juce::Rectangle<int>>& recordRepaints()
