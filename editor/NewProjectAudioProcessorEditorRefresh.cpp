@@ -18,7 +18,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
 {
     ++refreshTickCount;
 
-    // 1. Every editor of the process follows the process-wide UI scale preset (as far as the display can
+    // Every editor of the process follows the process-wide UI scale preset (as far as the display can
     // show it); a tick that rescales does nothing else, and the display frames wait for the next one.
     if (const auto preset = fitUiScaleIndexToDisplay (connection.getUiScalePreset()); preset != uiScaleIndex)
     {
@@ -26,18 +26,18 @@ void NewProjectAudioProcessorEditor::timerCallback()
         return;
     }
 
-    // 2. Instance links.
+    // Instance links.
     refreshInstanceLinks();
     if (linkListOpen)
         layoutInstanceLinkList();
 
-    // 3. Meters.
+    // Meters.
     updateMeters();
 
-    // 4. The mouse, in editor coordinates.
+    // The mouse, in editor coordinates.
     const auto mouse = getLocalPoint (nullptr, seams.getMousePosition());
 
-    // 7. Favourites changed while the browser is open: its column lists show them.
+    // Favourites changed while the browser is open: its column lists show them.
     if (const auto favourites = connection.getFavouritesChangeCounter(); browserOpen && favourites != favouritesCounterSeen)
     {
         favouritesCounterSeen = favourites;
@@ -46,23 +46,22 @@ void NewProjectAudioProcessorEditor::timerCallback()
                 repaintArea (list->getBounds());
     }
 
-    // 9. Alt over the matrix.
+    // Alt over the matrix.
     if (const auto alt = layout.matrixStrip.contains (mouse) && seams.getModifiers().isAltDown(); alt != altOverMatrix)
     {
         altOverMatrix = alt;
         repaintArea (layout.matrixStrip);
     }
 
-    // 10, 11. The velocity-range handles' hover, and the matrix's dimensions.
+    // The velocity-range handles' hover, and the matrix's dimensions.
     const auto dims = connection.getMatrixDimensions();
     auto rangeHandleHovered = rangeDragLow || rangeDragHigh;
     if (! rangeHandleHovered && (lastMatrixColumns > 0 || dims.first > 0))
         rangeHandleHovered = hitTestVelocityRangeHandle (mouse);
 
-    // 12. The display frames, with the cell flashes they carry.
+    // The display frames, with the cell flashes they carry.
     const auto flashed = drainDisplayFrames (dims);
 
-    // 13.
     if (dims.first != lastMatrixColumns || dims.second != lastMatrixRows)
     {
         lastMatrixColumns = dims.first;
@@ -70,7 +69,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
         repaintArea (layout.matrixStrip);
     }
 
-    // 14. The velocity curve.
+    // The velocity curve.
     {
         const auto value = juce::jlimit (-1.0f, 1.0f, readParameter ("velocityCurve"));
         if (std::abs (value - lastVelocityCurve) > 0.001f)
@@ -88,7 +87,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
         repaintArea (layout.scope);
     }
 
-    // 15. Flashes fade out over 20 ticks.
+    // Flashes fade out over 20 ticks.
     auto flashesMoved = false;
     for (auto& flash : cellFlash)
     {
@@ -106,7 +105,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
         repaintArea (layout.indicatorStrip);
     }
 
-    // 16. The WAVE cell's overview of the active slot.
+    // The WAVE cell's overview of the active slot.
     if (const auto count = connection.computeWaveformOverview (waveformPoints.data(), (int) waveformPoints.size());
         count != waveformPointCount)
     {
@@ -114,7 +113,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
         repaintArea (layout.waveCell);
     }
 
-    // 17-19. Knob hover, the range handles' hover, knob activity.
+    // Knob hover, the range handles' hover, knob activity.
     for (auto& knob : knobs)
         animateKnobHover (knob);
 
@@ -124,14 +123,14 @@ void NewProjectAudioProcessorEditor::timerCallback()
     for (auto& knob : knobs)
         animateKnobActive (knob);
 
-    // 20-21. The scope's velocity overlay and the about panel.
+    // The scope's velocity overlay and the about panel.
     if (vantrelo::easeAmount (velocityOverlayAmount, velocityOverlayKnob != nullptr, 0.14f, 0.14f))
         repaintArea (layout.scope);
 
     if (vantrelo::easeAmount (aboutAmount, aboutOpen, 0.12f, 0.2f))
         repaintArea (layout.overlay);
 
-    // 22. The sample browser fades in and out; its widgets follow it.
+    // The sample browser fades in and out; its widgets follow it.
     const auto browserChanged = vantrelo::easeAmount (browserAmount, browserOpen, 0.12f, 0.2f);
     {
         const auto visible = browserOpen && browserAmount > 0.01f;
@@ -155,11 +154,10 @@ void NewProjectAudioProcessorEditor::timerCallback()
         follow (binList.get());
     }
 
-    // 25.
     if (browserChanged)
         repaintArea (layout.overlay);
 
-    // 26. The LINK list shows exactly while it is open.
+    // The LINK list shows exactly while it is open.
     if (linkList != nullptr)
     {
         linkList->setVisible (linkListOpen);
@@ -241,15 +239,14 @@ bool NewProjectAudioProcessorEditor::flashPlayedCell (const vantrelo::engine::Di
 
 void NewProjectAudioProcessorEditor::animateKnobHover (AnimatedKnobSlider& knob)
 {
-    const auto hovered = ! uiScaleCalloutOpen && knob.isMouseOverOrDragging (false);
-    if (vantrelo::easeAmount (knob.hoverAmount, hovered, 0.12f, 0.06f))
-        repaintArea (grownBy (knob.getBounds(), scaledInt (4)));
+    if (knob.animateKnobHover (! uiScaleCalloutOpen))
+        repaintArea (knob.getAnimatedRepaintArea());
 }
 
 void NewProjectAudioProcessorEditor::animateKnobActive (AnimatedKnobSlider& knob)
 {
-    if (vantrelo::easeAmount (knob.activeAmount, &knob == velocityOverlayKnob, 0.18f, 0.18f))
-        repaintArea (grownBy (knob.getBounds(), scaledInt (4)));
+    if (knob.animateKnobActive (&knob == velocityOverlayKnob))
+        repaintArea (knob.getAnimatedRepaintArea());
 }
 
 // The matrix view keeps the range columns and finds its handles, once it is built.
