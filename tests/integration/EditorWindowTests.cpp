@@ -8,6 +8,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -146,18 +147,35 @@ TEST_P (EditorWindowAtScale, OpensPaintsAndClosesCleanly)
 INSTANTIATE_TEST_SUITE_P (Presets, EditorWindowAtScale, ::testing::ValuesIn (scaleCases),
                           [] (const auto& info) { return "preset" + std::to_string (info.param.preset); });
 
+// The scope's rectangle at 100 %: below the matrix strip, above the knob row.
+const juce::Rectangle<int> scopeAt100 { 0, 136, 700, 136 };
+
+bool isMarkerColour (juce::Colour c)
+{
+    return c.getRed() > 190 && c.getGreen() > 50 && c.getGreen() < 140 && c.getBlue() < 110;
+}
+
+bool isEnvelopeColour (juce::Colour c)
+{
+    return c.getRed() > 190 && c.getGreen() > 190 && c.getBlue() > 170;
+}
+
 // A saved kit restored before the view opens, and the host's audio thread playing hits through it for
-// as long as the editor is open: the kit sounds, and the editor opens and closes as cleanly.
+// as long as the editor is open: the kit sounds, the scope scrolls between a picture taken halfway and
+// one at the end, every hit that starts a voice has its marker, and each marker stands where the
+// envelope rises for its hit.
 TEST_F (EditorWindow, ShowsARestoredKitWhileAudioPlays)
 {
     const auto kit = folder.getChildFile ("kit");
     const auto made = runHost ({ "make-demo-kit", kit.getFullPathName() });
     ASSERT_EQ (made.exitCode, 0) << made.output;
 
+    const auto midway = folder.getChildFile ("midway.png");
     const auto screenshot = folder.getChildFile ("editor.png");
     const auto run = runHost ({ "editor", bundle.getFullPathName(), "--scale", "0", "--seconds", juce::String (secondsOpen),
                                 "--state-in", kit.getChildFile ("demo-kit.state").getFullPathName(), "--generate", "clicks",
-                                "--playing", "--screenshot", screenshot.getFullPathName() });
+                                "--playing", "--midway-screenshot", midway.getFullPathName(), "--screenshot",
+                                screenshot.getFullPathName() });
 
     EXPECT_TRUE (run["restored state"].isNotEmpty()) << run.output;
     // "N blocks of 512 samples, output peak P"
@@ -166,5 +184,42 @@ TEST_F (EditorWindow, ShowsARestoredKitWhileAudioPlays)
     EXPECT_GT (audio.fromLastOccurrenceOf ("output peak ", false, false).getFloatValue(), 0.0f)
         << "the restored kit plays on the clicks' hits: " << run.output;
     expectCleanEditorRun (run, screenshot, { scaleCases[0].width, scaleCases[0].height });
+
+    const auto first = juce::ImageFileFormat::loadFrom (midway);
+    const auto last = juce::ImageFileFormat::loadFrom (screenshot);
+    ASSERT_TRUE (first.isValid() && last.isValid()) << run.output;
+
+    int changed = 0;
+    for (int y = scopeAt100.getY(); y < scopeAt100.getBottom(); ++y)
+        for (int x = scopeAt100.getX(); x < scopeAt100.getRight(); ++x)
+            if (first.getPixelAt (x, y) != last.getPixelAt (x, y))
+                ++changed;
+    EXPECT_GT (changed, 200) << "the scope moved between the two pictures";
+
+    // Marker columns of the last picture, and the envelope's reach at each: a hit's envelope stands well
+    // away from the centre line within a few pixels of its marker.
+    const auto centre = scopeAt100.getCentreY();
+    const auto half = scopeAt100.getHeight() / 2;
+    std::vector<int> markerColumns;
+    for (int x = scopeAt100.getX(); x < scopeAt100.getRight(); ++x)
+    {
+        int markerPixels = 0;
+        for (int y = scopeAt100.getY(); y < scopeAt100.getBottom(); ++y)
+            if (isMarkerColour (last.getPixelAt (x, y)))
+                ++markerPixels;
+        if (markerPixels >= 6)
+            markerColumns.push_back (x);
+    }
+    ASSERT_FALSE (markerColumns.empty()) << "the hits that started voices have markers";
+
+    for (const auto column : markerColumns)
+    {
+        int reach = 0;
+        for (int x = std::max (0, column - 4); x <= std::min (scopeAt100.getRight() - 1, column + 4); ++x)
+            for (int y = scopeAt100.getY(); y < scopeAt100.getBottom(); ++y)
+                if (isEnvelopeColour (last.getPixelAt (x, y)))
+                    reach = std::max (reach, std::abs (y - centre));
+        EXPECT_GT (reach, half / 3) << "the envelope rises at the marker in column " << column;
+    }
 }
 } // namespace
