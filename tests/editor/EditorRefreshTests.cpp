@@ -1,6 +1,7 @@
 // The refresh tick and what it feeds: meter ballistics and peak hold, the scope's history, the cell flashes,
 // the repaints it asks for; and the pure functions of the scope, the VEL CURVE panel and the indicators.
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/editor/GoldenImages.h"
 #include "tests/editor/ScriptedConnection.h"
 #include "tests/support/EngineTestSupport.h"
 
@@ -691,5 +692,38 @@ TEST_F (EditorRefresh, TheScrolledScopeMatchesAFreshPaint)
             EXPECT_EQ (differing, 0) << "round " << round << ", largest difference " << largest;
         }
     }
+}
+
+// The scope and meters of a known history, with the velocity overlay shown and without, against their
+// reference pictures: decaying hits of rising strength on a low noise floor, one every 128 frames.
+TEST_F (EditorRefresh, TheScopeOfAKnownHistoryMatchesItsReferencePicture)
+{
+    UserSettings::getProcessWide().publishUiScalePreset (0);
+    auto processor = makeProcessor();
+    vantrelo::test::setParameter (*processor, "detail", 0.55f);
+    ScriptedEditor scripted (*processor);
+    scripted.connection.scriptFrames = true;
+    scripted.connection.inputPeak = 0.5f;
+    scripted.connection.outputPeak = 0.25f;
+    auto& access = scripted.access;
+
+    for (int i = 0; i < 1024; ++i)
+    {
+        const auto sinceHit = i % 128;
+        const auto strength = 0.2f + 0.1f * (float) (i / 128);
+        const auto level = 0.03f + 0.02f * (float) ((i * 7) % 5) / 4.0f + strength * std::exp (-(float) sinceHit / 9.0f);
+        scripted.connection.frames.push_back (sinceHit == 0 ? hitFrame (level, strength, strength * 0.9f, 0.0f) : frameWith (level));
+    }
+    for (int tick = 0; tick < 30; ++tick)
+        access.tick();
+
+    const auto scopeAndMeters = access.layout().scope.getUnion (access.layout().meters);
+    vantrelo::test::expectMatchesGoldenImage (scripted.editor->createComponentSnapshot (scopeAndMeters, true, 1.0f), "scope_100");
+
+    access.showVelocityOverlayOf (4);
+    for (int tick = 0; tick < 60; ++tick)
+        access.tick();
+    vantrelo::test::expectMatchesGoldenImage (scripted.editor->createComponentSnapshot (scopeAndMeters, true, 1.0f),
+                                              "scope_velocity_overlay_100");
 }
 } // namespace
