@@ -9,6 +9,7 @@
 #include "editor/EditorSeams.h"
 #include "editor/LiveModeDrawableButton.h"
 #include "editor/ScopeHistory.h"
+#include "editor/StatusToast.h"
 #include "editor/TooltipBubble.h"
 #include "editor/UiScaleCallout.h"
 #include "processor/DisplayFrame.h"
@@ -19,7 +20,9 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -119,6 +122,26 @@ public:
     static juce::String highPassText (float hz);
     static juce::String lowPassText (float hz);
 
+    //==============================================================================
+    // Status toasts and tooltips (NewProjectAudioProcessorEditorTooltips.cpp).
+
+    // The main toast (over the matrix strip, 2.2 s) and the browser toast (over the BIN list, 2.4 s).
+    enum class ToastTarget { main, browser };
+
+    // [message thread] Shows a text in a toast, fading it in again from 0 with its full time; an empty
+    // text changes nothing.
+    void showStatusToast (ToastTarget, const juce::String& text);
+    // [message thread] showStatusToast for the main toast.
+    void showStatusToast (const juce::String& text) { showStatusToast (ToastTarget::main, text); }
+    // [message thread] showStatusToast for the browser toast.
+    void showBrowserToast (const juce::String& text) { showStatusToast (ToastTarget::browser, text); }
+    // [message thread] A callback for work that reports later (call it on the message thread): it shows
+    // its text in the editor's toast while the editor exists and does nothing once it has gone.
+    std::function<void (const juce::String&)> makeStatusToastCallback (ToastTarget);
+
+    // [message thread] Draws the toasts above every child.
+    void paintOverChildren (juce::Graphics&) override;
+
 private:
     friend class EditorTestAccess;
 
@@ -186,6 +209,32 @@ private:
     void animateKnobActive (AnimatedKnobSlider&);
     void updateVelocityRangeHandleColumns();
     bool hitTestVelocityRangeHandle (juce::Point<int>) const;
+    // Tooltips and toasts (NewProjectAudioProcessorEditorTooltips.cpp).
+    struct TooltipHit
+    {
+        juce::String key, text;
+        juce::Rectangle<int> bounds;
+    };
+    void updateTooltip (float tickSeconds, juce::Point<int> mouse);
+    bool isTooltipSuppressed (juce::Point<int> mouse) const;
+    std::optional<TooltipHit> findTooltipAt (juce::Point<int>) const;
+    std::optional<TooltipHit> findBrowserTooltipAt (juce::Point<int>) const;
+    juce::Rectangle<int> computeTooltipBounds (const juce::String& text, juce::Rectangle<int> target) const;
+    void hideTooltipBubble();
+    void updateToasts();
+    void updateToast (vantrelo::StatusToast&, juce::Rectangle<int> area);
+    juce::Rectangle<int> getToastArea (ToastTarget) const;
+    // A toast's box in its area and its lines (at most three, each cut with an ellipsis when too wide).
+    struct StatusToastLayout
+    {
+        juce::Rectangle<int> box, text; // the rounded box, and the box inside its padding
+        juce::StringArray lines;
+        juce::Font font { juce::FontOptions {} };
+        int lineHeight = 0;
+    };
+    StatusToastLayout layoutStatusToast (juce::Rectangle<int> area, const juce::String& text) const;
+    void drawStatusToast (juce::Graphics&, juce::Rectangle<int> area, const juce::String& text, float opacity) const;
+
     // Every repaint the editor asks for goes through here (the seams see it).
     void repaintArea (juce::Rectangle<int> area);
 
@@ -339,7 +388,18 @@ private:
     juce::int64 refreshTickCount = 0;      // refresh ticks run
     juce::int64 contentLayerPaintCount = 0; // paints of the content layer
 
+    // Tooltips: what lies under the mouse, how long it has, what the bubble shows.
+    juce::Point<int> lastTooltipMouse;
+    bool lastTooltipSuppressed = false;
+    juce::String hoverKey, hoverText;
+    juce::Rectangle<int> hoverBounds;
+    float hoverSeconds = 0.0f;
+    juce::String shownText;
+    juce::Rectangle<int> shownTarget;
+    juce::Rectangle<int> bubbleBounds;
     TooltipBubble tooltipBubble;
+
+    vantrelo::StatusToast mainToast, browserToast;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewProjectAudioProcessorEditor)
 };

@@ -36,6 +36,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
 
     // The mouse, in editor coordinates.
     const auto mouse = getLocalPoint (nullptr, seams.getMousePosition());
+    updateTooltip (1.0f / 60.0f, mouse);
 
     // Favourites changed while the browser is open: its column lists show them.
     if (const auto favourites = connection.getFavouritesChangeCounter(); browserOpen && favourites != favouritesCounterSeen)
@@ -45,6 +46,9 @@ void NewProjectAudioProcessorEditor::timerCallback()
             if (list != nullptr)
                 repaintArea (list->getBounds());
     }
+
+    // The status toasts fade.
+    updateToasts();
 
     // Alt over the matrix.
     if (const auto alt = layout.matrixStrip.contains (mouse) && seams.getModifiers().isAltDown(); alt != altOverMatrix)

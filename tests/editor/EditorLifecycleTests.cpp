@@ -96,14 +96,16 @@ TEST_F (EditorLifecycle, ChildrenAreAddedInOrderWithTheirTextsAndVisibility)
     EditorTestAccess access (*editor);
 
     // Every child, in the order added; the phase button is hidden by the first layout, and the live-mode
-    // and LINK buttons are brought to the front by it.
+    // and LINK buttons are brought to the front by it, below the tooltip bubble, which stays on top.
     auto expected = access.childrenInAddOrder();
     ASSERT_EQ (expected.size(), 49u);
     std::vector<juce::Component*> zOrder (expected.begin(), expected.end());
     zOrder.erase (std::find (zOrder.begin(), zOrder.end(), &access.liveModeButton()));
     zOrder.erase (std::find (zOrder.begin(), zOrder.end(), &access.linkButton()));
+    zOrder.erase (std::find (zOrder.begin(), zOrder.end(), &access.tooltipBubble()));
     zOrder.push_back (&access.liveModeButton());
     zOrder.push_back (&access.linkButton());
+    zOrder.push_back (&access.tooltipBubble());
 
     ASSERT_EQ (editor->getNumChildComponents(), 49);
     for (int i = 0; i < 49; ++i)

@@ -98,6 +98,32 @@ public:
     juce::Button& phaseButton() const { return editor.phaseButton; }
     juce::Slider& knob (int k) const { return editor.knobs[(size_t) k]; }
     juce::Label& caption (int k) const { return editor.knobCaptions[(size_t) k]; }
+
+    // Tooltips and toasts.
+    juce::Component& tooltipBubble() const { return editor.tooltipBubble; }
+    juce::String tooltipBubbleText() const { return editor.tooltipBubble.getText(); }
+    const juce::String& hoverKey() const { return editor.hoverKey; }
+    float hoverSeconds() const { return editor.hoverSeconds; }
+    juce::Rectangle<int> hoverBounds() const { return editor.hoverBounds; }
+    juce::Rectangle<int> bubbleBounds() const { return editor.bubbleBounds; }
+    juce::Rectangle<int> computeTooltipBounds (const juce::String& text, juce::Rectangle<int> target) const
+    {
+        return editor.computeTooltipBounds (text, target);
+    }
+    const vantrelo::StatusToast& mainToast() const { return editor.mainToast; }
+    const vantrelo::StatusToast& browserToast() const { return editor.browserToast; }
+    void setBrowserOpen (bool open) { editor.browserOpen = open; }
+    auto layoutStatusToast (juce::Rectangle<int> area, const juce::String& text) const { return editor.layoutStatusToast (area, text); }
+    std::optional<std::pair<juce::String, juce::Rectangle<int>>> findTooltipAt (juce::Point<int> p) const
+    {
+        if (const auto hit = editor.findTooltipAt (p))
+            return std::make_pair (hit->key, hit->bounds);
+        return std::nullopt;
+    }
+    void drawStatusToast (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text, float opacity) const
+    {
+        editor.drawStatusToast (g, area, text, opacity);
+    }
 };
 
 namespace vantrelo::test
