@@ -219,6 +219,7 @@ private:
     bool isTooltipSuppressed (juce::Point<int> mouse) const;
     std::optional<TooltipHit> findTooltipAt (juce::Point<int>) const;
     std::optional<TooltipHit> findBrowserTooltipAt (juce::Point<int>) const;
+    TooltipHit matrixCellTooltip (int layer, int row) const; // of the active slot's cell
     juce::Rectangle<int> computeTooltipBounds (const juce::String& text, juce::Rectangle<int> target) const;
     void hideTooltipBubble();
     void updateToasts();

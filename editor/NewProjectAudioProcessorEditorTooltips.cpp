@@ -370,8 +370,8 @@ std::optional<NewProjectAudioProcessorEditor::TooltipHit> NewProjectAudioProcess
     if (auto hit = inRect (layout.waveCell, "wave", "Preview of the loaded sample transient."))
         return hit;
 
-    // Matrix cells ("matrix.cell." / "matrix.empty." layer "." row) are tested here once the matrix view
-    // finds its cells.
+    // Matrix cells: once the matrix view finds the cell under a point (its cell hit test, gaps missing),
+    // it answers here with matrixCellTooltip (layer, row).
 
     if (auto hit = inRect (layout.meters, "meters", "Input and output meters with peak hold."))
         return hit;
@@ -429,4 +429,36 @@ std::optional<NewProjectAudioProcessorEditor::TooltipHit> NewProjectAudioProcess
     }
 
     return std::nullopt;
+}
+
+NewProjectAudioProcessorEditor::TooltipHit NewProjectAudioProcessorEditor::matrixCellTooltip (int layer, int row) const
+{
+    const auto grid = computeMatrixGrid (layout.matrixStrip, getUiScaleFactor());
+    const juce::Rectangle<int> cellBounds { roundToIntEven (grid.x + grid.gap + (float) layer * (grid.cellWidth + grid.gap)),
+                                            roundToIntEven (grid.y + grid.gap + (float) row * (grid.cellHeight + grid.gap)),
+                                            roundToIntEven (grid.cellWidth), roundToIntEven (grid.cellHeight) };
+    const auto where = juce::String (layer) + "." + juce::String (row);
+    const auto cell = connection.getMatrixCell (juce::jlimit (0, numSlots - 1, connection.getActiveSlot()), layer, row);
+
+    if (! cell.hasSample)
+        return { "matrix.empty." + where,
+                 "Drop sample here: Velocity " + juce::String (layer + 1) + " / RR" + juce::String (row + 1), cellBounds };
+
+    const auto source = cell.source == vantrelo::sourceTagged   ? "Tag"
+                        : cell.source == vantrelo::sourceByLevel   ? "Auto"
+                        : cell.source == vantrelo::sourceManual ? "Manual"
+                                                                : "None";
+    juce::StringArray lines;
+    lines.add ("File: " + cell.path.fromLastOccurrenceOf ("\\", false, false));
+    lines.add ("Velocity: " + juce::String (layer + 1));
+    lines.add ("Round Robin: " + juce::String (row + 1));
+    lines.add ("Mapped: " + juce::String (source));
+    if (! cell.enabled)
+        lines.add ("State: Disabled");
+    lines.add ("Peak: " + vantrelo::formatDecibels (cell.peak));
+    lines.add ("RMS: " + vantrelo::formatDecibels (cell.rms));
+    lines.add ("Sample Rate: " + juce::String (cell.sampleRate / 1000.0, 1) + " kHz");
+    lines.add ("Length: " + juce::String (cell.durationSeconds, 2) + " s");
+    lines.add ("Path: " + cell.path);
+    return { "matrix.cell." + where, lines.joinIntoString ("\n"), cellBounds };
 }

@@ -120,6 +120,11 @@ public:
             return std::make_pair (hit->key, hit->bounds);
         return std::nullopt;
     }
+    std::tuple<juce::String, juce::String, juce::Rectangle<int>> matrixCellTooltip (int layer, int row) const
+    {
+        const auto hit = editor.matrixCellTooltip (layer, row);
+        return { hit.key, hit.text, hit.bounds };
+    }
     void drawStatusToast (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text, float opacity) const
     {
         editor.drawStatusToast (g, area, text, opacity);

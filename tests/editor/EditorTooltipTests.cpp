@@ -2,6 +2,7 @@
 // (their fades, their wrapped and cut texts), with reference pictures of a bubble and of a toast.
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/editor/GoldenImages.h"
+#include "tests/editor/ScriptedConnection.h"
 
 #include "editor/TextWrap.h"
 #include "processor/UserSettings.h"
@@ -146,6 +147,42 @@ TEST_F (EditorTooltips, KeysOfTheEditorsElements)
     // While the browser is open only its own elements count.
     access.setBrowserOpen (true);
     EXPECT_FALSE (access.findTooltipAt (access.samplesButton().getBounds().getCentre()).has_value());
+}
+
+// A matrix cell's key and text from the active slot's cell, and its hover rectangle from the grid.
+TEST_F (EditorTooltips, MatrixCellsTellTheirSample)
+{
+    auto processor = makeProcessor();
+    vantrelo::test::ScriptedConnection connection (*processor);
+    auto editor = std::make_unique<NewProjectAudioProcessorEditor> (*processor, connection);
+    EditorTestAccess access (*editor);
+
+    vantrelo::MatrixCellInfo cell;
+    cell.path = "C:\\Kits\\Snare Top.wav";
+    cell.hasSample = true;
+    cell.enabled = false;
+    cell.source = vantrelo::sourceByLevel;
+    cell.peak = 0.5f;
+    cell.rms = 0.0f;
+    cell.sampleRate = 44100.0;
+    cell.durationSeconds = 0.4567;
+    connection.cell = cell;
+
+    const auto [key, text, bounds] = access.matrixCellTooltip (2, 1);
+    EXPECT_EQ (key, "matrix.cell.2.1");
+    EXPECT_EQ (text, "File: Snare Top.wav\nVelocity: 3\nRound Robin: 2\nMapped: Auto\nState: Disabled\nPeak: -6.0 dB\nRMS: -inf dB\n"
+                     "Sample Rate: 44.1 kHz\nLength: 0.46 s\nPath: C:\\Kits\\Snare Top.wav");
+
+    // The cells lie left to right and top to bottom inside the matrix strip, one pitch apart.
+    const auto first = std::get<2> (access.matrixCellTooltip (0, 0));
+    const auto right = std::get<2> (access.matrixCellTooltip (1, 0));
+    EXPECT_TRUE (access.layout().matrixStrip.contains (first));
+    EXPECT_GT (right.getX(), first.getRight());
+    EXPECT_EQ (bounds.getY() > first.getBottom(), true);
+
+    connection.cell = vantrelo::MatrixCellInfo {};
+    EXPECT_EQ (std::get<0> (access.matrixCellTooltip (2, 1)), "matrix.empty.2.1");
+    EXPECT_EQ (std::get<1> (access.matrixCellTooltip (2, 1)), "Drop sample here: Velocity 3 / RR2");
 }
 
 //==============================================================================

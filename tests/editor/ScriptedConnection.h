@@ -49,7 +49,8 @@ public:
     juce::String setSlotMode (int slot, int mode) override { return base.setSlotMode (slot, mode); }
     int getSlotPriority (int slot) override { return base.getSlotPriority (slot); }
     void setSlotPriority (int slot, int priority) override { base.setSlotPriority (slot, priority); }
-    MatrixCellInfo getMatrixCell (int slot, int layer, int row) override { return base.getMatrixCell (slot, layer, row); }
+    std::optional<MatrixCellInfo> cell;         // reported for every cell instead of the processor's while set
+    MatrixCellInfo getMatrixCell (int slot, int layer, int row) override { return cell ? *cell : base.getMatrixCell (slot, layer, row); }
     bool clearMatrixCell (int slot, int layer, int row) override { return base.clearMatrixCell (slot, layer, row); }
     bool clearSlotCells (int slot) override { return base.clearSlotCells (slot); }
     bool moveMatrixCell (int slot, int fromLayer, int fromRow, int toLayer, int toRow, bool copy) override { return base.moveMatrixCell (slot, fromLayer, fromRow, toLayer, toRow, copy); }
