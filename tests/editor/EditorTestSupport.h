@@ -110,9 +110,10 @@ public:
     {
         return editor.computeTooltipBounds (text, target);
     }
-    const vantrelo::StatusToast& mainToast() const { return editor.mainToast; }
-    const vantrelo::StatusToast& browserToast() const { return editor.browserToast; }
+    vantrelo::StatusToast& mainToast() const { return editor.mainToast; }
+    vantrelo::StatusToast& browserToast() const { return editor.browserToast; }
     void setBrowserOpen (bool open) { editor.browserOpen = open; }
+    void setBinFrameBounds (juce::Rectangle<int> bounds) { editor.binFrameBounds = bounds; }
     auto layoutStatusToast (juce::Rectangle<int> area, const juce::String& text) const { return editor.layoutStatusToast (area, text); }
     std::optional<std::pair<juce::String, juce::Rectangle<int>>> findTooltipAt (juce::Point<int> p) const
     {

@@ -391,6 +391,60 @@ TEST_F (EditorToasts, LongTextsKeepThreeLinesAndCutWithAnEllipsis)
     EXPECT_EQ (wide.box.getWidth(), 300); // the area's width less 16, at most 300
 }
 
+// The main toast shows over the matrix strip while the browser is not faded in; the browser's toast over
+// its BIN list while the browser is, at the browser's opacity.
+TEST_F (EditorToasts, EachToastIsDrawnOverItsOwnView)
+{
+    auto processor = makeProcessor();
+    auto editor = openEditor (*processor);
+    EditorTestAccess access (*editor);
+    const auto strip = access.layout().matrixStrip;
+    const juce::Rectangle<int> bin { strip.getX() + 20, strip.getY() + 10, 240, 120 };
+    access.setBinFrameBounds (bin);
+
+    const auto render = [&] { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); };
+    const auto changedPixels = [] (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        int changed = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                changed += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return changed;
+    };
+
+    struct Case
+    {
+        float browserAmount, mainAlpha, browserAlpha;
+        bool mainDrawn, browserDrawn;
+    };
+
+    const Case cases[] = {
+        { 0.0f, 1.0f, 0.0f, true, false },
+        { 0.005f, 1.0f, 1.0f, true, false },  // the browser barely there: the main toast still shows
+        { 0.5f, 1.0f, 0.0f, false, false },   // the browser fading in hides the main toast
+        { 1.0f, 0.0f, 1.0f, false, true },
+        { 1.0f, 0.0f, 0.001f, false, false }, // faded out
+    };
+
+    for (const auto& c : cases)
+    {
+        access.setOverlayAmounts (0.0f, c.browserAmount);
+        access.mainToast() = {};
+        access.browserToast() = {};
+        const auto without = render();
+
+        access.mainToast() = { "Main toast", c.mainAlpha, 1.0f, true };
+        access.browserToast() = { "Browser toast", c.browserAlpha, 1.0f, true };
+        const auto with = render();
+
+        // The main toast's box is centred in the strip, the browser's in the BIN list: their centres differ.
+        const auto mainCentre = juce::Rectangle<int> (60, 20).withCentre (strip.getCentre());
+        const auto binCentre = juce::Rectangle<int> (60, 20).withCentre (bin.getCentre());
+        EXPECT_EQ (changedPixels (without, with, mainCentre) > 0, c.mainDrawn) << c.browserAmount << " " << c.mainAlpha;
+        EXPECT_EQ (changedPixels (without, with, binCentre) > 0, c.browserDrawn) << c.browserAmount << " " << c.browserAlpha;
+    }
+}
+
 //==============================================================================
 // Pictures.
 
