@@ -220,6 +220,20 @@ private:
     std::optional<TooltipHit> findTooltipAt (juce::Point<int>) const;
     std::optional<TooltipHit> findBrowserTooltipAt (juce::Point<int>) const;
     TooltipHit matrixCellTooltip (int layer, int row) const; // of the active slot's cell
+    // A browser list's row under a point: none when the point is on no row of the list's names (its row
+    // count and the names both count); otherwise the row's tooltip, or none (the search ends) when its name
+    // fits. folderRows may be empty (no row is a folder).
+    struct ListRowTooltip
+    {
+        bool onRow = false;
+        std::optional<TooltipHit> hit;
+    };
+    ListRowTooltip findListRowTooltip (const juce::ListBox&, juce::Point<int>, const juce::StringArray& fullPaths,
+                                       const std::vector<bool>& folderRows, const juce::String& keyPrefix) const;
+    // The full paths shown by a browser list (0..3: the columns, -1: the BIN), and which rows are folders;
+    // the browser's rows, once it keeps them.
+    juce::StringArray getBrowserRowPaths (int listIndex) const;
+    std::vector<bool> getBrowserFolderRows (int listIndex) const;
     juce::Rectangle<int> computeTooltipBounds (const juce::String& text, juce::Rectangle<int> target) const;
     void hideTooltipBubble();
     void updateToasts();

@@ -403,16 +403,12 @@ std::optional<NewProjectAudioProcessorEditor::TooltipHit> NewProjectAudioProcess
         if (auto hit = at (std::get<0> (candidate), std::get<1> (candidate), std::get<2> (candidate)))
             return hit;
 
-    // The lists' rows ("browser.bin.file." / "browser.column.file." row "." path, when the name does not
-    // fit) are tested first in each list once the browser keeps its rows' names; a row whose name fits
-    // ends the search there.
-    const auto onRow = [p] (const juce::ListBox& list)
-    { return list.getRowContainingPosition (p.x - list.getX(), p.y - list.getY()) >= 0; };
-
+    // The BIN list, then the column lists: a row whose name does not fit tells it, a row whose name fits
+    // ends the search, the space below the rows tells what the list is for.
     if (binList != nullptr && hits (*binList, p))
     {
-        if (onRow (*binList))
-            return std::nullopt;
+        if (auto row = findListRowTooltip (*binList, p, getBrowserRowPaths (-1), {}, "browser.bin.file"); row.onRow)
+            return row.hit;
         return TooltipHit { "browser.bin", "BIN is the staged sample set.\nLOAD BIN applies sorting to plugin slots.", binList->getBounds() };
     }
 
@@ -421,8 +417,8 @@ std::optional<NewProjectAudioProcessorEditor::TooltipHit> NewProjectAudioProcess
         const auto* list = columnLists[(size_t) k].get();
         if (list != nullptr && hits (*list, p))
         {
-            if (onRow (*list))
-                return std::nullopt;
+            if (auto row = findListRowTooltip (*list, p, getBrowserRowPaths (k), getBrowserFolderRows (k), "browser.column.file"); row.onRow)
+                return row.hit;
             return TooltipHit { "browser.column" + juce::String (k),
                                 "Browse folders and supported audio files.\nDouble-click audio to add it to BIN.", list->getBounds() };
         }
@@ -462,3 +458,37 @@ NewProjectAudioProcessorEditor::TooltipHit NewProjectAudioProcessorEditor::matri
     lines.add ("Path: " + cell.path);
     return { "matrix.cell." + where, lines.joinIntoString ("\n"), cellBounds };
 }
+
+NewProjectAudioProcessorEditor::ListRowTooltip NewProjectAudioProcessorEditor::findListRowTooltip (
+    const juce::ListBox& list, juce::Point<int> p, const juce::StringArray& fullPaths, const std::vector<bool>& folderRows,
+    const juce::String& keyPrefix) const
+{
+    const auto rowHeight = list.getRowHeight();
+    const auto* viewport = list.getViewport();
+    if (rowHeight <= 0 || viewport == nullptr)
+        return {};
+
+    const auto local = p - list.getPosition();
+    const auto y = viewport->getViewPositionY() + local.y;
+    const auto rows = juce::jmin (list.getListBoxModel() != nullptr ? list.getListBoxModel()->getNumRows() : 0, fullPaths.size());
+    if (y < 0 || y / rowHeight >= rows)
+        return {};
+
+    const auto row = y / rowHeight;
+    const auto& path = fullPaths[row];
+    const auto name = path.fromLastOccurrenceOf ("\\", false, false);
+    const auto isFolder = (size_t) row < folderRows.size() && folderRows[(size_t) row];
+    const auto visibleWidth = list.getVisibleRowWidth();
+    const auto room = juce::jmax (0, visibleWidth - scaledInt (isFolder ? 42 : 18));
+    const juce::Font font (juce::FontOptions (scaledFloat (10.0f), juce::Font::plain));
+
+    if (juce::GlyphArrangement::getStringWidth (font, name) <= (float) room)
+        return { true, std::nullopt };
+
+    const auto rowTop = list.getY() + row * rowHeight - viewport->getViewPositionY();
+    return { true, TooltipHit { keyPrefix + "." + juce::String (row) + "." + path, name, { list.getX(), rowTop, visibleWidth, rowHeight } } };
+}
+
+// The browser keeps its lists' rows; until it does, no row counts.
+juce::StringArray NewProjectAudioProcessorEditor::getBrowserRowPaths (int) const { return {}; }
+std::vector<bool> NewProjectAudioProcessorEditor::getBrowserFolderRows (int) const { return {}; }

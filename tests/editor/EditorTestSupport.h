@@ -126,6 +126,16 @@ public:
         const auto hit = editor.matrixCellTooltip (layer, row);
         return { hit.key, hit.text, hit.bounds };
     }
+    // Whether the point is on a row, and that row's key, text and hover rectangle when it tells one.
+    std::pair<bool, std::optional<std::tuple<juce::String, juce::String, juce::Rectangle<int>>>>
+        findListRowTooltip (const juce::ListBox& list, juce::Point<int> p, const juce::StringArray& paths, const std::vector<bool>& folders,
+                            const juce::String& prefix) const
+    {
+        const auto row = editor.findListRowTooltip (list, p, paths, folders, prefix);
+        if (! row.hit)
+            return { row.onRow, std::nullopt };
+        return { row.onRow, std::make_tuple (row.hit->key, row.hit->text, row.hit->bounds) };
+    }
     void drawStatusToast (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text, float opacity) const
     {
         editor.drawStatusToast (g, area, text, opacity);

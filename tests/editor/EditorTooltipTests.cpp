@@ -185,6 +185,74 @@ TEST_F (EditorTooltips, MatrixCellsTellTheirSample)
     EXPECT_EQ (std::get<1> (access.matrixCellTooltip (2, 1)), "Drop sample here: Velocity 3 / RR2");
 }
 
+// A browser list's rows: a name too wide for its row tells it, a name that fits tells nothing (and ends
+// the search), and only rows of both the list and its names count.
+TEST_F (EditorTooltips, BrowserRowsTellNamesThatDoNotFit)
+{
+    auto processor = makeProcessor();
+    auto editor = openEditor (*processor);
+    EditorTestAccess access (*editor);
+
+    struct Rows final : juce::ListBoxModel
+    {
+        int getNumRows() override { return 4; }
+        void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
+    } model;
+
+    juce::ListBox list ({}, &model);
+    list.setRowHeight (19);
+    list.setBounds (50, 60, 200, 200);
+    list.updateContent();
+
+    const juce::Font font (juce::FontOptions (10.0f, juce::Font::plain));
+    const auto room = list.getVisibleRowWidth();
+    // A folder name that fits a file row (room less 18) but not a folder row (room less 42).
+    juce::String between = "f";
+    while (juce::GlyphArrangement::getStringWidth (font, between + "o") <= (float) (room - 30))
+        between << "o";
+
+    const juce::StringArray paths { "C:\\Kits\\kick.wav", "C:\\Kits\\" + juce::String::repeatedString ("very long name ", 6) + ".wav",
+                                    "C:\\" + between, "C:\\" + between, "C:\\extra.wav" };
+    const std::vector<bool> folders { false, false, true, false };
+
+    struct Case
+    {
+        int y;             // in the list
+        bool onRow;
+        const char* key;   // empty: no tooltip
+    };
+
+    const Case cases[] = {
+        { 5, true, "" },                                                                 // fits
+        { 19 + 5, true, "browser.column.file.1.C:\\Kits\\very long name very long name very long name very long name very long name very long name .wav" },
+        { 38 + 5, true, "browser.column.file.2.C:\\" },                                 // a folder: 42 of room
+        { 57 + 5, true, "" },                                                            // the same name as a file fits
+        { 76 + 5, false, "" },                                                           // beyond the model's rows
+        { 150, false, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto [onRow, hit] = access.findListRowTooltip (list, { 60, 60 + c.y }, paths, folders, "browser.column.file");
+        EXPECT_EQ (onRow, c.onRow) << c.y;
+        const juce::String key (c.key);
+        if (key.isEmpty())
+        {
+            EXPECT_FALSE (hit.has_value()) << c.y;
+            continue;
+        }
+        ASSERT_TRUE (hit.has_value()) << c.y;
+        const auto row = c.y / 19;
+        EXPECT_TRUE (std::get<0> (*hit).startsWith (key)) << std::get<0> (*hit);
+        EXPECT_EQ (std::get<0> (*hit), "browser.column.file." + juce::String (row) + "." + paths[row]);
+        EXPECT_EQ (std::get<1> (*hit), paths[row].fromLastOccurrenceOf ("\\", false, false));
+        EXPECT_EQ (std::get<2> (*hit), juce::Rectangle<int> (50, 60 + row * 19, room, 19));
+    }
+
+    // Without names no row counts.
+    EXPECT_FALSE (access.findListRowTooltip (list, { 60, 65 }, {}, {}, "browser.bin.file").first);
+}
+
 //==============================================================================
 // The bubble's place.
 
