@@ -412,9 +412,18 @@ TEST_F (EditorToasts, ShowRestartsTheFadeAndRepaintsTheArea)
 
     editor->showStatusToast ("First");
     EXPECT_EQ (repaints, (std::vector<juce::Rectangle<int>> { strip.expanded (8) }));
-    for (int i = 0; i < 60; ++i)
+
+    // Each tick that moves its opacity repaints its area; once it holds, nothing.
+    const auto repaintsArea = [&] { return std::find (repaints.begin(), repaints.end(), strip.expanded (8)) != repaints.end(); };
+    repaints.clear();
+    access.tick();
+    EXPECT_TRUE (repaintsArea());
+    for (int i = 0; i < 59; ++i)
         access.tick();
     EXPECT_GT (access.mainToast().alpha, 0.99f);
+    repaints.clear();
+    access.tick();
+    EXPECT_FALSE (repaintsArea());
 
     // A second text during the toast: its fade-in and its full time again.
     editor->showStatusToast ("Second");
