@@ -6,8 +6,8 @@ class NewProjectAudioProcessorEditor;
 
 namespace vantrelo
 {
-// The rows of one of the sample browser's four columns (list index 0..3) or of the BIN (list index -1).
-// Message thread only.
+// The rows of one of the sample browser's four columns (list index 0..3) or of the BIN (list index -1);
+// every call goes to the editor. Message thread only.
 class SampleBrowserColumnModel : public juce::ListBoxModel
 {
 public:
@@ -16,8 +16,13 @@ public:
     {
     }
 
-    int getNumRows() override { return 0; }
-    void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
+    // [message thread]
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+    void returnKeyPressed (int lastRowSelected) override;
 
     NewProjectAudioProcessorEditor& getEditor() const noexcept { return editor; }
     int getListIndex() const noexcept { return listIndex; }

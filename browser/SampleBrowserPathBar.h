@@ -6,13 +6,26 @@
 
 namespace vantrelo
 {
-// The sample browser's bar showing the current folder. Message thread only.
+// The sample browser's bar showing the current folder; a click (not a drag) calls onClick. Message
+// thread only.
 class SampleBrowserPathBar : public juce::Component
 {
 public:
     SampleBrowserPathBar() = default;
 
     std::function<void()> onClick;
+
+    // [message thread] Shows a text, repainting only when it differs (case-sensitive).
+    void setText (const juce::String& newText);
+    // [message thread]
+    const juce::String& getText() const noexcept { return text; }
+
+    // [message thread]
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+private:
+    juce::String text;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleBrowserPathBar)
 };

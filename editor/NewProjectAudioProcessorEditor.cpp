@@ -105,6 +105,7 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (juce::AudioProce
     // sample browser and the instance link.
     updateMatrixControls();
     refreshInstanceLinks();
+    wireSampleBrowser();
 
     startTimer (16);
     setSize (vantrelo::roundToIntEven ((float) baseWidth * getUiScaleFactor()), vantrelo::roundToIntEven ((float) baseHeight * getUiScaleFactor()));

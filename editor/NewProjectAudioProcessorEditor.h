@@ -4,6 +4,7 @@
 #include "browser/MatrixGridGeometry.h"
 #include "browser/SampleBrowserColumnModel.h"
 #include "browser/SampleBrowserPathBar.h"
+#include "browser/SampleBrowserState.h"
 #include "editor/AnimatedKnobSlider.h"
 #include "editor/EditorLookAndFeels.h"
 #include "editor/EditorSeams.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -141,6 +143,51 @@ public:
 
     // [message thread] Draws the toasts above every child.
     void paintOverChildren (juce::Graphics&) override;
+    // The sample browser (browser/NewProjectAudioProcessorEditorBrowser.cpp, its look and layout in
+    // browser/NewProjectAudioProcessorEditorBrowserLook.cpp). The file system is read when a column is
+    // built; hover, paint and the action states read what was recorded then.
+
+    // [message thread] Opens the browser; closes it (loadFirst: the BIN is loaded first).
+    void openSampleBrowser();
+    void closeSampleBrowser (bool loadFirst);
+    // [message thread] Makes an existing folder current; column: the column the request came from (0..2),
+    // or -1 to show the folder in the last column.
+    void navigateBrowserTo (const juce::String& folder, bool pushHistory, int column);
+    // [message thread] The chain of folders from the top down to a folder (the home folder's when the
+    // folder does not exist).
+    static juce::StringArray getAncestorFolders (const juce::String& folder);
+    // [message thread] Refills the four columns from the chain.
+    void rebuildBrowserColumns();
+    // [any thread]
+    static bool isSupportedSampleFile (const juce::String& path);
+    static bool isHiddenEntry (const juce::String& path);
+    // [message thread] The browser's lists: rows, clicks, keys, painting (list -1 is the BIN).
+    int getBrowserRowCount (int list) const noexcept;
+    void browserItemClicked (int list, int row, bool addToBin, bool openFolder);
+    void browserItemDoubleClicked (int list, int row, bool addFileToBin);
+    void browserListClicked (int list, int row, juce::Point<int> positionInRow);
+    void browserReturnKeyPressed (int list, int row);
+    void focusActiveBrowserList();
+    void updateBrowserActionStates();
+    void updateBrowserHover (juce::Point<int> mouse);
+    bool hitTestFavouriteStar (int list, int row, juce::Point<int> positionInRow) const;
+    void paintBrowserRow (int list, int row, juce::Graphics&, int width, int height, bool selected);
+    juce::Rectangle<int> getFavouriteStarBounds (int rowWidth, int rowHeight) const noexcept;
+    static juce::Path makeFavouriteStarPath (juce::Rectangle<float>);
+    // [message thread] The PLACES and path-bar menus: built with the paths of their items, shown
+    // asynchronously; a choice that arrives after the editor has gone does nothing.
+    struct BrowserMenu
+    {
+        juce::PopupMenu menu;
+        std::map<int, juce::String> paths; // item id → folder, captured when the menu was built
+    };
+    BrowserMenu buildPlacesMenu();
+    BrowserMenu buildPathBarMenu() const;
+    void showPlacesMenu();
+    void showPathBarMenu();
+    void browserMenuItemChosen (int id, const std::map<int, juce::String>& paths);
+    // [message thread] What a menu calls with the chosen id: nothing once this editor has gone.
+    std::function<void (int)> makeBrowserMenuCallback (std::map<int, juce::String> itemPaths);
 
 private:
     friend class EditorTestAccess;
@@ -166,6 +213,9 @@ private:
     float getUiScaleFactor() const noexcept;
     void applyUiScale();
     void setUiScaleProperty (juce::Component&);
+    void wireSampleBrowser();
+    void setBrowserActionAvailable (juce::Button&, bool available);
+    void releaseClosedBrowserColumns();
     void setScaledLabelFont (juce::Label&, float baseHeight, bool bold);
     void placeKnobWithCaption (juce::Rectangle<int> column, juce::Label& caption, AnimatedKnobSlider& knob);
     void layoutMatrixToolbar();
@@ -394,6 +444,7 @@ private:
     bool aboutOpen = false;
     bool browserOpen = false;
     juce::Rectangle<int> browserPanelBounds, binFrameBounds;
+    vantrelo::SampleBrowserState browserState;
     bool browserDropHighlight = false;
     bool linkListOpen = false;
     bool nameEditActive = false;

@@ -264,8 +264,7 @@ void NewProjectAudioProcessorEditor::layoutMatrixToolbar()
     }
 }
 
-// Laid out by the sample browser, the LINK drop-down and the NAME cell, once built.
-void NewProjectAudioProcessorEditor::layoutSampleBrowser() {}
+// Laid out by the LINK drop-down and the NAME cell, once built.
 void NewProjectAudioProcessorEditor::layoutInstanceLinkList() {}
 void NewProjectAudioProcessorEditor::layoutInstanceNameEditor() {}
 void NewProjectAudioProcessorEditor::updateMatrixControls() {}

@@ -42,6 +42,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
     if (const auto favourites = connection.getFavouritesChangeCounter(); browserOpen && favourites != favouritesCounterSeen)
     {
         favouritesCounterSeen = favourites;
+        browserState.favourites = connection.getFavouriteFolders();
         for (auto& list : columnLists)
             if (list != nullptr)
                 repaintArea (list->getBounds());
@@ -49,6 +50,8 @@ void NewProjectAudioProcessorEditor::timerCallback()
 
     // The status toasts fade.
     updateToasts();
+    // The browser's row under the mouse.
+    updateBrowserHover (mouse);
 
     // Alt over the matrix.
     if (const auto alt = layout.matrixStrip.contains (mouse) && seams.getModifiers().isAltDown(); alt != altOverMatrix)
@@ -160,6 +163,10 @@ void NewProjectAudioProcessorEditor::timerCallback()
 
     if (browserChanged)
         repaintArea (layout.overlay);
+
+    // Once the browser has faded out, its columns and history are let go.
+    if (! browserOpen && browserAmount <= 0.01f)
+        releaseClosedBrowserColumns();
 
     // The LINK list shows exactly while it is open.
     if (linkList != nullptr)

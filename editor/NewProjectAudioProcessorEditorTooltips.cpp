@@ -489,6 +489,4 @@ NewProjectAudioProcessorEditor::ListRowTooltip NewProjectAudioProcessorEditor::f
     return { true, TooltipHit { keyPrefix + "." + juce::String (row) + "." + path, name, { list.getX(), rowTop, visibleWidth, rowHeight } } };
 }
 
-// The browser keeps its lists' rows; until it does, no row counts.
-juce::StringArray NewProjectAudioProcessorEditor::getBrowserRowPaths (int) const { return {}; }
-std::vector<bool> NewProjectAudioProcessorEditor::getBrowserFolderRows (int) const { return {}; }
+// The browser's lists' rows: browser/NewProjectAudioProcessorEditorBrowser.cpp.

@@ -85,6 +85,34 @@ public:
         return children;
     }
 
+    // The sample browser.
+    vantrelo::SampleBrowserState& browser() const { return editor.browserState; }
+    bool isBrowserOpen() const { return editor.browserOpen; }
+    juce::ListBox& browserColumn (int k) const { return *editor.columnLists[(size_t) k]; }
+    juce::ListBox& binList() const { return *editor.binList; }
+    vantrelo::SampleBrowserPathBar& pathBar() const { return editor.pathBar; }
+    juce::Rectangle<int> binFrameBounds() const { return editor.binFrameBounds; }
+    void layOutBrowserIn (juce::Rectangle<int> panel)
+    {
+        editor.browserPanelBounds = panel;
+        editor.layoutSampleBrowser();
+    }
+    // The browser's widgets by their texts ("LOAD SAMPLES" is the title, "BIN" the BIN's caption,
+    // "close" the close button).
+    juce::Component& browserWidget (const juce::String& name) const
+    {
+        auto& e = editor;
+        if (name == "LOAD SAMPLES") return e.browserTitle;
+        if (name == "BIN") return e.binCaption;
+        if (name == "close") return e.closeBrowserButton;
+        for (auto* b : { &e.backButton, &e.upButton, &e.placesButton, &e.previewButton, &e.addSelectedButton, &e.addAllButton,
+                         &e.removeButton, &e.clearButton, &e.loadBinButton })
+            if (b->getButtonText() == name)
+                return *b;
+        ADD_FAILURE() << "no browser widget " << name;
+        return e.browserTitle;
+    }
+
     juce::Button& samplesButton() const { return editor.samplesButton; }
     juce::Button& uiScaleButton() const { return editor.uiScaleButton; }
     juce::Button& trimButton() const { return editor.trimButton; }

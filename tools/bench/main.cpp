@@ -10,6 +10,10 @@
 //                             an optimisation of the engine must leave it unchanged.
 //   vantrelo_bench editor     times opening an editor and one refresh tick with the repaint it causes, at
 //                             100 % and 200 %, on a processor playing hits (needs an X display).
+//   vantrelo_bench browser    times building the sample browser's column for a folder of 20,000 sample
+//                             files, and an idle refresh tick with the pointer resting on a row of it,
+//                             counting the file-system calls that tick makes (needs an X display).
+#include "browser/BrowserFolderListing.h"
 #include "editor/NewProjectAudioProcessorEditor.h"
 #include "tests/support/EngineTestSupport.h"
 
@@ -573,6 +577,7 @@ public:
     explicit EditorTestAccess (NewProjectAudioProcessorEditor& e) : editor (e) {}
     void tick() { editor.timerCallback(); }
     vantrelo::EditorSeams& seams() { return editor.seams; }
+    juce::ListBox& browserColumn (int k) { return *editor.columnLists[(size_t) k]; }
 
     NewProjectAudioProcessorEditor& editor;
 };
@@ -685,6 +690,72 @@ int benchEditor()
     folder.deleteRecursively();
     return 0;
 }
+
+int benchBrowser()
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("vantrelo-bench-browser-" + juce::Uuid().toString());
+    const auto big = folder.getChildFile ("a").getChildFile ("b").getChildFile ("twenty thousand");
+    big.createDirectory();
+    for (int i = 0; i < 20000; ++i)
+        if (auto* f = std::fopen (big.getChildFile ("hit" + juce::String (i).paddedLeft ('0', 5) + ".wav").getFullPathName().toRawUTF8(), "w"))
+            std::fclose (f);
+
+    auto processor = std::make_unique<NewProjectAudioProcessor>();
+    UserSettings::getProcessWide().publishUiScalePreset (0);
+    std::unique_ptr<juce::AudioProcessorEditor> base (processor->createEditor());
+    auto& editor = dynamic_cast<NewProjectAudioProcessorEditor&> (*base);
+    EditorTestAccess access (editor);
+    editor.openSampleBrowser();
+
+    // Building: navigating from the folder's parent to it lists it (and its three ancestors) anew.
+    Timings building;
+    for (int i = 0; i < 10; ++i)
+    {
+        editor.navigateBrowserTo (big.getParentDirectory().getFullPathName(), false, -1);
+        const auto start = wallSeconds();
+        editor.navigateBrowserTo (big.getFullPathName(), false, -1);
+        building.values.push_back (wallSeconds() - start);
+    }
+
+    // Idle ticks with the pointer on the fifth row of the last column, each with the paint it asks for.
+    for (int i = 0; i < 30; ++i)
+        access.tick();
+    auto& column = access.browserColumn (3);
+    const auto row = column.getRowPosition (4, true).translated (column.getX(), column.getY());
+    access.seams().mousePosition = [&editor, row] { return editor.localPointToGlobal (row.getCentre()); };
+    juce::RectangleList<int> dirty;
+    access.seams().onRepaint = [&dirty] (juce::Rectangle<int> area) { dirty.add (area); };
+    juce::Image image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), false, juce::SoftwareImageType());
+    access.tick();
+
+    Timings ticks;
+    const auto callsBefore = vantrelo::browserFiles::fileSystemCalls();
+    for (int tick = 0; tick < 1000; ++tick)
+    {
+        dirty.clear();
+        const auto start = wallSeconds();
+        access.tick();
+        if (! dirty.isEmpty())
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (dirty);
+            editor.paintEntireComponent (g, true);
+        }
+        ticks.values.push_back (wallSeconds() - start);
+    }
+    const auto calls = vantrelo::browserFiles::fileSystemCalls() - callsBefore;
+
+    std::printf ("browser: a column of 20000 sample files built in %.1f ms (median of 10, max %.1f); an idle tick with the "
+                 "pointer on a row %.3f ms mean, %.3f ms at the 99th percentile, %llu file-system calls in 1000 ticks\n",
+                 building.quantile (0.5) * 1.0e3, building.quantile (1.0) * 1.0e3, ticks.mean() * 1.0e3, ticks.quantile (0.99) * 1.0e3,
+                 (unsigned long long) calls);
+    access.seams() = {};
+    base.reset();
+    processor.reset();
+    folder.deleteRecursively();
+    return calls == 0 ? 0 : 1;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -696,6 +767,9 @@ int main (int argc, char** argv)
 
     if (argc > 1 && juce::String (argv[1]) == "editor")
         return benchEditor();
+
+    if (argc > 1 && juce::String (argv[1]) == "browser")
+        return benchBrowser();
 
     const auto minutes = argc > 1 ? std::max (0.1, std::atof (argv[1])) : 10.0;
     const auto rate = 48000.0;

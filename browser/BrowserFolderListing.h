@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// What the sample browser reads of the file system, in one place: listing a folder (one pass, each
+// entry's kind recorded once) and the checks a click makes before it acts. Every call that reaches the
+// file system counts itself, so that a test can prove that a path (an idle refresh tick, a paint) makes
+// none.
+namespace vantrelo::browserFiles
+{
+// One entry of a listed folder, as it was when the folder was read.
+struct Entry
+{
+    juce::String path;     // full path
+    bool isFolder = false; // a folder (or a link to one); otherwise a supported regular sample file
+};
+
+// [any thread] The calls made so far into the file system by this namespace's functions (process-wide).
+uint64_t fileSystemCalls() noexcept;
+
+// [any thread] Whether a name (or a path's last component) begins with '.'.
+bool isHiddenEntry (const juce::String& path);
+
+// [any thread] Whether a path's extension, in any letter case, is one of .wav, .aif, .aiff, .flac, .mp3
+// (no file-system access).
+bool hasSupportedExtension (const juce::String& path);
+
+// [any thread] A supported sample file: an existing regular file (or a link to one) with a supported
+// extension. FIFOs, devices, sockets and folders are not, whatever their names.
+bool isSupportedSampleFile (const juce::String& path);
+
+// [any thread] An existing folder (or a link to one).
+bool isExistingFolder (const juce::String& path);
+
+// [any thread] The children of a folder that the browser shows: folders and supported regular files,
+// without hidden entries, folders first, each group sorted by name ignoring case. One pass over the
+// folder: an entry's kind comes from the listing itself and is looked up only for links and where the
+// file system does not tell it. An unreadable or missing folder lists nothing.
+std::vector<Entry> listFolder (const juce::String& folder);
+} // namespace vantrelo::browserFiles

@@ -1,0 +1,712 @@
+// The sample browser's state and rules: navigation over the folder chain, the four columns, history, UP,
+// the PLACES and path-bar menus, favourites, clicks, keys, hover and the action states. Message thread.
+#include "editor/NewProjectAudioProcessorEditor.h"
+
+#include "editor/EditorLookAndFeels.h"
+#include "platform/PlatformPlaces.h"
+#include "samples/SlotMatrix.h"
+
+namespace files = vantrelo::browserFiles;
+
+namespace
+{
+bool sameFolder (const juce::String& a, const juce::String& b)
+{
+    return a.compareIgnoreCase (b) == 0;
+}
+
+juce::String parentOf (const juce::String& folder)
+{
+    return juce::File (folder).getParentDirectory().getFullPathName();
+}
+
+juce::String menuTextFor (const juce::String& folder)
+{
+    auto name = juce::File (folder).getFileName();
+    if (name.isEmpty())
+        name = folder;
+    return name.isEmpty() ? juce::String ("/") : name;
+}
+
+// The BIN holds a file once: the same file as the sample code sees it.
+bool binHolds (const juce::StringArray& bin, const juce::String& path)
+{
+    for (const auto& entry : bin)
+        if (vantrelo::slotMatrix::isSameFile (entry, path))
+            return true;
+    return false;
+}
+} // namespace
+
+//==============================================================================
+int NewProjectAudioProcessorEditor::getBrowserRowCount (int list) const noexcept
+{
+    if (list == -1)
+        return browserState.binFiles.size();
+    if (list >= 0 && list < numBrowserColumns)
+        return (int) browserState.columnEntries[(size_t) list].size();
+    return 0;
+}
+
+bool NewProjectAudioProcessorEditor::isSupportedSampleFile (const juce::String& path)
+{
+    return files::isSupportedSampleFile (path);
+}
+
+bool NewProjectAudioProcessorEditor::isHiddenEntry (const juce::String& path)
+{
+    return files::isHiddenEntry (path);
+}
+
+juce::StringArray NewProjectAudioProcessorEditor::getBrowserRowPaths (int listIndex) const
+{
+    if (listIndex == -1)
+        return browserState.binFiles;
+
+    juce::StringArray paths;
+    if (listIndex >= 0 && listIndex < numBrowserColumns)
+        for (const auto& entry : browserState.columnEntries[(size_t) listIndex])
+            paths.add (entry.path);
+    return paths;
+}
+
+std::vector<bool> NewProjectAudioProcessorEditor::getBrowserFolderRows (int listIndex) const
+{
+    std::vector<bool> folders;
+    if (listIndex >= 0 && listIndex < numBrowserColumns)
+        for (const auto& entry : browserState.columnEntries[(size_t) listIndex])
+            folders.push_back (entry.isFolder);
+    return folders;
+}
+
+//==============================================================================
+void NewProjectAudioProcessorEditor::wireSampleBrowser()
+{
+    samplesButton.onClick = [this]
+    {
+        if (browserOpen)
+            closeSampleBrowser (false);
+        else
+            openSampleBrowser();
+    };
+
+    backButton.onClick = [this]
+    {
+        if (! browserState.browserHistory.isEmpty())
+        {
+            const auto folder = browserState.browserHistory[browserState.browserHistory.size() - 1];
+            browserState.browserHistory.remove (browserState.browserHistory.size() - 1);
+            navigateBrowserTo (folder, false, -1);
+        }
+        focusActiveBrowserList();
+    };
+
+    upButton.onClick = [this]
+    {
+        if (files::isExistingFolder (browserState.currentFolder))
+            navigateBrowserTo (parentOf (browserState.currentFolder), true, -1);
+        focusActiveBrowserList();
+    };
+
+    placesButton.onClick = [this] { showPlacesMenu(); };
+    previewButton.onClick = [this]
+    {
+        browserState.autoPreview = previewButton.getToggleState();
+        focusActiveBrowserList();
+    };
+    pathBar.onClick = [this] { showPathBarMenu(); };
+    closeBrowserButton.onClick = [this] { closeSampleBrowser (false); };
+}
+
+//==============================================================================
+juce::StringArray NewProjectAudioProcessorEditor::getAncestorFolders (const juce::String& folder)
+{
+    auto current = folder;
+    if (! files::isExistingFolder (current))
+        current = vantrelo::platform::homeFolder();
+
+    juce::StringArray chain;
+    while (files::isExistingFolder (current))
+    {
+        chain.insert (0, current);
+        const auto parent = parentOf (current);
+        if (sameFolder (parent, current))
+            break;
+        current = parent;
+    }
+
+    if (chain.isEmpty())
+        chain.add (vantrelo::platform::homeFolder());
+    return chain;
+}
+
+void NewProjectAudioProcessorEditor::navigateBrowserTo (const juce::String& folder, bool pushHistory, int column)
+{
+    if (! files::isExistingFolder (folder))
+        return;
+
+    auto& state = browserState;
+    if (! sameFolder (folder, state.currentFolder))
+    {
+        if (pushHistory && files::isExistingFolder (state.currentFolder))
+            state.browserHistory.add (state.currentFolder);
+        state.selectedBrowserFile.clear();
+    }
+
+    state.currentFolder = folder;
+    const auto chain = getAncestorFolders (folder);
+    const auto n = chain.size();
+
+    if (column < 0 || column > 2)
+    {
+        state.firstChainIndex = juce::jmax (0, n - 4);
+    }
+    else
+    {
+        auto parentIndex = -1;
+        const auto parent = parentOf (folder);
+        for (int i = 0; i < n; ++i)
+            if (sameFolder (chain[i], parent))
+                parentIndex = i;
+
+        const auto first = parentIndex >= 0 ? parentIndex - column : state.firstChainIndex;
+        state.firstChainIndex = juce::jlimit (0, juce::jmax (0, n - 1), first);
+    }
+
+    rebuildBrowserColumns();
+    updateBrowserActionStates();
+    if (browserOpen)
+        layoutSampleBrowser();
+}
+
+void NewProjectAudioProcessorEditor::rebuildBrowserColumns()
+{
+    auto& state = browserState;
+    const auto chain = getAncestorFolders (state.currentFolder);
+    const auto n = chain.size();
+    state.firstChainIndex = state.firstChainIndex >= 0 ? juce::jmin (state.firstChainIndex, juce::jmax (0, n - 1)) : 0;
+
+    state.hoverColumn = -1;
+    state.hoverRow = -1;
+    state.hoverOnStar = false;
+    state.browserRebuilding = true;
+    state.favourites = connection.getFavouriteFolders();
+
+    for (int k = 0; k < numBrowserColumns; ++k)
+    {
+        auto& entries = state.columnEntries[(size_t) k];
+        entries.clear();
+        state.columnFolders[(size_t) k].clear();
+        auto selected = -1;
+
+        if (state.firstChainIndex + k < n)
+        {
+            const auto folder = chain[state.firstChainIndex + k];
+            state.columnFolders[(size_t) k] = folder;
+            entries = files::listFolder (folder);
+
+            if (state.firstChainIndex + k + 1 < n)
+            {
+                const auto& next = chain[state.firstChainIndex + k + 1];
+                for (size_t i = 0; i < entries.size() && selected < 0; ++i)
+                    if (entries[i].isFolder && sameFolder (entries[i].path, next))
+                        selected = (int) i;
+            }
+            else if (state.selectedBrowserFile.isNotEmpty()
+                     && sameFolder (parentOf (state.selectedBrowserFile), folder)
+                     && files::isSupportedSampleFile (state.selectedBrowserFile))
+            {
+                for (size_t i = 0; i < entries.size() && selected < 0; ++i)
+                    if (! entries[i].isFolder && vantrelo::slotMatrix::isSameFile (entries[i].path, state.selectedBrowserFile))
+                        selected = (int) i;
+            }
+        }
+
+        state.columnSelectedRows[(size_t) k] = selected;
+        if (auto& list = columnLists[(size_t) k])
+        {
+            list->updateContent();
+            list->deselectAllRows();
+            if (selected >= 0)
+                list->selectRow (selected, false, true);
+            list->repaint();
+        }
+    }
+
+    state.browserRebuilding = false;
+    pathBar.setText (state.currentFolder);
+}
+
+//==============================================================================
+void NewProjectAudioProcessorEditor::openSampleBrowser()
+{
+    auto& state = browserState;
+    juce::String start;
+    const juce::StringArray candidates { state.currentFolder, connection.getLastDirectory(), vantrelo::platform::rootFolder(),
+                                         vantrelo::platform::homeFolder() };
+    for (const auto& candidate : candidates)
+    {
+        if (files::isExistingFolder (candidate))
+        {
+            start = candidate;
+            break;
+        }
+    }
+
+    aboutOpen = false;
+    linkListOpen = false;
+    if (linkList != nullptr)
+        linkList->setVisible (false);
+
+    browserOpen = true;
+    favouritesCounterSeen = connection.getFavouritesChangeCounter();
+    browserToast = {};
+
+    // The BIN starts as the active slot's files.
+    state.binFiles.clear();
+    for (const auto& file : connection.getSelectedSampleFiles())
+        if (juce::File::isAbsolutePath (file) && files::isSupportedSampleFile (file) && ! binHolds (state.binFiles, file))
+            state.binFiles.add (file);
+    if (state.binSelectedRow >= state.binFiles.size())
+        state.binSelectedRow = state.binFiles.size() - 1;
+
+    state.browserHistory.clear();
+    navigateBrowserTo (start, false, -1);
+    layoutSampleBrowser();
+
+    for (juce::Component* widget : { (juce::Component*) &browserTitle, (juce::Component*) &pathBar, (juce::Component*) &backButton,
+                                     (juce::Component*) &upButton, (juce::Component*) &placesButton, (juce::Component*) &previewButton,
+                                     (juce::Component*) &addSelectedButton, (juce::Component*) &addAllButton, (juce::Component*) &removeButton,
+                                     (juce::Component*) &clearButton, (juce::Component*) &binCaption, (juce::Component*) &loadBinButton,
+                                     (juce::Component*) &closeBrowserButton })
+        widget->setVisible (true);
+
+    for (auto& list : columnLists)
+        list->setVisible (true);
+
+    binList->setVisible (true);
+    binList->updateContent();
+    binList->deselectAllRows();
+    if (state.binSelectedRow >= 0)
+        binList->selectRow (state.binSelectedRow);
+
+    if (columnLists[0]->isShowing())
+        columnLists[0]->grabKeyboardFocus();
+
+    updateBrowserActionStates();
+    repaintArea (layout.overlay);
+}
+
+void NewProjectAudioProcessorEditor::closeSampleBrowser (bool /*loadFirst: loading the BIN comes with the BIN*/)
+{
+    browserOpen = false;
+    browserDropHighlight = false;
+    binFrameBounds = {};
+    browserState.hoverColumn = -1;
+    browserState.hoverRow = -1;
+    browserState.hoverOnStar = false;
+    repaintArea (layout.overlay);
+}
+
+void NewProjectAudioProcessorEditor::releaseClosedBrowserColumns()
+{
+    auto& state = browserState;
+    state.browserHistory.clear();
+    for (int k = 0; k < numBrowserColumns; ++k)
+    {
+        if (state.columnEntries[(size_t) k].empty())
+            continue;
+
+        state.columnEntries[(size_t) k].clear();
+        state.columnEntries[(size_t) k].shrink_to_fit();
+        state.columnSelectedRows[(size_t) k] = -1;
+        columnLists[(size_t) k]->updateContent();
+    }
+}
+
+//==============================================================================
+void NewProjectAudioProcessorEditor::browserItemClicked (int list, int row, bool /*addToBin*/, bool openFolder)
+{
+    auto& state = browserState;
+    if (state.browserRebuilding)
+        return;
+
+    const auto preview = [this] (const juce::String& path)
+    {
+        juce::String message;
+        if (! connection.previewFile (path, &message))
+            showBrowserToast (message);
+    };
+
+    if (list == -1)
+    {
+        state.activeBrowserList = -1;
+        state.binSelectedRow = row >= 0 && row < state.binFiles.size() ? row : -1;
+        if (state.autoPreview && state.binSelectedRow >= 0)
+            preview (state.binFiles[state.binSelectedRow]);
+        updateBrowserActionStates();
+        return;
+    }
+
+    if (list < 0 || list >= numBrowserColumns)
+        return;
+
+    state.activeBrowserList = list;
+    const auto& entries = state.columnEntries[(size_t) list];
+    if ((size_t) (unsigned) row >= entries.size())
+        return;
+
+    state.columnSelectedRows[(size_t) list] = row;
+    const auto entry = entries[(size_t) row];
+
+    if (entry.isFolder)
+    {
+        state.selectedBrowserFile.clear();
+        if (openFolder)
+        {
+            navigateBrowserTo (entry.path, true, list < 3 ? list : -1);
+            return;
+        }
+        pathBar.setText (state.currentFolder);
+    }
+    else
+    {
+        // The file is checked again before anything acts on it: it may have gone since the listing.
+        if (! files::isSupportedSampleFile (entry.path))
+            return;
+
+        state.selectedBrowserFile = entry.path;
+        pathBar.setText (state.currentFolder);
+        if (state.autoPreview)
+            preview (entry.path);
+    }
+
+    updateBrowserActionStates();
+}
+
+void NewProjectAudioProcessorEditor::browserItemDoubleClicked (int list, int row, bool addFileToBin)
+{
+    if (browserState.browserRebuilding)
+        return;
+
+    if (list == -1)
+    {
+        browserItemClicked (-1, row, addFileToBin, false);
+        return;
+    }
+
+    if (row < 0 || row >= getBrowserRowCount (list))
+        return;
+
+    if (browserState.columnEntries[(size_t) list][(size_t) row].isFolder)
+        browserItemClicked (list, row, false, true);
+    else if (addFileToBin)
+        browserItemClicked (list, row, true, false);
+}
+
+void NewProjectAudioProcessorEditor::browserListClicked (int list, int row, juce::Point<int> positionInRow)
+{
+    if (hitTestFavouriteStar (list, row, positionInRow))
+    {
+        connection.toggleFavouriteFolder (browserState.columnEntries[(size_t) list][(size_t) row].path);
+        browserState.favourites = connection.getFavouriteFolders();
+        favouritesCounterSeen = connection.getFavouritesChangeCounter();
+        for (auto& l : columnLists)
+            l->repaint();
+        focusActiveBrowserList();
+        return;
+    }
+
+    if (browserState.browserRebuilding)
+        return;
+
+    if (list == -1)
+        browserItemClicked (-1, row, false, false);
+    else if (row >= 0 && row < getBrowserRowCount (list) && browserState.columnEntries[(size_t) list][(size_t) row].isFolder)
+        browserItemClicked (list, row, false, true);
+}
+
+void NewProjectAudioProcessorEditor::browserReturnKeyPressed (int list, int row)
+{
+    if (browserState.browserRebuilding)
+        return;
+
+    if (list == -1)
+        browserItemClicked (-1, row, true, false);
+    else if (row >= 0 && row < getBrowserRowCount (list))
+    {
+        if (browserState.columnEntries[(size_t) list][(size_t) row].isFolder)
+            browserItemClicked (list, row, false, true);
+        else
+            browserItemClicked (list, row, true, false);
+    }
+}
+
+void NewProjectAudioProcessorEditor::focusActiveBrowserList()
+{
+    if (! browserOpen)
+        return;
+
+    const auto active = browserState.activeBrowserList;
+    auto* list = active == -1 ? binList.get() : (active >= 0 && active < numBrowserColumns ? columnLists[(size_t) active].get() : nullptr);
+    if (list == nullptr || ! list->isShowing())
+    {
+        list = nullptr;
+        for (int k = numBrowserColumns - 1; k >= 0 && list == nullptr; --k)
+            if (browserState.columnSelectedRows[(size_t) k] >= 0 && columnLists[(size_t) k]->isShowing())
+                list = columnLists[(size_t) k].get();
+        if (list == nullptr && columnLists[0]->isShowing())
+            list = columnLists[0].get();
+    }
+
+    if (list != nullptr)
+        list->grabKeyboardFocus();
+}
+
+//==============================================================================
+void NewProjectAudioProcessorEditor::setBrowserActionAvailable (juce::Button& button, bool available)
+{
+    button.setEnabled (true);
+    if ((bool) button.getProperties().getWithDefault (vantrelo::ButtonProperties::browserActionAvailable, true) != available
+        || ! button.getProperties().contains (vantrelo::ButtonProperties::browserActionAvailable))
+    {
+        button.getProperties().set (vantrelo::ButtonProperties::browserActionAvailable, available);
+        button.repaint();
+    }
+}
+
+void NewProjectAudioProcessorEditor::updateBrowserActionStates()
+{
+    const auto& state = browserState;
+    const auto currentIsFolder = files::isExistingFolder (state.currentFolder);
+    const auto parent = parentOf (state.currentFolder);
+
+    // Files as recorded by the listing; "not in the BIN" as the sample code compares files.
+    const auto fileNotInBin = [&] (const vantrelo::browserFiles::Entry& entry)
+    { return ! entry.isFolder && ! binHolds (state.binFiles, entry.path); };
+
+    auto addSelected = false;
+    if (state.activeBrowserList >= 0 && state.activeBrowserList < numBrowserColumns)
+    {
+        const auto& entries = state.columnEntries[(size_t) state.activeBrowserList];
+        const auto selected = columnLists[(size_t) state.activeBrowserList]->getSelectedRows();
+        for (int i = 0; i < selected.size() && ! addSelected; ++i)
+            if (const auto row = selected[i]; row >= 0 && (size_t) row < entries.size())
+                addSelected = fileNotInBin (entries[(size_t) row]);
+    }
+    if (! addSelected && state.selectedBrowserFile.isNotEmpty())
+        addSelected = ! binHolds (state.binFiles, state.selectedBrowserFile);
+
+    auto addAll = false;
+    for (int k = 0; k < numBrowserColumns && ! addAll; ++k)
+        if (state.columnFolders[(size_t) k].isNotEmpty() && sameFolder (state.columnFolders[(size_t) k], state.currentFolder))
+            for (const auto& entry : state.columnEntries[(size_t) k])
+                if ((addAll = fileNotInBin (entry)))
+                    break;
+
+    setBrowserActionAvailable (backButton, ! state.browserHistory.isEmpty());
+    setBrowserActionAvailable (upButton, currentIsFolder && ! sameFolder (parent, state.currentFolder) && files::isExistingFolder (parent));
+    setBrowserActionAvailable (placesButton, true);
+    setBrowserActionAvailable (previewButton, true);
+    setBrowserActionAvailable (addSelectedButton, addSelected);
+    setBrowserActionAvailable (addAllButton, addAll);
+    setBrowserActionAvailable (removeButton, binList->getNumSelectedRows() > 0
+                                                 || (state.binSelectedRow >= 0 && state.binSelectedRow < state.binFiles.size()));
+    setBrowserActionAvailable (clearButton, ! state.binFiles.isEmpty());
+    setBrowserActionAvailable (loadBinButton, ! state.binFiles.isEmpty() || ! connection.getSelectedSampleFiles().isEmpty());
+    setBrowserActionAvailable (closeBrowserButton, true);
+}
+
+//==============================================================================
+void NewProjectAudioProcessorEditor::updateBrowserHover (juce::Point<int> mouse)
+{
+    auto column = -1, row = -1;
+    auto onStar = false;
+
+    if (browserOpen)
+    {
+        for (int k = 0; k < numBrowserColumns; ++k)
+        {
+            auto& list = *columnLists[(size_t) k];
+            if (! list.isVisible() || ! list.getBounds().contains (mouse))
+                continue;
+
+            const auto local = mouse - list.getPosition();
+            const auto r = list.getRowContainingPosition (local.x, local.y);
+            const auto& entries = browserState.columnEntries[(size_t) k];
+            if (r >= 0 && (size_t) r < entries.size() && entries[(size_t) r].isFolder)
+            {
+                column = k;
+                row = r;
+                const auto rowArea = list.getRowPosition (r, true);
+                const auto width = list.getViewport() != nullptr ? list.getViewport()->getViewWidth() : list.getWidth();
+                onStar = getFavouriteStarBounds (width, list.getRowHeight()).contains (local - rowArea.getPosition());
+            }
+            break;
+        }
+    }
+
+    auto& state = browserState;
+    if (column == state.hoverColumn && row == state.hoverRow && onStar == state.hoverOnStar)
+        return;
+
+    const auto repaintRow = [this] (int k, int r)
+    {
+        if (k < 0 || r < 0)
+            return;
+        auto& list = *columnLists[(size_t) k];
+        repaintArea (list.getRowPosition (r, true).translated (list.getX(), list.getY()).getIntersection (list.getBounds()));
+    };
+
+    repaintRow (state.hoverColumn, state.hoverRow);
+    state.hoverColumn = column;
+    state.hoverRow = row;
+    state.hoverOnStar = onStar;
+    repaintRow (column, row);
+}
+
+bool NewProjectAudioProcessorEditor::hitTestFavouriteStar (int list, int row, juce::Point<int> positionInRow) const
+{
+    if (list < 0 || list >= numBrowserColumns || row < 0 || row >= getBrowserRowCount (list))
+        return false;
+    if (! browserState.columnEntries[(size_t) list][(size_t) row].isFolder || columnLists[(size_t) list] == nullptr)
+        return false;
+
+    const auto& box = *columnLists[(size_t) list];
+    const auto width = box.getViewport() != nullptr ? box.getViewport()->getViewWidth() : box.getWidth();
+    return getFavouriteStarBounds (width, box.getRowHeight()).contains (positionInRow);
+}
+
+//==============================================================================
+NewProjectAudioProcessorEditor::BrowserMenu NewProjectAudioProcessorEditor::buildPlacesMenu()
+{
+    BrowserMenu result;
+    auto& menu = result.menu;
+    const auto& current = browserState.currentFolder;
+
+    if (files::isExistingFolder (current))
+    {
+        menu.addItem (8, connection.isFavouriteFolder (current) ? "Remove current folder from Favorites" : "Add current folder to Favorites");
+        result.paths[8] = current;
+        menu.addSeparator();
+    }
+
+    const auto favourites = connection.getFavouriteFolders();
+    for (int i = 0; i < favourites.size(); ++i)
+    {
+        menu.addItem (1000 + i, menuTextFor (favourites[i]));
+        result.paths[1000 + i] = favourites[i];
+    }
+    if (! favourites.isEmpty())
+        menu.addSeparator();
+
+    if (const auto last = connection.getLastDirectory(); files::isExistingFolder (last))
+    {
+        menu.addItem (1, "Last loaded folder");
+        result.paths[1] = last;
+        menu.addSeparator();
+    }
+
+    const auto addPlace = [&] (int id, const juce::String& text, const juce::String& folder)
+    {
+        if (files::isExistingFolder (folder))
+        {
+            menu.addItem (id, text);
+            result.paths[id] = folder;
+        }
+    };
+
+    namespace places = vantrelo::platform;
+    addPlace (2, "Home", places::homeFolder());
+    addPlace (3, "Desktop", places::desktopFolder());
+    addPlace (4, "Downloads", places::downloadsFolder());
+    addPlace (5, "Documents", places::documentsFolder());
+    menu.addSeparator();
+    addPlace (6, "Volumes", places::volumesFolder());
+    addPlace (7, "Root", places::rootFolder());
+    return result;
+}
+
+NewProjectAudioProcessorEditor::BrowserMenu NewProjectAudioProcessorEditor::buildPathBarMenu() const
+{
+    BrowserMenu result;
+    const auto& current = browserState.currentFolder;
+    if (! files::isExistingFolder (current))
+        return result;
+
+    // The chain by cutting the text at its separators, root first.
+    juce::StringArray chain;
+    const juce::String separator (juce::File::getSeparatorString());
+    for (auto p = current; files::isExistingFolder (p);)
+    {
+        chain.insert (0, p);
+        const auto cut = p.lastIndexOf (separator);
+        const auto q = cut < 0 ? p : (cut == 0 ? separator : p.substring (0, cut));
+        if (sameFolder (q, p))
+            break;
+        p = q;
+    }
+
+    for (int j = 0; j < chain.size(); ++j)
+    {
+        result.menu.addItem (100 + j, menuTextFor (chain[j]), true, sameFolder (chain[j], current));
+        result.paths[100 + j] = chain[j];
+    }
+    return result;
+}
+
+std::function<void (int)> NewProjectAudioProcessorEditor::makeBrowserMenuCallback (std::map<int, juce::String> itemPaths)
+{
+    return [safe = juce::Component::SafePointer<NewProjectAudioProcessorEditor> (this), paths = std::move (itemPaths)] (int id)
+    {
+        if (auto* editor = safe.getComponent())
+            editor->browserMenuItemChosen (id, paths);
+    };
+}
+
+void NewProjectAudioProcessorEditor::showPlacesMenu()
+{
+    auto built = buildPlacesMenu();
+    built.menu.setLookAndFeel (&sampleBrowserPopupLookAndFeel);
+    built.menu.showMenuAsync (juce::PopupMenu::Options()
+                                  .withTargetComponent (&placesButton)
+                                  .withStandardItemHeight (scaledInt (22))
+                                  .withMinimumWidth (scaledInt (150)),
+                              makeBrowserMenuCallback (std::move (built.paths)));
+}
+
+void NewProjectAudioProcessorEditor::showPathBarMenu()
+{
+    auto built = buildPathBarMenu();
+    if (built.paths.empty())
+        return;
+
+    built.menu.setLookAndFeel (&sampleBrowserPopupLookAndFeel);
+    built.menu.showMenuAsync (juce::PopupMenu::Options()
+                                  .withTargetComponent (&pathBar)
+                                  .withStandardItemHeight (scaledInt (22))
+                                  .withMinimumWidth (scaledInt (180)),
+                              makeBrowserMenuCallback (std::move (built.paths)));
+}
+
+void NewProjectAudioProcessorEditor::browserMenuItemChosen (int id, const std::map<int, juce::String>& paths)
+{
+    const auto found = paths.find (id);
+    if (id == 0 || found == paths.end())
+        return;
+
+    if (id == 8)
+    {
+        connection.toggleFavouriteFolder (found->second);
+        browserState.favourites = connection.getFavouriteFolders();
+        favouritesCounterSeen = connection.getFavouritesChangeCounter();
+        for (auto& list : columnLists)
+            list->repaint();
+    }
+    else if (files::isExistingFolder (found->second))
+    {
+        navigateBrowserTo (found->second, true, -1);
+    }
+
+    focusActiveBrowserList();
+}

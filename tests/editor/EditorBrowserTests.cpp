@@ -1,0 +1,515 @@
+// The sample browser: navigation over a folder tree (columns, history, UP, what is listed), hostile
+// folders, the file-system calls of an idle refresh tick, places and favourites, the layout and its look.
+#include "tests/editor/EditorTestSupport.h"
+#include "tests/editor/GoldenImages.h"
+
+#include "browser/BrowserFolderListing.h"
+#include "platform/PlatformPlaces.h"
+#include "processor/UserSettings.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using vantrelo::test::EditorTest;
+namespace files = vantrelo::browserFiles;
+
+// The names a column lists, in order.
+juce::StringArray namesOf (const std::vector<files::Entry>& entries)
+{
+    juce::StringArray names;
+    for (const auto& entry : entries)
+        names.add (juce::File (entry.path).getFileName());
+    return names;
+}
+
+int rowOf (const std::vector<files::Entry>& entries, const juce::String& name)
+{
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (juce::File (entries[i].path).getFileName() == name)
+            return (int) i;
+    return -1;
+}
+
+// A click on a button, as its click delivers it.
+void click (juce::Component& component)
+{
+    auto* button = dynamic_cast<juce::Button*> (&component);
+    ASSERT_NE (button, nullptr);
+    ASSERT_TRUE (button->onClick != nullptr);
+    button->onClick();
+}
+
+void touch (const juce::File& file)
+{
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText ("x"));
+}
+
+class EditorBrowser : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        tree = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vantrelo-browser-" + juce::Uuid().toString());
+        ASSERT_TRUE (tree.createDirectory());
+        processor = makeProcessor();
+        editor = openEditor (*processor);
+        ASSERT_NE (editor, nullptr);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+        ::chmod (tree.getFullPathName().toRawUTF8(), 0755);
+        (void) tree.deleteRecursively();
+        EditorTest::TearDown();
+    }
+
+    EditorTestAccess access() { return EditorTestAccess (*editor); }
+    const std::vector<files::Entry>& column (int k) { return access().browser().columnEntries[(size_t) k]; }
+    juce::String columnFolder (int k) { return access().browser().columnFolders[(size_t) k]; }
+    // The column listing the current folder (the last one when the chain has four folders or more).
+    int currentColumn()
+    {
+        for (int k = 0; k < 4; ++k)
+            if (columnFolder (k) == access().browser().currentFolder)
+                return k;
+        return -1;
+    }
+
+    juce::File tree;
+    std::unique_ptr<NewProjectAudioProcessor> processor;
+    std::unique_ptr<NewProjectAudioProcessorEditor> editor;
+};
+
+//==============================================================================
+TEST_F (EditorBrowser, FourColumnsFollowTheChainAndFolderClicksOpenTheNextColumn)
+{
+    // F1 > F2 > F3 > F4, with siblings to click in columns 1 and 3.
+    const auto f1 = tree.getChildFile ("F1"), f2 = f1.getChildFile ("F2"), f3 = f2.getChildFile ("F3"), f4 = f3.getChildFile ("F4");
+    touch (f4.getChildFile ("inner/deep.wav"));
+    touch (f2.getChildFile ("Other/other.wav"));
+    touch (f4.getChildFile ("hit.wav"));
+
+    editor->openSampleBrowser();
+    editor->navigateBrowserTo (f4.getFullPathName(), true, -1);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ (columnFolder (k), (juce::StringArray { f1.getFullPathName(), f2.getFullPathName(), f3.getFullPathName(), f4.getFullPathName() })[k]);
+
+    // Each column selects the next folder of the chain; the list shows it.
+    EXPECT_EQ (access().browser().columnSelectedRows[0], rowOf (column (0), "F2"));
+    EXPECT_EQ (access().browserColumn (0).getSelectedRow(), rowOf (column (0), "F2"));
+    EXPECT_EQ (namesOf (column (3)), (juce::StringArray { "inner", "hit.wav" }));
+
+    // A folder opened in column 1 stays there; its children fill column 2, column 3 is empty.
+    editor->browserItemClicked (1, rowOf (column (1), "Other"), false, true);
+    EXPECT_EQ (columnFolder (0), f1.getFullPathName());
+    EXPECT_EQ (columnFolder (2), f2.getChildFile ("Other").getFullPathName());
+    EXPECT_EQ (namesOf (column (2)), juce::StringArray { "other.wav" });
+    EXPECT_TRUE (column (3).empty());
+    EXPECT_EQ (access().pathBar().getText(), f2.getChildFile ("Other").getFullPathName());
+
+    // Back returns to F4; a folder opened in column 3 shifts the columns left.
+    click (access().browserWidget ("<"));
+    EXPECT_EQ (access().browser().currentFolder, f4.getFullPathName());
+    editor->browserItemClicked (3, rowOf (column (3), "inner"), false, true);
+    EXPECT_EQ (columnFolder (0), f2.getFullPathName());
+    EXPECT_EQ (columnFolder (3), f4.getChildFile ("inner").getFullPathName());
+    EXPECT_EQ (access().browser().browserHistory[access().browser().browserHistory.size() - 1], f4.getFullPathName());
+
+    // UP goes to the parent and pushes history.
+    click (access().browserWidget ("UP"));
+    EXPECT_EQ (access().browser().currentFolder, f4.getFullPathName());
+    EXPECT_EQ (access().browser().browserHistory[access().browser().browserHistory.size() - 1], f4.getChildFile ("inner").getFullPathName());
+
+    // "<" with an empty history does nothing, and shows unavailable.
+    access().browser().browserHistory.clear();
+    editor->updateBrowserActionStates();
+    EXPECT_FALSE ((bool) access().browserWidget ("<").getProperties()["browserActionAvailable"]);
+    click (access().browserWidget ("<"));
+    EXPECT_EQ (access().browser().currentFolder, f4.getFullPathName());
+}
+
+TEST_F (EditorBrowser, ListsFoldersThenSupportedFilesInAnyCaseWithoutHiddenEntries)
+{
+    for (const auto* name : { "Kick.wav", "kick.wav", "SNARE.WAV", "tom.Aiff", "ride.aif", "crash.FLAC", "hat.mp3",
+                              "notes.txt", "kick.wav.bak", ".hidden.wav", "noextension" })
+        touch (tree.getChildFile (name));
+    ASSERT_TRUE (tree.getChildFile ("zeta").createDirectory());
+    ASSERT_TRUE (tree.getChildFile ("Alpha").createDirectory());
+    ASSERT_TRUE (tree.getChildFile (".git").createDirectory());
+
+    editor->openSampleBrowser();
+    editor->navigateBrowserTo (tree.getFullPathName(), false, -1);
+    const auto names = namesOf (column (currentColumn()));
+    EXPECT_EQ (names, (juce::StringArray { "Alpha", "zeta", "crash.FLAC", "hat.mp3", "Kick.wav", "kick.wav", "ride.aif",
+                                           "SNARE.WAV", "tom.Aiff" }));
+
+    // Kick.wav and kick.wav are two files: selecting one previews and selects that one only.
+    editor->browserItemClicked (currentColumn(), names.indexOf ("kick.wav"), false, false);
+    EXPECT_EQ (access().browser().selectedBrowserFile, tree.getChildFile ("kick.wav").getFullPathName());
+    // It was previewed: it is no audio file, and the preview's error shows in the browser's toast.
+    EXPECT_TRUE (access().browserToast().text.isNotEmpty());
+    editor->rebuildBrowserColumns();
+    EXPECT_EQ (access().browser().columnSelectedRows[(size_t) currentColumn()], names.indexOf ("kick.wav"));
+
+    // The same folder in another letter case is a different folder here, and does not exist.
+    editor->navigateBrowserTo (tree.getFullPathName().toUpperCase(), true, -1);
+    EXPECT_EQ (access().browser().currentFolder, tree.getFullPathName());
+}
+
+TEST_F (EditorBrowser, TheRootListsItsChildrenLikeAnyFolder)
+{
+    editor->openSampleBrowser();
+    editor->navigateBrowserTo ("/", false, -1);
+    EXPECT_EQ (columnFolder (0), "/");
+    const auto names = namesOf (column (0));
+    EXPECT_TRUE (names.contains ("tmp")) << names.joinIntoString (" ");
+    EXPECT_TRUE (names.contains ("usr"));
+    EXPECT_FALSE (editor->getAncestorFolders ("/").isEmpty());
+    EXPECT_EQ (editor->getAncestorFolders ("/")[0], "/");
+
+    // UP is unavailable at the root.
+    EXPECT_FALSE ((bool) access().browserWidget ("UP").getProperties()["browserActionAvailable"]);
+}
+
+TEST_F (EditorBrowser, SamplesButtonOpensAndClosesTheBrowserAndItStartsAtTheRoot)
+{
+    processor->setLastDirectory (tree.getChildFile ("gone").getFullPathName());
+    click (access().samplesButton());
+    EXPECT_TRUE (access().isBrowserOpen());
+    EXPECT_EQ (access().browser().currentFolder, "/");
+
+    click (access().samplesButton());
+    EXPECT_FALSE (access().isBrowserOpen());
+    EXPECT_TRUE (access().binFrameBounds().isEmpty());
+
+    // Once faded out, the columns and the history are let go; the folder stays for the next opening.
+    for (int i = 0; i < 30; ++i)
+        access().tick();
+    for (int k = 0; k < 4; ++k)
+        EXPECT_TRUE (column (k).empty());
+    EXPECT_TRUE (access().browser().browserHistory.isEmpty());
+    click (access().samplesButton());
+    EXPECT_EQ (access().browser().currentFolder, "/");
+    EXPECT_FALSE (column (0).empty());
+}
+
+TEST_F (EditorBrowser, AMenuThatOutlivesItsEditorDoesNothing)
+{
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    editor->openSampleBrowser();
+    for (int i = 0; i < 30; ++i)
+        access().tick(); // the fade in: the PLACES button shows
+
+    // Shown menus are dismissed with their editor.
+    editor->showPlacesMenu();
+    editor->showPathBarMenu();
+    const auto folder = access().browser().currentFolder;
+    auto late = editor->makeBrowserMenuCallback (editor->buildPlacesMenu().paths);
+    editor.reset();
+    finishDismissedModalComponents();
+
+    // A choice that arrives now (add the current folder to the favourites) does nothing.
+    late (8);
+    EXPECT_FALSE (processor->isFavouriteFolder (folder));
+}
+
+//==============================================================================
+TEST_F (EditorBrowser, HostileEntriesAreSkippedWithoutStalling)
+{
+    touch (tree.getChildFile ("good.wav"));
+    ASSERT_EQ (::mkfifo (tree.getChildFile ("kick.wav").getFullPathName().toRawUTF8(), 0644), 0);
+    const auto link = [this] (const char* target, const char* name)
+    { ASSERT_EQ (::symlink (tree.getChildFile (target).getFullPathName().toRawUTF8(), tree.getChildFile (name).getFullPathName().toRawUTF8()), 0); };
+    link ("nowhere.wav", "dangling.wav");
+    link ("good.wav", "linked.wav");
+    link ("sub", "linked folder");
+    ASSERT_TRUE (tree.getChildFile ("sub").createDirectory());
+    touch (tree.getChildFile ("two\nlines.wav"));
+    const auto locked = tree.getChildFile ("locked");
+    touch (locked.getChildFile ("inside.wav"));
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+
+    editor->openSampleBrowser();
+    editor->navigateBrowserTo (tree.getFullPathName(), false, -1);
+    EXPECT_EQ (namesOf (column (currentColumn())), (juce::StringArray { "linked folder", "locked", "sub", "good.wav", "linked.wav", "two\nlines.wav" }));
+    EXPECT_FALSE (editor->isSupportedSampleFile (tree.getChildFile ("kick.wav").getFullPathName()));
+
+    // Clicking the file with a newline in its name selects it; the unreadable folder opens, empty unless
+    // the tests run with the rights to read it anyway.
+    editor->browserItemClicked (currentColumn(), 5, false, false);
+    EXPECT_EQ (access().browser().selectedBrowserFile, tree.getChildFile ("two\nlines.wav").getFullPathName());
+    editor->browserItemClicked (currentColumn(), 1, false, true);
+    EXPECT_EQ (access().browser().currentFolder, locked.getFullPathName());
+    if (::geteuid() != 0)
+    {
+        EXPECT_TRUE (column (currentColumn()).empty());
+    }
+
+    // A file that went after the listing is not selected when clicked.
+    editor->navigateBrowserTo (tree.getFullPathName(), true, -1);
+    ASSERT_TRUE (tree.getChildFile ("good.wav").deleteFile());
+    editor->browserItemClicked (currentColumn(), rowOf (column (currentColumn()), "good.wav"), false, false);
+    EXPECT_NE (access().browser().selectedBrowserFile, tree.getChildFile ("good.wav").getFullPathName());
+}
+
+TEST_F (EditorBrowser, AFolderOfTwentyThousandFilesListsInOnePass)
+{
+    const auto big = tree.getChildFile ("big");
+    ASSERT_TRUE (big.createDirectory());
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto name = big.getChildFile ("hit" + juce::String (i).paddedLeft ('0', 5) + (i % 2 == 0 ? ".wav" : ".txt")).getFullPathName();
+        if (auto* f = std::fopen (name.toRawUTF8(), "w"))
+            std::fclose (f);
+    }
+
+    const auto before = files::fileSystemCalls();
+    const auto entries = files::listFolder (big.getFullPathName());
+    EXPECT_EQ (files::fileSystemCalls() - before, 1u); // the directory read, no look-up per entry
+    ASSERT_EQ (entries.size(), 10000u);
+    EXPECT_EQ (juce::File (entries.front().path).getFileName(), "hit00000.wav");
+    EXPECT_EQ (juce::File (entries.back().path).getFileName(), "hit19998.wav");
+}
+
+TEST_F (EditorBrowser, AnIdleTickWithThePointerOnARowMakesNoFileSystemCalls)
+{
+    for (const auto* name : { "a", "b", "c" })
+        ASSERT_TRUE (tree.getChildFile (name).createDirectory());
+    touch (tree.getChildFile ("kick.wav"));
+
+    editor->openSampleBrowser();
+    editor->navigateBrowserTo (tree.getFullPathName(), false, -1);
+    for (int i = 0; i < 20; ++i)
+        access().tick(); // the fade in
+
+    auto& list = access().browserColumn (currentColumn());
+    const auto row = list.getRowPosition (1, true).translated (list.getX(), list.getY());
+    access().seams().mousePosition = [this, row] { return editor->localPointToGlobal (row.getCentre()); };
+    access().tick();
+    EXPECT_EQ (access().browser().hoverColumn, currentColumn());
+    EXPECT_EQ (access().browser().hoverRow, 1);
+
+    const auto before = files::fileSystemCalls();
+    for (int i = 0; i < 10; ++i)
+        access().tick();
+    auto image = juce::Image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+    juce::Graphics g (image);
+    editor->paintEntireComponent (g, true);
+    EXPECT_EQ (files::fileSystemCalls(), before);
+}
+
+//==============================================================================
+TEST_F (EditorBrowser, PlacesFollowTheUserFolders)
+{
+    const auto home = juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {}));
+    EXPECT_EQ (vantrelo::platform::homeFolder(), home.getFullPathName());
+    EXPECT_EQ (vantrelo::platform::downloadsFolder(), home.getChildFile ("Downloads").getFullPathName());
+
+    const auto localised = home.getChildFile (juce::CharPointer_UTF8 ("T\xc3\xa9l\xc3\xa9" "chargements"));
+    ASSERT_TRUE (localised.createDirectory());
+    ASSERT_TRUE (home.getChildFile (".config/user-dirs.dirs")
+                     .replaceWithText (juce::String ("# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\n")
+                                       + "XDG_DOWNLOAD_DIR=\"$HOME/" + localised.getFileName() + "\"\n"));
+    EXPECT_EQ (vantrelo::platform::downloadsFolder(), localised.getFullPathName());
+    EXPECT_EQ (vantrelo::platform::rootFolder(), "/");
+
+    const auto menu = editor->buildPlacesMenu();
+    EXPECT_EQ (menu.paths.at (2), home.getFullPathName());
+    EXPECT_EQ (menu.paths.at (4), localised.getFullPathName());
+    EXPECT_EQ (menu.paths.at (7), "/");
+    EXPECT_EQ (menu.paths.count (1), 0u); // no last loaded folder
+}
+
+TEST_F (EditorBrowser, VolumesAreTheFirstExistingOfTheUsualMountFolders)
+{
+    const auto user = "vantrelo-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("USER", {});
+    ::setenv ("USER", user.toRawUTF8(), 1);
+
+    const juce::File runMedia ("/run/media/" + user), media ("/media/" + user);
+    const auto fallback = juce::File ("/media").isDirectory() ? juce::String ("/media") : (juce::File ("/mnt").isDirectory() ? juce::String ("/mnt") : juce::String());
+    EXPECT_EQ (vantrelo::platform::volumesFolder(), fallback);
+
+    if (::access ("/media", W_OK) == 0 && ::access ("/run", W_OK) == 0)
+    {
+        ASSERT_TRUE (media.createDirectory());
+        EXPECT_EQ (vantrelo::platform::volumesFolder(), media.getFullPathName());
+        ASSERT_TRUE (runMedia.createDirectory());
+        EXPECT_EQ (vantrelo::platform::volumesFolder(), runMedia.getFullPathName());
+        (void) runMedia.deleteFile();
+        (void) media.deleteFile();
+    }
+
+    ::setenv ("USER", previous.toRawUTF8(), 1);
+}
+
+TEST_F (EditorBrowser, PathBarMenuListsTheChainWithTheCurrentFolderTicked)
+{
+    const auto deep = tree.getChildFile ("one/two/three");
+    ASSERT_TRUE (deep.createDirectory());
+    editor->openSampleBrowser();
+    editor->navigateBrowserTo (deep.getFullPathName(), false, -1);
+
+    const auto built = editor->buildPathBarMenu();
+    juce::StringArray texts;
+    juce::Array<bool> ticks;
+    for (juce::PopupMenu::MenuItemIterator it (built.menu); it.next();)
+    {
+        texts.add (it.getItem().text);
+        ticks.add (it.getItem().isTicked);
+    }
+
+    const auto chain = editor->getAncestorFolders (deep.getFullPathName());
+    ASSERT_EQ (texts.size(), chain.size());
+    EXPECT_EQ (texts[0], "/");
+    EXPECT_EQ (texts[texts.size() - 3], "one");
+    EXPECT_EQ (texts[texts.size() - 1], "three");
+    for (int i = 0; i < ticks.size(); ++i)
+        EXPECT_EQ (ticks[i], i == ticks.size() - 1);
+
+    // Choosing "one" goes there with history; a choice for a folder deleted meanwhile does nothing.
+    editor->browserMenuItemChosen (100 + texts.size() - 3, built.paths);
+    EXPECT_EQ (access().browser().currentFolder, tree.getChildFile ("one").getFullPathName());
+    ASSERT_TRUE (deep.deleteRecursively());
+    editor->browserMenuItemChosen (100 + texts.size() - 1, built.paths);
+    EXPECT_EQ (access().browser().currentFolder, tree.getChildFile ("one").getFullPathName());
+}
+
+TEST_F (EditorBrowser, FavouritesAddedAndRemovedAreSeenByAnotherInstance)
+{
+    const auto folder = tree.getChildFile ("Drums");
+    ASSERT_TRUE (folder.createDirectory());
+    editor->openSampleBrowser();
+    editor->navigateBrowserTo (folder.getFullPathName(), false, -1);
+
+    auto menu = editor->buildPlacesMenu();
+    ASSERT_EQ (menu.paths.at (8), folder.getFullPathName());
+    editor->browserMenuItemChosen (8, menu.paths);
+    EXPECT_TRUE (processor->isFavouriteFolder (folder.getFullPathName()));
+
+    // A second instance's editor offers it in PLACES and draws its row's star once its tick sees the change.
+    auto otherProcessor = makeProcessor();
+    auto other = openEditor (*otherProcessor);
+    other->openSampleBrowser();
+    other->navigateBrowserTo (tree.getFullPathName(), false, -1);
+    const auto otherMenu = other->buildPlacesMenu();
+    EXPECT_EQ (otherMenu.paths.at (1000), folder.getFullPathName());
+    EXPECT_TRUE (EditorTestAccess (*other).browser().favourites.contains (folder.getFullPathName()));
+    juce::String addText;
+    for (juce::PopupMenu::MenuItemIterator it (menu.menu); it.next();)
+        if (it.getItem().itemID == 8)
+            addText = it.getItem().text;
+    EXPECT_EQ (addText, "Add current folder to Favorites");
+
+    // Removed through the star of its row in the other editor; this editor's tick sees it.
+    const auto treeColumn = currentColumn() - 1; // this editor shows Drums, the other its parent
+    auto& list = EditorTestAccess (*other).browserColumn (treeColumn);
+    const auto row = rowOf (EditorTestAccess (*other).browser().columnEntries[(size_t) treeColumn], "Drums");
+    const auto star = other->getFavouriteStarBounds (list.getViewport()->getViewWidth(), list.getRowHeight());
+    other->browserListClicked (treeColumn, row, star.getCentre());
+    EXPECT_FALSE (processor->isFavouriteFolder (folder.getFullPathName()));
+    access().tick();
+    EXPECT_FALSE (access().browser().favourites.contains (folder.getFullPathName()));
+    EXPECT_EQ (access().browser().currentFolder, folder.getFullPathName()); // the star opened nothing
+    EXPECT_EQ (EditorTestAccess (*other).browser().currentFolder, tree.getFullPathName());
+}
+
+//==============================================================================
+TEST_F (EditorBrowser, LayoutAtOneHundredPercent)
+{
+    access().layOutBrowserIn ({ 0, 70, 700, 202 });
+    EXPECT_EQ (access().pathBar().getBounds(), juce::Rectangle<int> (8, 244, 684, 20));
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ (access().browserColumn (k).getBounds(), juce::Rectangle<int> (8 + 123 * k, 104, 119, 134)) << k;
+
+    const struct
+    {
+        const char* name;
+        juce::Rectangle<int> bounds;
+    } widgets[] = {
+        { "BIN", { 500, 104, 80, 18 } },      { "ADD SEL", { 380, 78, 56, 20 } }, { "ADD ALL", { 440, 78, 56, 20 } },
+        { "REMOVE", { 500, 78, 53, 20 } },    { "CLEAR", { 557, 78, 53, 20 } },   { "LOAD BIN", { 614, 78, 53, 20 } },
+        { "close", { 671, 78, 20, 20 } },     { "LOAD SAMPLES", { 8, 78, 92, 20 } }, { "<", { 104, 78, 26, 20 } },
+        { "UP", { 134, 78, 38, 20 } },        { "PLACES", { 176, 78, 58, 20 } },  { "PREVIEW", { 238, 78, 70, 20 } },
+    };
+    for (const auto& w : widgets)
+        EXPECT_EQ (access().browserWidget (w.name).getBounds(), w.bounds) << w.name;
+
+    EXPECT_EQ (access().binList().getBounds(), juce::Rectangle<int> (500, 122, 192, 116));
+    EXPECT_EQ (access().binFrameBounds(), juce::Rectangle<int> (497, 75, 198, 166));
+}
+
+TEST_F (EditorBrowser, LayoutAtTwoHundredPercentDoublesEveryLength)
+{
+    editor->setUiScaleIndex (2, false);
+    ASSERT_EQ (editor->getWidth(), 1400) << "the display is too small for 200 %";
+
+    std::vector<juce::Component*> widgets;
+    for (const auto* name : { "BIN", "ADD SEL", "ADD ALL", "REMOVE", "CLEAR", "LOAD BIN", "close", "LOAD SAMPLES", "<", "UP", "PLACES", "PREVIEW" })
+        widgets.push_back (&access().browserWidget (name));
+    for (int k = 0; k < 4; ++k)
+        widgets.push_back (&access().browserColumn (k));
+    widgets.push_back (&access().binList());
+    widgets.push_back (&access().pathBar());
+
+    // The same panel at twice the size: every widget twice as far and as large as at 100 %.
+    std::vector<juce::Rectangle<int>> atTwice;
+    access().layOutBrowserIn ({ 0, 140, 1400, 404 });
+    for (auto* widget : widgets)
+        atTwice.push_back (widget->getBounds());
+    const auto frameAtTwice = access().binFrameBounds();
+
+    editor->setUiScaleIndex (0, false);
+    access().layOutBrowserIn ({ 0, 70, 700, 202 });
+    for (size_t i = 0; i < widgets.size(); ++i)
+    {
+        const auto b = widgets[i]->getBounds();
+        EXPECT_EQ (atTwice[i], juce::Rectangle<int> (2 * b.getX(), 2 * b.getY(), 2 * b.getWidth(), 2 * b.getHeight())) << i;
+    }
+    const auto f = access().binFrameBounds();
+    EXPECT_EQ (frameAtTwice, juce::Rectangle<int> (2 * f.getX(), 2 * f.getY(), 2 * f.getWidth(), 2 * f.getHeight()));
+}
+
+TEST_F (EditorBrowser, ANarrowPanelCutsTheTopRowWithoutNegativeWidths)
+{
+    for (const auto width : { 0, 40, 120, 260 })
+    {
+        access().layOutBrowserIn ({ 0, 70, width, 202 });
+        for (const auto* name : { "LOAD SAMPLES", "<", "UP", "PLACES", "PREVIEW", "ADD SEL", "ADD ALL" })
+            EXPECT_GE (access().browserWidget (name).getWidth(), 0) << name << " at " << width;
+    }
+}
+
+TEST_F (EditorBrowser, OpenBrowserPicture)
+{
+    // A fixed tree in a folder of a fixed name, deep enough that the four columns show only its folders,
+    // so that the picture is the same on every machine.
+    const auto fixed = juce::File ("/tmp/vantrelo-browser-picture");
+    (void) fixed.deleteRecursively();
+    const auto kits = fixed.getChildFile ("Library/Kits");
+    for (const auto* name : { "Kicks/Kick_V1.wav", "Kicks/Kick_V2.wav", "Kicks/Kick_V3_RR1.wav", "Snares/snare.wav", "Toms/tom.wav", "crash.wav" })
+        touch (kits.getChildFile (name));
+    ASSERT_TRUE (fixed.getChildFile ("Loops").createDirectory());
+
+    const auto favourite = kits.getChildFile ("Snares").getFullPathName();
+    processor->toggleFavouriteFolder (favourite);
+    editor->openSampleBrowser();
+    editor->navigateBrowserTo (kits.getChildFile ("Kicks").getFullPathName(), false, -1);
+    access().browser().autoPreview = false; // the files are no audio: a preview would show its error in a toast
+    access().browserColumn (3).selectRow (1);
+    access().setOverlayAmounts (0.0f, 1.0f);
+    access().tick();
+
+    const auto picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    processor->toggleFavouriteFolder (favourite);
+    (void) fixed.deleteRecursively();
+    vantrelo::test::expectMatchesGoldenImage (picture, "browser_open_100");
+}
+} // namespace
