@@ -339,12 +339,17 @@ TEST_F (EditorBrowser, VolumesAreTheFirstExistingOfTheUsualMountFolders)
 
     if (::access ("/media", W_OK) == 0 && ::access ("/run", W_OK) == 0)
     {
+        // Only what the test creates is removed again, the parent /run/media included when it made it.
+        const auto runMediaParent = runMedia.getParentDirectory();
+        const auto parentExisted = runMediaParent.isDirectory();
         ASSERT_TRUE (media.createDirectory());
         EXPECT_EQ (vantrelo::platform::volumesFolder(), media.getFullPathName());
         ASSERT_TRUE (runMedia.createDirectory());
         EXPECT_EQ (vantrelo::platform::volumesFolder(), runMedia.getFullPathName());
         (void) runMedia.deleteFile();
         (void) media.deleteFile();
+        if (! parentExisted)
+            (void) runMediaParent.deleteFile();
     }
 
     ::setenv ("USER", previous.toRawUTF8(), 1);
