@@ -257,8 +257,17 @@ private:
     bool flashPlayedCell (const vantrelo::engine::DisplayFrame&, std::pair<int, int> dims);
     void animateKnobHover (AnimatedKnobSlider&);
     void animateKnobActive (AnimatedKnobSlider&);
+
+    // The matrix grid view (browser/NewProjectAudioProcessorEditorMatrixView.cpp).
+    using CellPathSnapshot = std::array<juce::String, 60>; // each cell's file path, index layer + 12 × row
+    bool hitTestMatrixCell (juce::Point<float>, int& layer, int& row) const;
+    bool auditionMatrixCellAt (juce::Point<float>, bool force);
+    bool getLayerRangeWithContent (int& first, int& end);
     void updateVelocityRangeHandleColumns();
-    bool hitTestVelocityRangeHandle (juce::Point<int>) const;
+    bool hitTestVelocityRangeHandle (juce::Point<float>, bool* lowIsNearer);
+    void dragVelocityRangeHandle (juce::Point<float>);
+    CellPathSnapshot snapshotMatrixSlot (int slot);
+    void flashChangedCells (const CellPathSnapshot&, int slot);
     // Tooltips and toasts (NewProjectAudioProcessorEditorTooltips.cpp).
     struct TooltipHit
     {
@@ -381,6 +390,11 @@ private:
     // The matrix's velocity range in columns (the matrix view sets them; the whole range until then).
     int rangeLowColumn = 0, rangeHighColumn = 12;
     bool rangeDragLow = false, rangeDragHigh = false;
+    juce::Point<int> auditionCell { -1, -1 }; // (layer, row) last auditioned from the grid
+    // A cell drag in the grid (manual mode): its source and target cells, -1 while none.
+    juce::Point<int> cellDragSource { -1, -1 }, cellDragTarget { -1, -1 };
+    bool cellDragCopy = false;
+    bool matrixDropHighlight = false;
 
     struct CachedGlow
     {

@@ -75,8 +75,6 @@ void NewProjectAudioProcessorEditor::paintContentLayer (juce::Graphics& g, float
     ++contentLayerPaintCount;
 }
 
-// Painted by the matrix view, once it is built.
-void NewProjectAudioProcessorEditor::paintMatrixGrid (juce::Graphics&, juce::Rectangle<int>) {}
 
 // The background stretched to the editor's size, as paint draws it, kept until the size or the display's
 // pixel scale changes: every refresh repaints parts of it, and resampling the 2800 × 1600 artwork for each

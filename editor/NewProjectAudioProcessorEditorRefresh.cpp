@@ -64,7 +64,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
     const auto dims = connection.getMatrixDimensions();
     auto rangeHandleHovered = rangeDragLow || rangeDragHigh;
     if (! rangeHandleHovered && (lastMatrixColumns > 0 || dims.first > 0))
-        rangeHandleHovered = hitTestVelocityRangeHandle (mouse);
+        rangeHandleHovered = hitTestVelocityRangeHandle (mouse.toFloat(), nullptr);
 
     // The display frames, with the cell flashes they carry.
     const auto flashed = drainDisplayFrames (dims);
@@ -259,10 +259,6 @@ void NewProjectAudioProcessorEditor::animateKnobActive (AnimatedKnobSlider& knob
     if (knob.animateKnobActive (&knob == velocityOverlayKnob))
         repaintArea (knob.getAnimatedRepaintArea());
 }
-
-// The matrix view keeps the range columns and finds its handles, once it is built.
-void NewProjectAudioProcessorEditor::updateVelocityRangeHandleColumns() {}
-bool NewProjectAudioProcessorEditor::hitTestVelocityRangeHandle (juce::Point<int>) const { return false; }
 
 void NewProjectAudioProcessorEditor::repaintArea (juce::Rectangle<int> area)
 {

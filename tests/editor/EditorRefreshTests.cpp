@@ -491,6 +491,15 @@ TEST_F (EditorRefresh, TheFlashRuleTakesTheActiveSlotsCellOrTheFramesOwn)
     ScriptedEditor scripted (*processor);
     scripted.connection.scriptFrames = true;
 
+    // Every layer filled, so the velocity range covers all 12 columns.
+    std::array<vantrelo::MatrixCellInfo, vantrelo::matrixCellCount> cells;
+    for (auto& cell : cells)
+    {
+        cell.hasSample = true;
+        cell.path = "/kit/hit.wav";
+    }
+    scripted.connection.cells = cells;
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);

@@ -47,6 +47,28 @@ public:
         return repaints;
     }
 
+    // The matrix grid view.
+    bool hitTestCell (juce::Point<float> p, int& layer, int& row) const { return editor.hitTestMatrixCell (p, layer, row); }
+    bool hitTestHandle (juce::Point<float> p, bool& lowIsNearer) { return editor.hitTestVelocityRangeHandle (p, &lowIsNearer); }
+    void dragHandle (bool low, juce::Point<float> p)
+    {
+        editor.rangeDragLow = low;
+        editor.rangeDragHigh = ! low;
+        editor.dragVelocityRangeHandle (p);
+        editor.rangeDragLow = editor.rangeDragHigh = false;
+    }
+    void updateRangeColumns() { editor.updateVelocityRangeHandleColumns(); }
+    std::pair<int, int> rangeColumns() const { return { editor.rangeLowColumn, editor.rangeHighColumn }; }
+    bool layerRangeWithContent (int& first, int& end) { return editor.getLayerRangeWithContent (first, end); }
+    bool audition (juce::Point<float> p, bool force) { return editor.auditionMatrixCellAt (p, force); }
+    juce::Point<int> auditionCell() const { return editor.auditionCell; }
+    NewProjectAudioProcessorEditor::CellPathSnapshot snapshot (int slot) { return editor.snapshotMatrixSlot (slot); }
+    void flashChangedCells (const NewProjectAudioProcessorEditor::CellPathSnapshot& s, int slot) { editor.flashChangedCells (s, slot); }
+    void clearFlashes() { editor.cellFlash.fill (0.0f); }
+    void setFlash (int index, float amount) { editor.cellFlash[(size_t) index] = amount; }
+    void paintMatrix (juce::Graphics& g) { editor.paintMatrixGrid (g, editor.layout.matrixStrip); }
+    void setAltOverMatrix (bool alt) { editor.altOverMatrix = alt; }
+
     bool isCalloutOpen() const { return editor.uiScaleCalloutOpen; }
     juce::CallOutBox* callout() const { return editor.uiScaleCallout.getComponent(); }
     vantrelo::UiScaleCalloutContent* calloutContent() const { return editor.uiScaleCalloutContent.getComponent(); }

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <array>
 #include <optional>
+#include <vector>
 
 namespace vantrelo::test
 {
@@ -21,6 +23,8 @@ public:
     bool scriptFrames = false;                  // hand out the frames below instead of the processor's
     std::deque<engine::DisplayFrame> frames;
     int lastDrainSize = 0;                      // frames handed out by the last drain
+    std::optional<std::array<MatrixCellInfo, matrixCellCount>> cells; // every slot's cells while set
+    std::vector<std::array<int, 3>> auditions;  // (slot, layer, row) of every audition asked for
 
     float getInputMeterPeak() const noexcept override { return inputPeak ? *inputPeak : base.getInputMeterPeak(); }
     float getOutputMeterPeak() const noexcept override { return outputPeak ? *outputPeak : base.getOutputMeterPeak(); }
@@ -50,12 +54,23 @@ public:
     int getSlotPriority (int slot) override { return base.getSlotPriority (slot); }
     void setSlotPriority (int slot, int priority) override { base.setSlotPriority (slot, priority); }
     std::optional<MatrixCellInfo> cell;         // reported for every cell instead of the processor's while set
-    MatrixCellInfo getMatrixCell (int slot, int layer, int row) override { return cell ? *cell : base.getMatrixCell (slot, layer, row); }
+    MatrixCellInfo getMatrixCell (int slot, int layer, int row) override
+    {
+        if (cell)
+            return *cell;
+        if (cells)
+            return isCellInRange (layer, row) ? (*cells)[(size_t) cellIndex (layer, row)] : MatrixCellInfo {};
+        return base.getMatrixCell (slot, layer, row);
+    }
     bool clearMatrixCell (int slot, int layer, int row) override { return base.clearMatrixCell (slot, layer, row); }
     bool clearSlotCells (int slot) override { return base.clearSlotCells (slot); }
     bool moveMatrixCell (int slot, int fromLayer, int fromRow, int toLayer, int toRow, bool copy) override { return base.moveMatrixCell (slot, fromLayer, fromRow, toLayer, toRow, copy); }
     bool undoMatrixChange (int slot) override { return base.undoMatrixChange (slot); }
-    void requestAudition (int slot, int layer, int row) override { base.requestAudition (slot, layer, row); }
+    void requestAudition (int slot, int layer, int row) override
+    {
+        auditions.push_back ({ slot, layer, row });
+        base.requestAudition (slot, layer, row);
+    }
     std::pair<int, int> getMatrixDimensions () override { return base.getMatrixDimensions (); }
     int computeWaveformOverview (float* points, int maxPoints) override { return base.computeWaveformOverview (points, maxPoints); }
     void setSlotVelocityRange (int slot, float a, float b) override { base.setSlotVelocityRange (slot, a, b); }
