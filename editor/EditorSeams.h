@@ -15,6 +15,8 @@ struct EditorSeams
     std::function<juce::Point<int>()> mousePosition;
     // The modifier keys held now (juce::ModifierKeys::getCurrentModifiersRealtime by default).
     std::function<juce::ModifierKeys()> modifiers;
+    // The high-resolution clock in milliseconds (juce::Time::getMillisecondCounterHiRes by default).
+    std::function<double()> milliseconds;
     // Told of every area (editor coordinates) the editor asks to repaint, before it is repainted.
     std::function<void (juce::Rectangle<int>)> onRepaint;
 
@@ -22,6 +24,12 @@ struct EditorSeams
     juce::Point<int> getMousePosition() const
     {
         return mousePosition ? mousePosition() : juce::Desktop::getMousePosition();
+    }
+
+    // [message thread]
+    double getMilliseconds() const
+    {
+        return milliseconds ? milliseconds() : juce::Time::getMillisecondCounterHiRes();
     }
 
     // [message thread]

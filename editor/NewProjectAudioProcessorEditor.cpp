@@ -101,8 +101,9 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (juce::AudioProce
     createChildren();
     bindParameters();
 
-    // The buttons' click actions other than the UI-scale button's come with the matrix toolbar, the
+    // The buttons' click actions other than the UI-scale button's and the matrix toolbar's come with the
     // sample browser and the instance link.
+    connectMatrixToolbar();
     updateMatrixControls();
     refreshInstanceLinks();
     wireSampleBrowser();

@@ -309,6 +309,16 @@ private:
     StatusToastLayout layoutStatusToast (juce::Rectangle<int> area, const juce::String& text) const;
     void drawStatusToast (juce::Graphics&, juce::Rectangle<int> area, const juce::String& text, float opacity) const;
 
+
+    // The matrix toolbar (browser/NewProjectAudioProcessorEditorMatrixToolbar.cpp).
+    void connectMatrixToolbar();
+    void setMatrixAccent (juce::Colour, juce::Button&);
+    void setMatrixToolbarVisible (bool visible);
+    void applyAutoTrimToggle();
+    void toggleActiveSlotMode();
+    void matrixSlotButtonClicked (int slot);
+    void afterMatrixEdit (const CellPathSnapshot&, int slot); // flash, toolbar, repaint of the matrix and WAVE
+    void clearWaveformOverview();
     // Every repaint the editor asks for goes through here (the seams see it).
     void repaintArea (juce::Rectangle<int> area);
 
@@ -395,6 +405,8 @@ private:
     juce::Point<int> cellDragSource { -1, -1 }, cellDragTarget { -1, -1 };
     bool cellDragCopy = false;
     bool matrixDropHighlight = false;
+    int lastSlotClickSlot = -1;
+    double lastSlotClickTimeMs = 0.0;
 
     struct CachedGlow
     {

@@ -267,7 +267,6 @@ void NewProjectAudioProcessorEditor::layoutMatrixToolbar()
 // Laid out by the LINK drop-down and the NAME cell, once built.
 void NewProjectAudioProcessorEditor::layoutInstanceLinkList() {}
 void NewProjectAudioProcessorEditor::layoutInstanceNameEditor() {}
-void NewProjectAudioProcessorEditor::updateMatrixControls() {}
 void NewProjectAudioProcessorEditor::refreshInstanceLinks() {}
 
 //==============================================================================

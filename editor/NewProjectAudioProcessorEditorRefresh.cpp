@@ -167,6 +167,8 @@ void NewProjectAudioProcessorEditor::timerCallback()
     // Once the browser has faded out, its columns and history are let go.
     if (! browserOpen && browserAmount <= 0.01f)
         releaseClosedBrowserColumns();
+    // The matrix toolbar hides under the about panel and the sample browser.
+    setMatrixToolbarVisible (! aboutOpen && aboutAmount <= 0.01f && ! browserOpen);
 
     // The LINK list shows exactly while it is open.
     if (linkList != nullptr)

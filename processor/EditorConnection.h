@@ -51,6 +51,8 @@ public:
     virtual bool clearSlotCells (int slot) = 0;
     virtual bool moveMatrixCell (int slot, int fromLayer, int fromRow, int toLayer, int toRow, bool copy) = 0;
     virtual bool undoMatrixChange (int slot) = 0;
+    virtual bool canUndoMatrixChange (int slot) = 0; // the slot's undo history holds a step
+    virtual void refreshActiveSlotView() = 0;         // the file list follows the active slot's cells
     virtual void requestAudition (int slot, int layer, int row) = 0;
     virtual std::pair<int, int> getMatrixDimensions() = 0;
     virtual int computeWaveformOverview (float* points, int maxPoints) = 0;

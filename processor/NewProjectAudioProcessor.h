@@ -134,6 +134,8 @@ public:
     bool moveMatrixCell (int slot, int fromLayer, int fromRow, int toLayer, int toRow, bool copy) override;
     // [message thread] Restores the newest undo step of the slot; false when there is none.
     bool undoMatrixChange (int slot) override;
+    // [message thread] The slot's undo history holds a step.
+    bool canUndoMatrixChange (int slot) override;
     // [message thread] Asks the audio thread to play one cell of the slot (nothing on a muted slot).
     void requestAudition (int slot, int layer, int row) override;
     // [message thread] (12, 5) when the active slot's current table holds a sample, else (0, 0).
@@ -161,7 +163,7 @@ public:
     // [message thread] Compiles the four current tables and publishes them to the audio thread.
     void rebuildLayerSets();
     // [message thread] Recomputes selectedSampleFiles from the active slot.
-    void refreshActiveSlotView();
+    void refreshActiveSlotView() override;
     // [message thread] The slot's most recently published playback table (null: nothing to play).
     std::shared_ptr<const LayerSet> getPublishedLayerSet (int slot) const;
     // [audio thread] The slot's playback table for this block (null: nothing to play); valid until the

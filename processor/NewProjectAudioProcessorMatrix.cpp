@@ -249,6 +249,12 @@ bool NewProjectAudioProcessor::moveMatrixCell (int slot, int fromLayer, int from
     return true;
 }
 
+bool NewProjectAudioProcessor::canUndoMatrixChange (int slot)
+{
+    const std::lock_guard<std::mutex> lock (matrixMutex);
+    return ! slotMatrices[slotIndex (slot)].undoHistory.empty();
+}
+
 bool NewProjectAudioProcessor::undoMatrixChange (int slot)
 {
     {

@@ -80,7 +80,14 @@ protected:
         EXPECT_EQ (editor->getWidth(), c.width) << "the display is too small for this UI scale";
         EXPECT_EQ (editor->getHeight(), c.height);
 
-        EditorTestAccess (*editor).setOverlayAmounts (c.aboutAmount, 0.0f);
+        // An open about panel hides the matrix toolbar at the next tick.
+        EditorTestAccess access (*editor);
+        access.setOverlayAmounts (c.aboutAmount, 0.0f);
+        if (c.aboutAmount > 0.0f)
+        {
+            access.setAboutOpen (true);
+            access.tick();
+        }
         return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     }
 };

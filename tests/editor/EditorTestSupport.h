@@ -22,6 +22,8 @@ public:
     const auto& layout() const { return editor.layout; }
     float scale() const { return editor.getUiScaleFactor(); }
     juce::Rectangle<float> aboutCard() const { return editor.computeAboutCardBounds (editor.layout.overlay); }
+    void setAboutOpen (bool open) { editor.aboutOpen = open; }
+    void setBrowserOpen (bool open) { editor.browserOpen = open; }
     void setOverlayAmounts (float about, float browser)
     {
         editor.aboutAmount = about;
@@ -68,6 +70,10 @@ public:
     void setFlash (int index, float amount) { editor.cellFlash[(size_t) index] = amount; }
     void paintMatrix (juce::Graphics& g) { editor.paintMatrixGrid (g, editor.layout.matrixStrip); }
     void setAltOverMatrix (bool alt) { editor.altOverMatrix = alt; }
+    const juce::String& statusToastText() const { return editor.mainToast.text; }
+    void setWaveform (int count) { editor.waveformPointCount = count; editor.waveformPoints.fill (0.5f); }
+    int waveformPointCount() const { return editor.waveformPointCount; }
+    void updateMatrixControls() { editor.updateMatrixControls(); }
 
     bool isCalloutOpen() const { return editor.uiScaleCalloutOpen; }
     juce::CallOutBox* callout() const { return editor.uiScaleCallout.getComponent(); }

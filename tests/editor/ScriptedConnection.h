@@ -66,6 +66,8 @@ public:
     bool clearSlotCells (int slot) override { return base.clearSlotCells (slot); }
     bool moveMatrixCell (int slot, int fromLayer, int fromRow, int toLayer, int toRow, bool copy) override { return base.moveMatrixCell (slot, fromLayer, fromRow, toLayer, toRow, copy); }
     bool undoMatrixChange (int slot) override { return base.undoMatrixChange (slot); }
+    bool canUndoMatrixChange (int slot) override { return base.canUndoMatrixChange (slot); }
+    void refreshActiveSlotView() override { base.refreshActiveSlotView(); }
     void requestAudition (int slot, int layer, int row) override
     {
         auditions.push_back ({ slot, layer, row });
