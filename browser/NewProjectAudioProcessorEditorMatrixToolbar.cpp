@@ -58,6 +58,11 @@ void NewProjectAudioProcessorEditor::connectMatrixToolbar()
 
     for (size_t slot = 0; slot < slotButtons.size(); ++slot)
         slotButtons[slot].onClick = [this, slot] { matrixSlotButtonClicked ((int) slot); };
+
+    // The NAME cell's text field: Return and a loss of focus store the name, Escape discards it.
+    instanceNameEditor.onReturnKey = [this] { commitInstanceNameEdit(); };
+    instanceNameEditor.onFocusLost = [this] { commitInstanceNameEdit(); };
+    instanceNameEditor.onEscapeKey = [this] { cancelInstanceNameEdit(); };
 }
 
 void NewProjectAudioProcessorEditor::setMatrixAccent (juce::Colour accent, juce::Button& button)

@@ -115,6 +115,8 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (juce::AudioProce
 NewProjectAudioProcessorEditor::~NewProjectAudioProcessorEditor()
 {
     connection.editorClosed();
+    endMouseGestures();
+    instanceNameEditor.onReturnKey = instanceNameEditor.onFocusLost = instanceNameEditor.onEscapeKey = nullptr;
 
     // The call-out box goes now, with its content: nothing of this editor outlives it.
     if (auto* content = uiScaleCalloutContent.getComponent())

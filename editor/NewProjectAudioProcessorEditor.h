@@ -76,6 +76,12 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // [message thread] Presses, drags and releases on the editor's own surface (indicator cells, VEL CURVE,
+    // the matrix and its handles, the logo and the overlays).
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
     // [message thread] File drops (the sample browser and the matrix take them).
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
@@ -319,6 +325,15 @@ private:
     void matrixSlotButtonClicked (int slot);
     void afterMatrixEdit (const CellPathSnapshot&, int slot); // flash, toolbar, repaint of the matrix and WAVE
     void clearWaveformOverview();
+    // Mouse handling on the editor's surface (browser/NewProjectAudioProcessorEditorMouse.cpp).
+    juce::Rectangle<int> hitTestIndicatorCells (juce::Point<float>) const;
+    void cycleChoiceParameter (const juce::String& id);
+    bool forceInstanceLinkOff();
+    void setParameterInGesture (const juce::String& id, float normalised);
+    void refreshAfterMatrixEdit();
+    void commitInstanceNameEdit();
+    void cancelInstanceNameEdit();
+    void endMouseGestures(); // ends every parameter gesture a drag began
     // Every repaint the editor asks for goes through here (the seams see it).
     void repaintArea (juce::Rectangle<int> area);
 
@@ -405,6 +420,11 @@ private:
     juce::Point<int> cellDragSource { -1, -1 }, cellDragTarget { -1, -1 };
     bool cellDragCopy = false;
     bool matrixDropHighlight = false;
+    int filterDragMode = 0; // 0 none, 1 HPF, 2 LPF
+    float filterDragStartX = 0.0f, filterDragStartValue = 0.0f;
+    bool curveDragActive = false;
+    float curveDragStartY = 0.0f, curveDragStartValue = 0.0f;
+    bool cellDragActive = false;
     int lastSlotClickSlot = -1;
     double lastSlotClickTimeMs = 0.0;
 

@@ -53,6 +53,8 @@ public:
     virtual bool undoMatrixChange (int slot) = 0;
     virtual bool canUndoMatrixChange (int slot) = 0; // the slot's undo history holds a step
     virtual void refreshActiveSlotView() = 0;         // the file list follows the active slot's cells
+    // In manual mode, a filled cell's enabled flag flipped (one undo step); false when nothing changed.
+    virtual bool toggleMatrixCellEnabled (int slot, int layer, int row) = 0;
     virtual void requestAudition (int slot, int layer, int row) = 0;
     virtual std::pair<int, int> getMatrixDimensions() = 0;
     virtual int computeWaveformOverview (float* points, int maxPoints) = 0;

@@ -136,6 +136,9 @@ public:
     bool undoMatrixChange (int slot) override;
     // [message thread] The slot's undo history holds a step.
     bool canUndoMatrixChange (int slot) override;
+    // [message thread] In manual mode, flips a filled cell's enabled flag (one undo step) and publishes the
+    // tables; false when the slot is not in manual mode or the cell is empty or out of range.
+    bool toggleMatrixCellEnabled (int slot, int layer, int row) override;
     // [message thread] Asks the audio thread to play one cell of the slot (nothing on a muted slot).
     void requestAudition (int slot, int layer, int row) override;
     // [message thread] (12, 5) when the active slot's current table holds a sample, else (0, 0).

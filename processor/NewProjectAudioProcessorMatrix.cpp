@@ -249,6 +249,33 @@ bool NewProjectAudioProcessor::moveMatrixCell (int slot, int fromLayer, int from
     return true;
 }
 
+bool NewProjectAudioProcessor::toggleMatrixCellEnabled (int slot, int layer, int row)
+{
+    if (! vantrelo::isCellInRange (layer, row))
+        return false;
+
+    // A table edit like a load's: loaders are kept out while it runs.
+    const auto loading = lockSampleLoading();
+    {
+        const std::lock_guard<std::mutex> lock (matrixMutex);
+        auto& matrix = slotMatrices[slotIndex (slot)];
+        if (matrix.mode != 1)
+            return false;
+
+        auto& cell = matrix.manualCells[cellAt (layer, row)];
+        if (! cell.isFilled())
+            return false;
+
+        vantrelo::slotMatrix::pushUndoSnapshot (matrix);
+        cell.enabled = ! cell.enabled;
+    }
+
+    rebuildLayerSets();
+    refreshActiveSlotView();
+    resetRoundRobinState();
+    return true;
+}
+
 bool NewProjectAudioProcessor::canUndoMatrixChange (int slot)
 {
     const std::lock_guard<std::mutex> lock (matrixMutex);
