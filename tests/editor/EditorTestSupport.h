@@ -74,6 +74,11 @@ public:
     void setWaveform (int count) { editor.waveformPointCount = count; editor.waveformPoints.fill (0.5f); }
     int waveformPointCount() const { return editor.waveformPointCount; }
     void updateMatrixControls() { editor.updateMatrixControls(); }
+    bool isAboutOpen() const { return editor.aboutOpen; }
+    bool isCellDragActive() const { return editor.cellDragActive; }
+    juce::Point<int> cellDragTarget() const { return editor.cellDragTarget; }
+    bool isNameEditActive() const { return editor.nameEditActive; }
+    juce::TextEditor& nameEditor() const { return editor.instanceNameEditor; }
 
     bool isCalloutOpen() const { return editor.uiScaleCalloutOpen; }
     juce::CallOutBox* callout() const { return editor.uiScaleCallout.getComponent(); }
