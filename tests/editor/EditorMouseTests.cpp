@@ -492,3 +492,68 @@ TEST_F (EditorMouse, FilterDragThroughTheWindow)
     EXPECT_EQ (gestures.open(), 0);
 }
 } // namespace
+
+namespace
+{
+// The NAME cell: a press starts editing with the stored name; Return, a loss of focus or a press
+// elsewhere stores the text (trimmed, at most 24 characters, the default name when empty), Escape
+// discards it.
+TEST_F (EditorMouse, NameEditing)
+{
+    enum class End
+    {
+        returnKey,
+        focusLost,
+        pressElsewhere,
+        escape
+    };
+
+    struct Case
+    {
+        const char* what;
+        const char* typed;
+        End end;
+        const char* stored; // nullptr: the default name
+    };
+
+    const Case cases[] = {
+        { "Return stores", "KICK IN", End::returnKey, "KICK IN" },
+        { "focus loss stores", "SNARE BOTTOM", End::focusLost, "SNARE BOTTOM" },
+        { "a press elsewhere stores", "TOMS", End::pressElsewhere, "TOMS" },
+        { "Escape discards", "NEVER", End::escape, "BEFORE" },
+        { "longer than 24 characters is cut", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", End::returnKey, "ABCDEFGHIJKLMNOPQRSTUVWX" },
+        { "empty becomes the default name", "   ", End::returnKey, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        open();
+        processor->setInstanceLinkName ("BEFORE");
+        const auto defaultName = InstanceLinkRegistry::defaultLinkName (processor->getInstanceLinkId());
+
+        mouse->press (access->layout().nameCell.getCentre().toFloat());
+        mouse->release (access->layout().nameCell.getCentre().toFloat());
+        ASSERT_TRUE (access->isNameEditActive());
+        auto& field = access->nameEditor();
+        EXPECT_TRUE (field.isVisible());
+        EXPECT_EQ (field.getText(), "BEFORE");
+
+        field.setText (c.typed, false);
+        switch (c.end)
+        {
+            case End::returnKey: field.onReturnKey(); break;
+            case End::focusLost: field.onFocusLost(); break;
+            case End::escape: field.onEscapeKey(); break;
+            case End::pressElsewhere:
+                mouse->press (access->layout().scope.getCentre().toFloat());
+                mouse->release (access->layout().scope.getCentre().toFloat());
+                break;
+        }
+
+        EXPECT_FALSE (access->isNameEditActive());
+        EXPECT_FALSE (field.isVisible());
+        EXPECT_EQ (processor->getInstanceLinkName(), c.stored != nullptr ? juce::String (c.stored) : defaultName);
+    }
+}
+} // namespace
