@@ -23,7 +23,6 @@ public:
     float scale() const { return editor.getUiScaleFactor(); }
     juce::Rectangle<float> aboutCard() const { return editor.computeAboutCardBounds (editor.layout.overlay); }
     void setAboutOpen (bool open) { editor.aboutOpen = open; }
-    void setBrowserOpen (bool open) { editor.browserOpen = open; }
     void setOverlayAmounts (float about, float browser)
     {
         editor.aboutAmount = about;
