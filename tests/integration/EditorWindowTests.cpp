@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
@@ -196,30 +197,38 @@ TEST_F (EditorWindow, ShowsARestoredKitWhileAudioPlays)
                 ++changed;
     EXPECT_GT (changed, 200) << "the scope moved between the two pictures";
 
-    // Marker columns of the last picture, and the envelope's reach at each: a hit's envelope stands well
-    // away from the centre line within a few pixels of its marker.
+    // Marker columns of the last picture, and the envelope's reach (its farthest pixel from the centre line)
+    // per column: within a few pixels of each marker it stands far above its typical reach, the level
+    // between hits, which a marker away from its hit would show.
     const auto centre = scopeAt100.getCentreY();
-    const auto half = scopeAt100.getHeight() / 2;
-    std::vector<int> markerColumns;
+    std::vector<int> markerColumns, reachOf ((size_t) scopeAt100.getWidth(), 0);
     for (int x = scopeAt100.getX(); x < scopeAt100.getRight(); ++x)
     {
         int markerPixels = 0;
         for (int y = scopeAt100.getY(); y < scopeAt100.getBottom(); ++y)
-            if (isMarkerColour (last.getPixelAt (x, y)))
+        {
+            const auto pixel = last.getPixelAt (x, y);
+            if (isMarkerColour (pixel))
                 ++markerPixels;
+            if (isEnvelopeColour (pixel))
+                reachOf[(size_t) x] = std::max (reachOf[(size_t) x], std::abs (y - centre));
+        }
         if (markerPixels >= 6)
             markerColumns.push_back (x);
     }
     ASSERT_FALSE (markerColumns.empty()) << "the hits that started voices have markers";
 
+    auto sorted = reachOf;
+    std::sort (sorted.begin(), sorted.end());
+    const auto typicalReach = sorted[sorted.size() / 2];
+
     for (const auto column : markerColumns)
     {
         int reach = 0;
         for (int x = std::max (0, column - 4); x <= std::min (scopeAt100.getRight() - 1, column + 4); ++x)
-            for (int y = scopeAt100.getY(); y < scopeAt100.getBottom(); ++y)
-                if (isEnvelopeColour (last.getPixelAt (x, y)))
-                    reach = std::max (reach, std::abs (y - centre));
-        EXPECT_GT (reach, half / 3) << "the envelope rises at the marker in column " << column;
+            reach = std::max (reach, reachOf[(size_t) x]);
+        EXPECT_GT (reach, std::max (8, 4 * typicalReach))
+            << "the envelope rises at the marker in column " << column << " (typical reach " << typicalReach << ")";
     }
 }
 } // namespace
