@@ -169,6 +169,12 @@ void NewProjectAudioProcessorEditor::createChildren()
         styleRotaryKnob (knobs[k]);
         knobs[k].setLookAndFeel (&knobLookAndFeel);
     }
+    // The LEVELING knob's click (without a drag) shows or hides the scope's velocity overlay; no other
+    // knob has a click action.
+    knobs[4].onKnobClick = [this] (AnimatedKnobSlider& knob)
+    {
+        velocityOverlayKnob = velocityOverlayKnob == &knob ? nullptr : &knob;
+    };
 
     for (size_t k = 0; k < knobCaptions.size(); ++k)
         styleCaptionLabel (knobCaptions[k], knobCaptionTexts[k]);

@@ -167,6 +167,34 @@ TEST_F (EditorKnob, AClickWithoutDragCallsTheKnobsClickOnceAndEveryPressIsOnePar
     }
 }
 
+TEST_F (EditorKnob, TheLevelingKnobsClickShowsAndHidesTheVelocityOverlay)
+{
+    EditorTestAccess access (*editor);
+    const auto clickOn = [this] (int k)
+    {
+        mouse->pause();
+        mouse->moveTo (inWindow (k, {}));
+        mouse->press (inWindow (k, {}));
+        mouse->release (inWindow (k, {}));
+    };
+
+    ASSERT_EQ (access.velocityOverlayKnob(), nullptr);
+    clickOn (levelingKnob);
+    EXPECT_EQ (access.velocityOverlayKnob(), &knob (levelingKnob));
+    for (int tick = 0; tick < 40; ++tick)
+        access.tick();
+    EXPECT_GT (access.velocityOverlayAmount(), 0.99f);
+
+    clickOn (0); // INPUT has no click action
+    EXPECT_EQ (access.velocityOverlayKnob(), &knob (levelingKnob));
+
+    clickOn (levelingKnob);
+    EXPECT_EQ (access.velocityOverlayKnob(), nullptr);
+    for (int tick = 0; tick < 80; ++tick)
+        access.tick();
+    EXPECT_LT (access.velocityOverlayAmount(), 0.01f);
+}
+
 TEST_F (EditorKnob, AClickLeavesTheValueAndADragMovesIt)
 {
     auto& mix = knob (5);

@@ -36,6 +36,7 @@ public:
     const auto& cellFlash() const { return editor.cellFlash; }
     const vantrelo::ScopeHistory& scope() const { return editor.scopeHistory; }
     float velocityOverlayAmount() const { return editor.velocityOverlayAmount; }
+    const juce::Slider* velocityOverlayKnob() const { return editor.velocityOverlayKnob; }
     void showVelocityOverlayOf (int knob) { editor.velocityOverlayKnob = knob < 0 ? nullptr : &editor.knobs[(size_t) knob]; }
     vantrelo::EditorSeams& seams() { return editor.seams; }
     const juce::Image& scaledBackground() const { return editor.scaledBackground; }
