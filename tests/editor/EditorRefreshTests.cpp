@@ -362,17 +362,7 @@ juce::File writeSample (const juce::File& file, float peak = 0.8f)
     for (int i = 0; i < buffer.getNumSamples(); ++i)
         buffer.setSample (0, i, peak * std::exp (-(float) i / 600.0f) * std::sin (0.07f * (float) i));
 
-    file.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), 48000.0, 1, 24, {}, 0));
-    EXPECT_NE (writer, nullptr);
-    if (writer != nullptr)
-    {
-        stream.release();
-        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-    }
-    return file;
+    return vantrelo::test::writeWav24 (file, buffer);
 }
 
 TEST_F (EditorRefresh, ThreeThousandFramesDrainInTicksOfAtMost512)

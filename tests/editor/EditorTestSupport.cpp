@@ -1,9 +1,26 @@
 #include "tests/editor/EditorTestSupport.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <cstdlib>
 
 namespace vantrelo::test
 {
+juce::File writeWav24 (const juce::File& file, const juce::AudioBuffer<float>& buffer)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), 48000.0, 1, 24, {}, 0));
+    EXPECT_NE (writer, nullptr);
+    if (writer != nullptr)
+    {
+        stream.release();
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    }
+    return file;
+}
+
 void EditorTest::SetUp()
 {
     root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vantrelo-editor-test-" + juce::Uuid().toString());

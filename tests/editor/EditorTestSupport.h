@@ -232,4 +232,7 @@ private:
     juce::String previousHome, previousConfigHome;
     bool hadHome = false, hadConfigHome = false;
 };
+// [message thread] Writes the buffer's first channel as a mono 24-bit WAV file at 48 kHz, replacing the file;
+// returns the file.
+juce::File writeWav24 (const juce::File& file, const juce::AudioBuffer<float>& buffer);
 } // namespace vantrelo::test
