@@ -34,11 +34,6 @@ Kind kindOf (const juce::String& path)
     return S_ISREG (info.st_mode) ? Kind::regularFile : Kind::other;
 }
 
-juce::String lastComponent (const juce::String& path)
-{
-    return path.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
-}
-
 juce::String childPath (const juce::String& folder, const char* name)
 {
     const auto child = juce::String::fromUTF8 (name);
@@ -145,5 +140,9 @@ std::vector<Entry> listFolder (const juce::String& folder)
     sortByName (files);
     folders.insert (folders.end(), std::make_move_iterator (files.begin()), std::make_move_iterator (files.end()));
     return folders;
+}
+juce::String lastComponent (const juce::String& path)
+{
+    return path.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
 }
 } // namespace vantrelo::browserFiles

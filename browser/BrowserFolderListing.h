@@ -22,6 +22,9 @@ struct Entry
 // [any thread] The calls made so far into the file system by this namespace's functions (process-wide).
 uint64_t fileSystemCalls() noexcept;
 
+// [any thread] The part of a path after its last native separator (the whole path when it has none).
+juce::String lastComponent (const juce::String& path);
+
 // [any thread] Whether a name (or a path's last component) begins with '.'.
 bool isHiddenEntry (const juce::String& path);
 

@@ -2,6 +2,8 @@
 // timed status toasts, drawn above every child.
 #include "editor/NewProjectAudioProcessorEditor.h"
 
+#include "browser/BrowserFolderListing.h"
+
 #include "editor/TextWrap.h"
 #include "editor/UiScale.h"
 
@@ -161,8 +163,8 @@ void NewProjectAudioProcessorEditor::drawStatusToast (juce::Graphics& g, juce::R
 
 bool NewProjectAudioProcessorEditor::isTooltipSuppressed (juce::Point<int> mouse) const
 {
-    // The VEL CURVE and filter drags join here once the editor's mouse handling keeps them.
-    return aboutOpen || uiScaleCalloutOpen || linkListOpen || nameEditActive || rangeDragLow || rangeDragHigh
+    return aboutOpen || uiScaleCalloutOpen || linkListOpen || nameEditActive || curveDragActive || filterDragMode != 0
+           || rangeDragLow || rangeDragHigh
            || seams.getModifiers().isAnyMouseButtonDown() || ! getLocalBounds().contains (mouse);
 }
 
@@ -370,8 +372,9 @@ std::optional<NewProjectAudioProcessorEditor::TooltipHit> NewProjectAudioProcess
     if (auto hit = inRect (layout.waveCell, "wave", "Preview of the loaded sample transient."))
         return hit;
 
-    // Matrix cells: once the matrix view finds the cell under a point (its cell hit test, gaps missing),
-    // it answers here with matrixCellTooltip (layer, row).
+    // Matrix cells: the grid's own cell hit test, so the gaps between cells have no tooltip.
+    if (int layer = -1, row = -1; hitTestMatrixCell (p.toFloat(), layer, row))
+        return matrixCellTooltip (layer, row);
 
     if (auto hit = inRect (layout.meters, "meters", "Input and output meters with peak hold."))
         return hit;
@@ -445,7 +448,7 @@ NewProjectAudioProcessorEditor::TooltipHit NewProjectAudioProcessorEditor::matri
                         : cell.source == vantrelo::sourceManual ? "Manual"
                                                                 : "None";
     juce::StringArray lines;
-    lines.add ("File: " + cell.path.fromLastOccurrenceOf ("\\", false, false));
+    lines.add ("File: " + vantrelo::browserFiles::lastComponent (cell.path));
     lines.add ("Velocity: " + juce::String (layer + 1));
     lines.add ("Round Robin: " + juce::String (row + 1));
     lines.add ("Mapped: " + juce::String (source));
@@ -476,7 +479,7 @@ NewProjectAudioProcessorEditor::ListRowTooltip NewProjectAudioProcessorEditor::f
 
     const auto row = y / rowHeight;
     const auto& path = fullPaths[row];
-    const auto name = path.fromLastOccurrenceOf ("\\", false, false);
+    const auto name = vantrelo::browserFiles::lastComponent (path);
     const auto isFolder = (size_t) row < folderRows.size() && folderRows[(size_t) row];
     const auto visibleWidth = list.getVisibleRowWidth();
     const auto room = juce::jmax (0, visibleWidth - scaledInt (isFolder ? 42 : 18));

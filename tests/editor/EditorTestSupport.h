@@ -75,6 +75,12 @@ public:
     int waveformPointCount() const { return editor.waveformPointCount; }
     void updateMatrixControls() { editor.updateMatrixControls(); }
     bool isAboutOpen() const { return editor.aboutOpen; }
+    bool isTooltipSuppressed (juce::Point<int> p) const { return editor.isTooltipSuppressed (p); }
+    void setIndicatorDrags (bool curve, int filterMode)
+    {
+        editor.curveDragActive = curve;
+        editor.filterDragMode = filterMode;
+    }
     bool isCellDragActive() const { return editor.cellDragActive; }
     juce::Point<int> cellDragTarget() const { return editor.cellDragTarget; }
     bool isNameEditActive() const { return editor.nameEditActive; }

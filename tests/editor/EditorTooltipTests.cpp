@@ -4,6 +4,7 @@
 #include "tests/editor/GoldenImages.h"
 #include "tests/editor/ScriptedConnection.h"
 
+#include "browser/BrowserFolderListing.h"
 #include "editor/TextWrap.h"
 #include "processor/UserSettings.h"
 
@@ -157,8 +158,10 @@ TEST_F (EditorTooltips, MatrixCellsTellTheirSample)
     auto editor = std::make_unique<NewProjectAudioProcessorEditor> (*processor, connection);
     EditorTestAccess access (*editor);
 
+    const auto separator = juce::File::getSeparatorString();
+    const auto path = separator + "Kits" + separator + "Snare Top.wav";
     vantrelo::MatrixCellInfo cell;
-    cell.path = "C:\\Kits\\Snare Top.wav";
+    cell.path = path;
     cell.hasSample = true;
     cell.enabled = false;
     cell.source = vantrelo::sourceByLevel;
@@ -171,7 +174,7 @@ TEST_F (EditorTooltips, MatrixCellsTellTheirSample)
     const auto [key, text, bounds] = access.matrixCellTooltip (2, 1);
     EXPECT_EQ (key, "matrix.cell.2.1");
     EXPECT_EQ (text, "File: Snare Top.wav\nVelocity: 3\nRound Robin: 2\nMapped: Auto\nState: Disabled\nPeak: -6.0 dB\nRMS: -inf dB\n"
-                     "Sample Rate: 44.1 kHz\nLength: 0.46 s\nPath: C:\\Kits\\Snare Top.wav");
+                     "Sample Rate: 44.1 kHz\nLength: 0.46 s\nPath: " + path);
 
     // The cells lie left to right and top to bottom inside the matrix strip, one pitch apart.
     const auto first = std::get<2> (access.matrixCellTooltip (0, 0));
@@ -180,9 +183,51 @@ TEST_F (EditorTooltips, MatrixCellsTellTheirSample)
     EXPECT_GT (right.getX(), first.getRight());
     EXPECT_EQ (bounds.getY() > first.getBottom(), true);
 
+    // Under the mouse: the grid's cell hit test finds the cell, the gap between two cells has no tooltip.
+    const auto keyAt = [&] (juce::Point<int> p)
+    {
+        const auto hit = access.findTooltipAt (p);
+        return hit ? hit->first : juce::String();
+    };
+    EXPECT_EQ (keyAt (bounds.getCentre()), "matrix.cell.2.1");
+    EXPECT_EQ (keyAt (first.getCentre()), "matrix.cell.0.0");
+    EXPECT_EQ (access.findTooltipAt (first.getCentre())->second, first);
+    const juce::Point<int> gap { (first.getRight() + right.getX()) / 2, first.getCentreY() };
+    ASSERT_LT (first.getRight(), right.getX() - 1);
+    EXPECT_EQ (keyAt (gap), "");
+
     connection.cell = vantrelo::MatrixCellInfo {};
     EXPECT_EQ (std::get<0> (access.matrixCellTooltip (2, 1)), "matrix.empty.2.1");
     EXPECT_EQ (std::get<1> (access.matrixCellTooltip (2, 1)), "Drop sample here: Velocity 3 / RR2");
+    EXPECT_EQ (keyAt (right.getCentre()), "matrix.empty.1.0");
+}
+
+// Every drag and open overlay of the editor hides the bubble, even when the host reports no held button.
+TEST_F (EditorTooltips, DragsAndOverlaysSuppressTheBubble)
+{
+    auto processor = makeProcessor();
+    auto editor = openEditor (*processor);
+    EditorTestAccess access (*editor);
+    access.seams().modifiers = [] { return juce::ModifierKeys(); };
+    const auto inside = access.layout().scope.getCentre();
+
+    EXPECT_FALSE (access.isTooltipSuppressed (inside));
+    EXPECT_TRUE (access.isTooltipSuppressed ({ -1, inside.y }));
+
+    const struct
+    {
+        const char* what;
+        bool curve;
+        int filterMode;
+    } drags[] = { { "VEL CURVE drag", true, 0 }, { "HPF drag", false, 1 }, { "LPF drag", false, 2 } };
+
+    for (const auto& drag : drags)
+    {
+        access.setIndicatorDrags (drag.curve, drag.filterMode);
+        EXPECT_TRUE (access.isTooltipSuppressed (inside)) << drag.what;
+        access.setIndicatorDrags (false, 0);
+        EXPECT_FALSE (access.isTooltipSuppressed (inside)) << drag.what;
+    }
 }
 
 // A browser list's rows: a name too wide for its row tells it, a name that fits tells nothing (and ends
@@ -211,8 +256,10 @@ TEST_F (EditorTooltips, BrowserRowsTellNamesThatDoNotFit)
     while (juce::GlyphArrangement::getStringWidth (font, between + "o") <= (float) (room - 30))
         between << "o";
 
-    const juce::StringArray paths { "C:\\Kits\\kick.wav", "C:\\Kits\\" + juce::String::repeatedString ("very long name ", 6) + ".wav",
-                                    "C:\\" + between, "C:\\" + between, "C:\\extra.wav" };
+    // Paths written Windows-style below, turned into this system's own.
+    const auto native = [] (juce::String path) { return path.replace ("C:\\", juce::File::getSeparatorString()).replace ("\\", juce::File::getSeparatorString()); };
+    const juce::StringArray paths { native ("C:\\Kits\\kick.wav"), native ("C:\\Kits\\" + juce::String::repeatedString ("very long name ", 6) + ".wav"),
+                                    native ("C:\\" + between), native ("C:\\" + between), native ("C:\\extra.wav") };
     const std::vector<bool> folders { false, false, true, false };
 
     struct Case
@@ -235,7 +282,7 @@ TEST_F (EditorTooltips, BrowserRowsTellNamesThatDoNotFit)
     {
         const auto [onRow, hit] = access.findListRowTooltip (list, { 60, 60 + c.y }, paths, folders, "browser.column.file");
         EXPECT_EQ (onRow, c.onRow) << c.y;
-        const juce::String key (c.key);
+        const auto key = native (c.key);
         if (key.isEmpty())
         {
             EXPECT_FALSE (hit.has_value()) << c.y;
@@ -245,7 +292,7 @@ TEST_F (EditorTooltips, BrowserRowsTellNamesThatDoNotFit)
         const auto row = c.y / 19;
         EXPECT_TRUE (std::get<0> (*hit).startsWith (key)) << std::get<0> (*hit);
         EXPECT_EQ (std::get<0> (*hit), "browser.column.file." + juce::String (row) + "." + paths[row]);
-        EXPECT_EQ (std::get<1> (*hit), paths[row].fromLastOccurrenceOf ("\\", false, false));
+        EXPECT_EQ (std::get<1> (*hit), vantrelo::browserFiles::lastComponent (paths[row]));
         EXPECT_EQ (std::get<2> (*hit), juce::Rectangle<int> (50, 60 + row * 19, room, 19));
     }
 
