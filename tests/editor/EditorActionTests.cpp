@@ -1,0 +1,232 @@
+// Every control's click, as one table: the control, what the editor and the processor hold before, and
+// what they hold after its action ran. Each row starts from a fresh processor holding a small kit in slot 1
+// and a fresh editor over it, so the rows do not depend on one another.
+#include "tests/editor/EditorTestSupport.h"
+
+#include "samples/SampleValidation.h"
+
+#include <functional>
+
+namespace
+{
+using vantrelo::test::EditorTest;
+using Editor = NewProjectAudioProcessorEditor;
+
+// A short decaying tone as a 24-bit WAV file; its peak tells the files apart.
+juce::File writeHit (const juce::File& file, float peak)
+{
+    juce::AudioBuffer<float> buffer (1, 2400);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        buffer.setSample (0, i, peak * std::exp (-(float) i / 300.0f) * std::sin (0.11f * (float) (i + 7)));
+    return vantrelo::test::writeWav24 (file, buffer);
+}
+
+class EditorActions : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vantrelo-actions-" + juce::Uuid().toString());
+        ASSERT_TRUE (folder.getChildFile ("Kit/Deeper").createDirectory());
+        for (int i = 0; i < 3; ++i)
+            kit.add (writeHit (folder.getChildFile ("Kit/hit" + juce::String (i + 1) + ".wav"), 0.2f + 0.3f * (float) i).getFullPathName());
+    }
+
+    void TearDown() override
+    {
+        (void) folder.deleteRecursively();
+        EditorTest::TearDown();
+    }
+
+    // A click as the framework delivers it: a button that toggles itself does so before its action runs.
+    static void click (juce::Button& button)
+    {
+        if (button.getClickingTogglesState())
+            button.setToggleState (! button.getToggleState(), juce::dontSendNotification);
+        ASSERT_TRUE (button.onClick != nullptr) << button.getName() << " " << button.getButtonText();
+        button.onClick();
+    }
+
+    juce::File folder;
+    juce::StringArray kit;
+};
+
+// Every cell's path of a slot, in cell order.
+juce::StringArray cellPaths (NewProjectAudioProcessor& processor, int slot)
+{
+    juce::StringArray paths;
+    for (int layer = 0; layer < vantrelo::matrixLayers; ++layer)
+        for (int row = 0; row < vantrelo::matrixRows; ++row)
+            paths.add (processor.getMatrixCell (slot, layer, row).path);
+    return paths;
+}
+
+struct Fixture
+{
+    NewProjectAudioProcessor& processor;
+    Editor& editor;
+    EditorTestAccess& access;
+    const juce::File& folder;
+    juce::StringArray cellsBefore; // slot 1's cells as the kit's load left them
+};
+
+struct Row
+{
+    const char* control;
+    std::function<void (Fixture&)> before; // brings the editor into the state the row starts from
+    std::function<void (Fixture&)> action; // the click
+    std::function<void (Fixture&)> after;  // checks what the click changed
+};
+
+TEST_F (EditorActions, EveryControlsClickLeadsToItsStateChange)
+{
+    const auto none = [] (Fixture&) {};
+    const auto openBrowserIn = [] (const juce::String& path)
+    {
+        return [path] (Fixture& f)
+        {
+            f.processor.setLastDirectory (path);
+            f.editor.openSampleBrowser();
+            f.access.browser().autoPreview = false;
+        };
+    };
+
+    const std::vector<Row> rows = {
+        { "SAMPLES, browser closed: opens it in the last folder", [&] (Fixture& f) { f.processor.setLastDirectory (folder.getChildFile ("Kit").getFullPathName()); },
+          [] (Fixture& f) { click (f.access.samplesButton()); },
+          [&] (Fixture& f)
+          {
+              EXPECT_TRUE (f.access.isBrowserOpen());
+              EXPECT_EQ (f.access.browser().currentFolder, folder.getChildFile ("Kit").getFullPathName());
+          } },
+        { "SAMPLES, browser open: closes it without loading", openBrowserIn ("/"), [] (Fixture& f) { click (f.access.samplesButton()); },
+          [&] (Fixture& f)
+          {
+              EXPECT_FALSE (f.access.isBrowserOpen());
+              EXPECT_TRUE (f.access.binFrameBounds().isEmpty());
+              EXPECT_EQ (f.processor.getSelectedSampleFiles(), kit);
+          } },
+        { "close button: as SAMPLES on an open browser", openBrowserIn ("/"), [] (Fixture& f) { click (dynamic_cast<juce::Button&> (f.access.browserWidget ("close"))); },
+          [&] (Fixture& f)
+          {
+              EXPECT_FALSE (f.access.isBrowserOpen());
+              EXPECT_EQ (f.processor.getSelectedSampleFiles(), kit);
+          } },
+        { "UI-scale button: opens the call-out", none, [] (Fixture& f) { click (f.access.uiScaleButton()); },
+          [] (Fixture& f) { EXPECT_TRUE (f.access.isCalloutOpen()); } },
+        { "TRIM: stores the button's new state as the auto-trim option", none, [] (Fixture& f) { click (f.access.trimButton()); },
+          [] (Fixture& f) { EXPECT_EQ (f.processor.getSampleAutoTrim(), f.access.trimButton().getToggleState()); } },
+        { "AUTO: switches the active slot to manual", none, [] (Fixture& f) { click (f.access.autoButton()); },
+          [] (Fixture& f)
+          {
+              EXPECT_EQ (f.processor.getSlotMode (0), 1);
+              EXPECT_EQ (f.access.autoButton().getButtonText(), "MAN");
+          } },
+        { "V while velocity first: nothing changes, V stays on", none, [] (Fixture& f) { click (f.access.velocityPriorityButton()); },
+          [] (Fixture& f)
+          {
+              EXPECT_EQ (f.processor.getSlotPriority (0), 0);
+              EXPECT_TRUE (f.access.velocityPriorityButton().getToggleState());
+              EXPECT_EQ (cellPaths (f.processor, 0), f.cellsBefore);
+          } },
+        { "R: round robin first, R on and V off", none, [] (Fixture& f) { click (f.access.roundRobinPriorityButton()); },
+          [] (Fixture& f)
+          {
+              EXPECT_EQ (f.processor.getSlotPriority (0), 1);
+              EXPECT_TRUE (f.access.roundRobinPriorityButton().getToggleState());
+              EXPECT_FALSE (f.access.velocityPriorityButton().getToggleState());
+          } },
+        { "UNDO: takes back the last matrix change", [] (Fixture& f) { ASSERT_TRUE (f.processor.clearSlotCells (0)); f.access.updateMatrixControls(); },
+          [] (Fixture& f) { click (f.access.undoButton()); },
+          [&] (Fixture& f)
+          {
+              EXPECT_EQ (f.processor.getSelectedSampleFiles(), kit);
+              EXPECT_EQ (cellPaths (f.processor, 0), f.cellsBefore);
+          } },
+        { "slot button 3: selects slot 3", none, [] (Fixture& f) { click (f.access.slotButton (2)); },
+          [] (Fixture& f)
+          {
+              EXPECT_EQ (f.processor.getActiveSlot(), 2);
+              EXPECT_TRUE (f.processor.getSelectedSampleFiles().isEmpty());
+          } },
+        { "back with an empty history: only the focus moves", openBrowserIn ("/"),
+          [] (Fixture& f) { click (dynamic_cast<juce::Button&> (f.access.browserWidget ("<"))); },
+          [] (Fixture& f) { EXPECT_EQ (f.access.browser().currentFolder, "/"); } },
+        { "back after a step down: returns to the folder before", openBrowserIn ("/"),
+          [] (Fixture& f)
+          {
+              f.editor.navigateBrowserTo (f.folder.getChildFile ("Kit").getFullPathName(), true, -1);
+              click (dynamic_cast<juce::Button&> (f.access.browserWidget ("<")));
+          },
+          [] (Fixture& f)
+          {
+              EXPECT_EQ (f.access.browser().currentFolder, "/");
+              EXPECT_TRUE (f.access.browser().browserHistory.isEmpty());
+          } },
+        { "UP: the parent folder, with a history entry", openBrowserIn (folder.getChildFile ("Kit/Deeper").getFullPathName()),
+          [] (Fixture& f) { click (dynamic_cast<juce::Button&> (f.access.browserWidget ("UP"))); },
+          [&] (Fixture& f)
+          {
+              EXPECT_EQ (f.access.browser().currentFolder, folder.getChildFile ("Kit").getFullPathName());
+              EXPECT_EQ (f.access.browser().browserHistory.size(), 1);
+          } },
+        { "UP at the root: the same folder, no history entry", openBrowserIn ("/"),
+          [] (Fixture& f) { click (dynamic_cast<juce::Button&> (f.access.browserWidget ("UP"))); },
+          [] (Fixture& f)
+          {
+              EXPECT_EQ (f.access.browser().currentFolder, "/");
+              EXPECT_TRUE (f.access.browser().browserHistory.isEmpty());
+          } },
+        { "PREVIEW: auto-preview follows the button, its text stays", openBrowserIn ("/"),
+          [] (Fixture& f) { click (dynamic_cast<juce::Button&> (f.access.browserWidget ("PREVIEW"))); },
+          [] (Fixture& f)
+          {
+              auto& button = dynamic_cast<juce::Button&> (f.access.browserWidget ("PREVIEW"));
+              EXPECT_EQ (f.access.browser().autoPreview, button.getToggleState());
+              EXPECT_EQ (button.getButtonText(), "PREVIEW");
+          } },
+        { "path bar menu, an ancestor chosen: navigates there", openBrowserIn (folder.getChildFile ("Kit/Deeper").getFullPathName()),
+          [&] (Fixture& f)
+          {
+              const auto built = f.editor.buildPathBarMenu();
+              int chosen = 0;
+              for (const auto& [id, path] : built.paths)
+                  if (path == folder.getChildFile ("Kit").getFullPathName())
+                      chosen = id;
+              ASSERT_GE (chosen, 100);
+              f.editor.makeBrowserMenuCallback (built.paths) (chosen);
+          },
+          [&] (Fixture& f)
+          {
+              EXPECT_EQ (f.access.browser().currentFolder, folder.getChildFile ("Kit").getFullPathName());
+              EXPECT_EQ (f.access.browser().browserHistory.size(), 1);
+          } },
+        { "path bar menu dismissed: nothing", openBrowserIn (folder.getChildFile ("Kit/Deeper").getFullPathName()),
+          [] (Fixture& f) { f.editor.makeBrowserMenuCallback (f.editor.buildPathBarMenu().paths) (0); },
+          [&] (Fixture& f)
+          {
+              EXPECT_EQ (f.access.browser().currentFolder, folder.getChildFile ("Kit/Deeper").getFullPathName());
+              EXPECT_TRUE (f.access.browser().browserHistory.isEmpty());
+          } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.control);
+        auto processor = makeProcessor();
+        vantrelo::LoadReport report;
+        ASSERT_TRUE (processor->loadSamplesIntoActiveSlot (kit, &report, true));
+        ASSERT_EQ (processor->getSelectedSampleFiles(), kit);
+        {
+            auto editor = openEditor (*processor);
+            EditorTestAccess access (*editor);
+            Fixture f { *processor, *editor, access, folder, cellPaths (*processor, 0) };
+            row.before (f);
+            row.action (f);
+            row.after (f);
+        }
+        finishDismissedModalComponents();
+    }
+}
+} // namespace
