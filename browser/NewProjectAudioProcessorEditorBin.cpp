@@ -295,16 +295,21 @@ void NewProjectAudioProcessorEditor::loadBinClicked()
 }
 
 //==============================================================================
-void NewProjectAudioProcessorEditor::refillBinFromActiveSlot()
+juce::StringArray NewProjectAudioProcessorEditor::readActiveSlotFilesForBin()
 {
-    auto& state = browserState;
     juce::StringArray bin;
     for (const auto& file : connection.getSelectedSampleFiles())
-        if (indexOfPathIgnoreCase (bin, file) < 0)
+        if (juce::File::isAbsolutePath (file) && files::isSupportedSampleFile (file) && indexOfPathIgnoreCase (bin, file) < 0)
             bin.add (file);
 
     sortFilesByVelocityAndRoundRobin (bin);
-    state.binFiles = std::move (bin);
+    return bin;
+}
+
+void NewProjectAudioProcessorEditor::refillBinFromActiveSlot()
+{
+    auto& state = browserState;
+    state.binFiles = readActiveSlotFilesForBin();
     if (state.binSelectedRow >= state.binFiles.size())
         state.binSelectedRow = state.binFiles.size() - 1;
 

@@ -262,11 +262,7 @@ void NewProjectAudioProcessorEditor::openSampleBrowser()
     browserToast = {};
 
     // The BIN starts as the active slot's files.
-    state.binFiles.clear();
-    for (const auto& file : connection.getSelectedSampleFiles())
-        if (juce::File::isAbsolutePath (file) && files::isSupportedSampleFile (file) && ! binHolds (state.binFiles, file))
-            state.binFiles.add (file);
-    sortFilesByVelocityAndRoundRobin (state.binFiles);
+    state.binFiles = readActiveSlotFilesForBin();
     if (state.binSelectedRow >= state.binFiles.size())
         state.binSelectedRow = state.binFiles.size() - 1;
 

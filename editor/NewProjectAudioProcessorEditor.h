@@ -364,7 +364,10 @@ private:
     // The BIN and file drops (browser/NewProjectAudioProcessorEditorBin.cpp, ...DragDrop.cpp).
     enum class DropTarget { none, bin, matrix };
     void wireBinActions();
-    void refillBinFromActiveSlot(); // the BIN becomes the active slot's files, in BIN order
+    // The active slot's files as the BIN holds them: existing sample files by absolute path, once each, in
+    // BIN order; and the BIN refilled with them.
+    juce::StringArray readActiveSlotFilesForBin();
+    void refillBinFromActiveSlot();
     DropTarget getDropTargetAt (int x, int y) const;
     void setDropHighlights (bool browserPanel, bool matrix);
     void addDroppedFilesToMatrix (const juce::StringArray& kept);
