@@ -4,6 +4,7 @@
 
 #include "editor/EditorLookAndFeels.h"
 #include "platform/PlatformPlaces.h"
+#include "samples/SampleValidation.h"
 #include "samples/SlotMatrix.h"
 
 namespace files = vantrelo::browserFiles;
@@ -28,13 +29,10 @@ juce::String menuTextFor (const juce::String& folder)
     return name.isEmpty() ? juce::String ("/") : name;
 }
 
-// The BIN holds a file once: the same file as the sample code sees it.
+// The BIN holds a path once, ignoring case.
 bool binHolds (const juce::StringArray& bin, const juce::String& path)
 {
-    for (const auto& entry : bin)
-        if (vantrelo::slotMatrix::isSameFile (entry, path))
-            return true;
-    return false;
+    return NewProjectAudioProcessorEditor::indexOfPathIgnoreCase (bin, path) >= 0;
 }
 } // namespace
 
@@ -116,6 +114,7 @@ void NewProjectAudioProcessorEditor::wireSampleBrowser()
     };
     pathBar.onClick = [this] { showPathBarMenu(); };
     closeBrowserButton.onClick = [this] { closeSampleBrowser (false); };
+    wireBinActions();
 }
 
 //==============================================================================
@@ -263,10 +262,7 @@ void NewProjectAudioProcessorEditor::openSampleBrowser()
     browserToast = {};
 
     // The BIN starts as the active slot's files.
-    state.binFiles.clear();
-    for (const auto& file : connection.getSelectedSampleFiles())
-        if (juce::File::isAbsolutePath (file) && files::isSupportedSampleFile (file) && ! binHolds (state.binFiles, file))
-            state.binFiles.add (file);
+    state.binFiles = readActiveSlotFilesForBin();
     if (state.binSelectedRow >= state.binFiles.size())
         state.binSelectedRow = state.binFiles.size() - 1;
 
@@ -297,8 +293,20 @@ void NewProjectAudioProcessorEditor::openSampleBrowser()
     repaintArea (layout.overlay);
 }
 
-void NewProjectAudioProcessorEditor::closeSampleBrowser (bool /*loadFirst: loading the BIN comes with the BIN*/)
+void NewProjectAudioProcessorEditor::closeSampleBrowser (bool loadFirst)
 {
+    if (loadFirst)
+    {
+        // A load that failed, skipped files or was too large keeps the browser open with its report.
+        vantrelo::LoadReport report;
+        const auto ok = loadBinIntoMatrix (&report);
+        if ((! ok && ! browserState.binFiles.isEmpty()) || report.skippedCount > 0 || report.binTooLarge)
+        {
+            showBrowserToast (formatBinStatusMessage (report, "Loaded", -1));
+            return;
+        }
+    }
+
     browserOpen = false;
     browserDropHighlight = false;
     binFrameBounds = {};
@@ -325,7 +333,7 @@ void NewProjectAudioProcessorEditor::releaseClosedBrowserColumns()
 }
 
 //==============================================================================
-void NewProjectAudioProcessorEditor::browserItemClicked (int list, int row, bool /*addToBin*/, bool openFolder)
+void NewProjectAudioProcessorEditor::browserItemClicked (int list, int row, bool addToBin, bool openFolder)
 {
     auto& state = browserState;
     if (state.browserRebuilding)
@@ -379,6 +387,15 @@ void NewProjectAudioProcessorEditor::browserItemClicked (int list, int row, bool
         pathBar.setText (state.currentFolder);
         if (state.autoPreview)
             preview (entry.path);
+
+        if (addToBin)
+        {
+            addFilesToBin ({ entry.path });
+            state.activeBrowserList = list;
+            updateBrowserActionStates();
+            focusActiveBrowserList();
+            return;
+        }
     }
 
     updateBrowserActionStates();

@@ -390,11 +390,3 @@ void NewProjectAudioProcessorEditor::detachChildren()
     binList->setModel (nullptr);
     linkList->setModel (nullptr);
 }
-
-//==============================================================================
-bool NewProjectAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray&)
-{
-    return false; // the sample browser and the matrix accept drops once they are built
-}
-
-void NewProjectAudioProcessorEditor::filesDropped (const juce::StringArray&, int, int) {}

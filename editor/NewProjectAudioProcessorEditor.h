@@ -82,9 +82,17 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
-    // [message thread] File drops (the sample browser and the matrix take them).
+    // [message thread] File drops (browser/NewProjectAudioProcessorEditorDragDrop.cpp): over the open
+    // browser they are staged in the BIN, over the matrix (browser closed) they join the active slot's
+    // samples. A drag's interest is decided once, when it enters, and kept until it leaves or drops.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+    // [any thread] The dropped paths the editor uses, in the dropped order (repeats kept): absolute paths
+    // without control characters that name supported sample files, each as a juce::File writes it.
+    static juce::StringArray keepDroppedSampleFiles (const juce::StringArray& files);
 
     //==============================================================================
     // The UI scale.
@@ -180,6 +188,34 @@ public:
     void paintBrowserRow (int list, int row, juce::Graphics&, int width, int height, bool selected);
     juce::Rectangle<int> getFavouriteStarBounds (int rowWidth, int rowHeight) const noexcept;
     static juce::Path makeFavouriteStarPath (juce::Rectangle<float>);
+    //==============================================================================
+    // The BIN, the browser's staging list of sample files (browser/NewProjectAudioProcessorEditorBin.cpp).
+
+    // [any thread] Puts paths into the BIN's order: names with a velocity tag first, by velocity tag,
+    // then round-robin tag (none after every tag), then path; untagged names after them as given.
+    static void sortFilesByVelocityAndRoundRobin (juce::StringArray& paths);
+    // [any thread] The index of the first entry equal to path ignoring case; -1 when none.
+    static int indexOfPathIgnoreCase (const juce::StringArray& list, const juce::String& path);
+    // [message thread] Validates files and stages those not in the BIN yet (at most 60 in all), telling the
+    // outcome in the browser toast; true when at least one file was added.
+    bool addFilesToBin (const juce::StringArray& files);
+    // [message thread] The browser's BIN actions: ADD SEL, ADD ALL, REMOVE, CLEAR and LOAD BIN.
+    void addSelectedFilesToBin();
+    void addAllFilesToBin();
+    void removeSelectedBinRows();
+    void clearBin();
+    void loadBinClicked();
+    // [message thread] Replaces the active slot's samples with the BIN's (an empty BIN empties the slot, one
+    // undo step, and stops the preview); the load's report goes to reportOut when given. False when the
+    // load failed; the BIN, the slot and the last folder then stay as they were.
+    bool loadBinIntoMatrix (vantrelo::LoadReport* reportOut);
+    // [any thread] The texts of the BIN's and the matrix drop's toasts.
+    static juce::String formatSampleCount (int n);
+    static juce::String formatBinCapacityMessage (int slotsLeft);
+    static juce::String formatSkippedBreakdown (const vantrelo::LoadReport&);
+    static juce::String formatBinStatusMessage (const vantrelo::LoadReport&, const juce::String& prefix, int count);
+    static juce::String formatMatrixAddResult (const vantrelo::LoadReport& validation, const vantrelo::LoadReport& load, int added, int already);
+
     // [message thread] The PLACES and path-bar menus: built with the paths of their items, shown
     // asynchronously; a choice that arrives after the editor has gone does nothing.
     struct BrowserMenu
@@ -325,6 +361,18 @@ private:
     void matrixSlotButtonClicked (int slot);
     void afterMatrixEdit (const CellPathSnapshot&, int slot); // flash, toolbar, repaint of the matrix and WAVE
     void clearWaveformOverview();
+    // The BIN and file drops (browser/NewProjectAudioProcessorEditorBin.cpp, ...DragDrop.cpp).
+    enum class DropTarget { none, bin, matrix };
+    void wireBinActions();
+    // The active slot's files as the BIN holds them: existing sample files by absolute path, once each, in
+    // BIN order; and the BIN refilled with them.
+    juce::StringArray readActiveSlotFilesForBin();
+    void refillBinFromActiveSlot();
+    DropTarget getDropTargetAt (int x, int y) const;
+    void setDropHighlights (bool browserPanel, bool matrix);
+    void addDroppedFilesToMatrix (const juce::StringArray& kept);
+    bool isDragInteresting (const juce::StringArray& files); // the decided interest, or a new decision
+    void forgetDrag();
     // Mouse handling on the editor's surface (browser/NewProjectAudioProcessorEditorMouse.cpp).
     juce::Rectangle<int> hitTestIndicatorCells (juce::Point<float>) const;
     void cycleChoiceParameter (const juce::String& id);
@@ -492,6 +540,10 @@ private:
     juce::Rectangle<int> browserPanelBounds, binFrameBounds;
     vantrelo::SampleBrowserState browserState;
     bool browserDropHighlight = false;
+    // A file drag's interest: decided by the query that precedes its entry, kept while it is over the editor.
+    std::optional<bool> dragInterest;
+    juce::StringArray dragFiles; // the files it was decided for
+    bool dragEntered = false;
     bool linkListOpen = false;
     bool nameEditActive = false;
     bool uiScaleCalloutOpen = false;

@@ -128,7 +128,7 @@ public:
     MatrixCellInfo getMatrixCell (int slot, int layer, int row) override;
     // [message thread] Empties a filled cell of the current table; false when it was empty.
     bool clearMatrixCell (int slot, int layer, int row) override;
-    // [message thread] Empties the current table (always one undo step); true.
+    // [message thread] Empties the current table (always one undo step), keeping loaders out while it runs; true.
     bool clearSlotCells (int slot) override;
     // [message thread] Manual mode only: copies, moves or swaps a cell; true when the table changed.
     bool moveMatrixCell (int slot, int fromLayer, int fromRow, int toLayer, int toRow, bool copy) override;

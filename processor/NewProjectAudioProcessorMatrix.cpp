@@ -191,6 +191,8 @@ bool NewProjectAudioProcessor::clearMatrixCell (int slot, int layer, int row)
 
 bool NewProjectAudioProcessor::clearSlotCells (int slot)
 {
+    // A table edit like a load's: loaders are kept out while it runs.
+    const auto loading = lockSampleLoading();
     {
         const std::lock_guard<std::mutex> lock (matrixMutex);
         auto& matrix = slotMatrices[slotIndex (slot)];

@@ -137,18 +137,24 @@ bool arrangeByLevel (std::vector<MatrixCell>& list, int priority, CellTable& out
 }
 } // namespace
 
-bool compareTaggedCells (const MatrixCell& a, const MatrixCell& b)
+int compareTags (int velocityA, int roundRobinA, int velocityB, int roundRobinB) noexcept
 {
-    const auto va = velocityTagOf (a);
-    const auto vb = velocityTagOf (b);
-    if (va != vb)
-        return va < vb;
+    if (velocityA != velocityB)
+        return velocityA < velocityB ? -1 : 1;
 
     const auto untaggedLast = [] (int tag) { return tag < 1 ? std::numeric_limits<int>::max() : tag; };
-    const auto ra = untaggedLast (roundRobinTagOf (a));
-    const auto rb = untaggedLast (roundRobinTagOf (b));
+    const auto ra = untaggedLast (roundRobinA);
+    const auto rb = untaggedLast (roundRobinB);
     if (ra != rb)
-        return ra < rb;
+        return ra < rb ? -1 : 1;
+
+    return 0;
+}
+
+bool compareTaggedCells (const MatrixCell& a, const MatrixCell& b)
+{
+    if (const auto byTags = compareTags (velocityTagOf (a), roundRobinTagOf (a), velocityTagOf (b), roundRobinTagOf (b)); byTags != 0)
+        return byTags < 0;
 
     if (a.sample != nullptr && b.sample != nullptr && std::abs (a.sample->levelDb - b.sample->levelDb) > 0.00001f)
         return a.sample->levelDb < b.sample->levelDb;
@@ -167,6 +173,38 @@ bool compareUntaggedCells (const MatrixCell& a, const MatrixCell& b)
         return a.rms < b.rms;
 
     return pathBefore (a, b);
+}
+
+void sortPathsIntoBinOrder (juce::StringArray& paths)
+{
+    struct Record
+    {
+        juce::String path;
+        int velocity;   // -1: no velocity tag
+        int roundRobin; // 0: no round-robin tag
+    };
+
+    std::vector<Record> records;
+    records.reserve ((size_t) paths.size());
+    for (const auto& path : paths)
+        records.push_back ({ path, fileNameTags::velocityTagOfPath (path), fileNameTags::roundRobinTagOfPath (path) });
+
+    std::stable_sort (records.begin(), records.end(), [] (const Record& a, const Record& b)
+    {
+        const auto taggedA = a.velocity >= 0, taggedB = b.velocity >= 0;
+        if (taggedA != taggedB)
+            return taggedA;
+        if (! taggedA)
+            return false; // untagged names keep the order they were given in
+
+        if (const auto byTags = compareTags (a.velocity, a.roundRobin, b.velocity, b.roundRobin); byTags != 0)
+            return byTags < 0;
+
+        return a.path.compare (b.path) < 0;
+    });
+
+    for (int i = 0; i < paths.size(); ++i)
+        paths.set (i, records[(size_t) i].path);
 }
 
 bool TaggedArrangement::placeTaggedSample (MatrixCell& cell, bool roundRobinPass)

@@ -18,9 +18,18 @@ juce::String tooManyRoundRobinsMessage (int velocityTag);             // "Too ma
 
 constexpr int maxBinSamples = 60;
 
+// [any thread] The order of two tag pairs: the smaller velocity tag first, then the smaller round-robin
+// tag, where 0 (no round-robin tag) goes after every tag. Negative when a goes first, 0 when equal.
+int compareTags (int velocityA, int roundRobinA, int velocityB, int roundRobinB) noexcept;
+
 // a goes before b in the tagged arrangement: velocity tag, then round-robin tag (untagged last), then
 // the quieter, then the path.
 bool compareTaggedCells (const MatrixCell& a, const MatrixCell& b);
+
+// [any thread] Puts sample paths into the BIN's order, from their file names alone: names with a
+// velocity tag first, by their tags (compareTags), equal tags by the path (code points, case-sensitive);
+// names without a velocity tag after them, in the order given. Stable.
+void sortPathsIntoBinOrder (juce::StringArray& paths);
 // a goes before b in the arrangement by level: the quieter first, then the smaller rms, then the path.
 bool compareUntaggedCells (const MatrixCell& a, const MatrixCell& b);
 

@@ -131,6 +131,9 @@ public:
     juce::ListBox& binList() const { return *editor.binList; }
     vantrelo::SampleBrowserPathBar& pathBar() const { return editor.pathBar; }
     juce::Rectangle<int> binFrameBounds() const { return editor.binFrameBounds; }
+    juce::Rectangle<int> browserPanelBounds() const { return editor.browserPanelBounds; }
+    bool browserDropHighlight() const { return editor.browserDropHighlight; }
+    bool matrixDropHighlight() const { return editor.matrixDropHighlight; }
     void layOutBrowserIn (juce::Rectangle<int> panel)
     {
         editor.browserPanelBounds = panel;

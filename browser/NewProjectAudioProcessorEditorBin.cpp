@@ -1,0 +1,355 @@
+// The BIN: the browser's staging list of sample files, its order, its actions (ADD SEL, ADD ALL, REMOVE,
+// CLEAR, LOAD BIN) and the texts of the toasts that the BIN and the matrix drop show. Message thread,
+// except the pure helpers.
+#include "editor/NewProjectAudioProcessorEditor.h"
+
+#include "browser/BrowserFolderListing.h"
+#include "samples/BinArrangement.h"
+#include "samples/SampleValidation.h"
+
+namespace files = vantrelo::browserFiles;
+using vantrelo::LoadReport;
+using vantrelo::sampleValidation::formatFileCount;
+
+namespace
+{
+constexpr int maxBinFiles = vantrelo::binArrangement::maxBinSamples;
+} // namespace
+
+//==============================================================================
+void NewProjectAudioProcessorEditor::sortFilesByVelocityAndRoundRobin (juce::StringArray& paths)
+{
+    vantrelo::binArrangement::sortPathsIntoBinOrder (paths);
+}
+
+int NewProjectAudioProcessorEditor::indexOfPathIgnoreCase (const juce::StringArray& list, const juce::String& path)
+{
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i].compareIgnoreCase (path) == 0)
+            return i;
+    return -1;
+}
+
+//==============================================================================
+juce::String NewProjectAudioProcessorEditor::formatSampleCount (int n)
+{
+    return juce::String (n) + (n == 1 ? " sample" : " samples");
+}
+
+juce::String NewProjectAudioProcessorEditor::formatBinCapacityMessage (int slotsLeft)
+{
+    if (slotsLeft <= 0)
+        return "BIN is full. Maximum 60 samples.";
+
+    return "BIN has " + juce::String (slotsLeft) + (slotsLeft == 1 ? " slot" : " slots") + " left. Remove samples or load fewer files.";
+}
+
+juce::String NewProjectAudioProcessorEditor::formatSkippedBreakdown (const LoadReport& r)
+{
+    juce::StringArray parts;
+    const auto add = [&parts] (int count, const char* reason)
+    {
+        if (count > 0)
+            parts.add (formatFileCount (count) + " " + reason);
+    };
+
+    add (r.tooLongCount, "too long");
+    add (r.tooLargeCount, "too large");
+    add (r.unreadableCount, "unreadable");
+    add (r.unsupportedCount, "unsupported");
+
+    if (parts.isEmpty())
+        return juce::String (r.skippedCount) + (r.skippedCount == 1 ? " file" : " files");
+
+    return parts.joinIntoString (", ");
+}
+
+juce::String NewProjectAudioProcessorEditor::formatBinStatusMessage (const LoadReport& r, const juce::String& prefix, int count)
+{
+    if (count < 0)
+        count = r.acceptedFiles.size();
+
+    if (r.binTooLarge || r.failed || count < 1)
+        return r.message.isNotEmpty() ? r.message : juce::String ("No samples loaded.");
+
+    auto text = prefix + " " + formatFileCount (count);
+    if (prefix.equalsIgnoreCase ("Added"))
+        text << " to BIN";
+    text << ".";
+
+    if (r.skippedCount > 0)
+        text << " Skipped " << formatSkippedBreakdown (r) << ".";
+
+    return text;
+}
+
+juce::String NewProjectAudioProcessorEditor::formatMatrixAddResult (const LoadReport& v, const LoadReport& l, int added, int already)
+{
+    const auto skipped = v.skippedCount > 0 ? " Skipped " + formatSkippedBreakdown (v) + "." : juce::String();
+
+    if (added <= 0 && already >= 1)
+        return "No new samples. " + formatSampleCount (already) + " already in matrix." + skipped;
+
+    if (l.binTooLarge)
+        return l.message.isNotEmpty() ? l.message : juce::String ("Sample set too large.");
+
+    if (added > 0)
+    {
+        auto text = "Added " + formatSampleCount (added) + " to matrix.";
+        if (already > 0)
+            text << " " << formatSampleCount (already) << " already in matrix.";
+        return text + skipped;
+    }
+
+    if (v.message.isNotEmpty() && (v.acceptedFiles.isEmpty() || v.skippedCount > 0))
+        return v.message;
+
+    return "No new samples added.";
+}
+
+//==============================================================================
+void NewProjectAudioProcessorEditor::wireBinActions()
+{
+    addSelectedButton.onClick = [this] { addSelectedFilesToBin(); };
+    addAllButton.onClick = [this] { addAllFilesToBin(); };
+    removeButton.onClick = [this] { removeSelectedBinRows(); };
+    clearButton.onClick = [this] { clearBin(); };
+    loadBinButton.onClick = [this] { loadBinClicked(); };
+}
+
+bool NewProjectAudioProcessorEditor::addFilesToBin (const juce::StringArray& filesToAdd)
+{
+    if (filesToAdd.isEmpty())
+        return false;
+
+    auto& bin = browserState.binFiles;
+    const auto first = connection.prevalidateBinFiles (filesToAdd);
+
+    if (first.acceptedFiles.isEmpty() || first.binTooLarge || first.failed)
+    {
+        showBrowserToast (first.failed && first.acceptedFiles.size() > maxBinFiles ? formatBinCapacityMessage (maxBinFiles - bin.size())
+                                                                                   : formatBinStatusMessage (first, "Added", -1));
+        return false;
+    }
+
+    // The whole BIN with the new files must still load: the limit of 60, the decoded size, the tags.
+    auto merged = bin;
+    for (const auto& file : first.acceptedFiles)
+        if (indexOfPathIgnoreCase (merged, file) < 0)
+            merged.add (file);
+
+    if (const auto whole = connection.prevalidateBinFiles (merged); whole.binTooLarge || whole.failed)
+    {
+        showBrowserToast (merged.size() <= maxBinFiles ? whole.message : formatBinCapacityMessage (maxBinFiles - bin.size()));
+        return false;
+    }
+
+    auto added = 0;
+    juce::String firstAdded;
+    for (const auto& file : first.acceptedFiles)
+    {
+        if (indexOfPathIgnoreCase (bin, file) >= 0)
+            continue;
+
+        bin.add (file);
+        if (added++ == 0)
+            firstAdded = file;
+    }
+
+    auto shown = -1;
+    if (added > 0)
+    {
+        sortFilesByVelocityAndRoundRobin (bin);
+        shown = indexOfPathIgnoreCase (bin, firstAdded);
+    }
+
+    // The selection reaches the list's model as a user's would: the added file becomes the BIN's
+    // selected row (and is previewed with auto-preview on).
+    binList->updateContent();
+    binList->deselectAllRows();
+    if (shown >= 0)
+    {
+        browserState.binSelectedRow = shown;
+        binList->selectRow (shown);
+    }
+    binList->repaint();
+
+    if (added > 0)
+        showBrowserToast (formatBinStatusMessage (first, "Added", added));
+    else if (first.skippedCount == 0)
+        showBrowserToast ("Already in BIN.");
+    else
+        showBrowserToast ("Already in BIN. Skipped " + formatSkippedBreakdown (first) + ".");
+
+    return added > 0;
+}
+
+void NewProjectAudioProcessorEditor::addSelectedFilesToBin()
+{
+    auto& state = browserState;
+    const auto active = state.activeBrowserList;
+    juce::StringArray list;
+
+    if (active >= 0 && active < numBrowserColumns && columnLists[(size_t) active] != nullptr)
+    {
+        const auto& entries = state.columnEntries[(size_t) active];
+        auto& box = *columnLists[(size_t) active];
+        for (int row = 0; row < (int) entries.size(); ++row)
+        {
+            const auto& entry = entries[(size_t) row];
+            if (! box.isRowSelected (row) || entry.isFolder)
+                continue;
+            if (files::isSupportedSampleFile (entry.path) && indexOfPathIgnoreCase (list, entry.path) < 0)
+                list.add (entry.path);
+        }
+    }
+
+    if (list.isEmpty() && files::isSupportedSampleFile (state.selectedBrowserFile))
+        list.add (state.selectedBrowserFile);
+
+    addFilesToBin (list);
+    state.activeBrowserList = active;
+    updateBrowserActionStates();
+    focusActiveBrowserList();
+}
+
+void NewProjectAudioProcessorEditor::addAllFilesToBin()
+{
+    auto& state = browserState;
+    if (! files::isExistingFolder (state.currentFolder))
+        return;
+
+    const auto active = state.activeBrowserList;
+    juce::StringArray list;
+    for (const auto& child : juce::File (state.currentFolder).findChildFiles (juce::File::findFiles, false, "*"))
+    {
+        const auto path = child.getFullPathName();
+        if (! files::isHiddenEntry (path) && files::isSupportedSampleFile (path) && indexOfPathIgnoreCase (list, path) < 0)
+            list.add (path);
+    }
+
+    addFilesToBin (list);
+    state.activeBrowserList = active;
+    updateBrowserActionStates();
+    focusActiveBrowserList();
+}
+
+void NewProjectAudioProcessorEditor::removeSelectedBinRows()
+{
+    auto& state = browserState;
+    const auto active = state.activeBrowserList;
+
+    juce::Array<int> rows;
+    const auto selected = binList->getSelectedRows();
+    for (int i = 0; i < selected.size(); ++i)
+        if (const auto row = selected[i]; row >= 0 && row < state.binFiles.size())
+            rows.addUsingDefaultSort (row);
+
+    if (rows.isEmpty() && state.binSelectedRow >= 0 && state.binSelectedRow < state.binFiles.size())
+        rows.add (state.binSelectedRow);
+
+    if (! rows.isEmpty())
+    {
+        for (int i = rows.size(); --i >= 0;)
+            state.binFiles.remove (rows[i]);
+
+        const auto count = state.binFiles.size();
+        state.binSelectedRow = count == 0 ? -1 : juce::jlimit (0, count - 1, rows.getFirst());
+        const auto keep = state.binSelectedRow;
+
+        binList->updateContent();
+        binList->deselectAllRows();
+        if (active == -1 && keep >= 0)
+            binList->selectRow (keep);
+        state.binSelectedRow = keep; // the deselection reached the model; the row stays remembered
+        binList->repaint();
+    }
+
+    state.activeBrowserList = active;
+    updateBrowserActionStates();
+    focusActiveBrowserList();
+}
+
+void NewProjectAudioProcessorEditor::clearBin()
+{
+    auto& state = browserState;
+    const auto active = state.activeBrowserList;
+
+    state.binFiles = juce::StringArray(); // the storage goes too
+    state.binSelectedRow = -1;
+    binList->updateContent();
+    binList->deselectAllRows();
+    binList->repaint();
+
+    state.activeBrowserList = active;
+    updateBrowserActionStates();
+    focusActiveBrowserList();
+}
+
+void NewProjectAudioProcessorEditor::loadBinClicked()
+{
+    if (! browserState.binFiles.isEmpty() || ! connection.getSelectedSampleFiles().isEmpty())
+        closeSampleBrowser (true);
+    else
+        focusActiveBrowserList();
+}
+
+//==============================================================================
+juce::StringArray NewProjectAudioProcessorEditor::readActiveSlotFilesForBin()
+{
+    juce::StringArray bin;
+    for (const auto& file : connection.getSelectedSampleFiles())
+        if (juce::File::isAbsolutePath (file) && files::isSupportedSampleFile (file) && indexOfPathIgnoreCase (bin, file) < 0)
+            bin.add (file);
+
+    sortFilesByVelocityAndRoundRobin (bin);
+    return bin;
+}
+
+void NewProjectAudioProcessorEditor::refillBinFromActiveSlot()
+{
+    auto& state = browserState;
+    state.binFiles = readActiveSlotFilesForBin();
+    if (state.binSelectedRow >= state.binFiles.size())
+        state.binSelectedRow = state.binFiles.size() - 1;
+
+    binList->updateContent();
+    binList->repaint();
+}
+
+bool NewProjectAudioProcessorEditor::loadBinIntoMatrix (LoadReport* reportOut)
+{
+    auto& state = browserState;
+    const auto slot = juce::jlimit (0, numSlots - 1, connection.getActiveSlot());
+
+    if (state.binFiles.isEmpty())
+    {
+        // The slot is emptied: one undo step, taken under the processor's loading lock like any table edit.
+        connection.clearSlotCells (slot);
+        connection.stopPreview();
+        refreshAfterMatrixEdit();
+
+        if (reportOut != nullptr)
+            *reportOut = LoadReport {};
+        return true;
+    }
+
+    const auto folder = files::isExistingFolder (state.currentFolder)
+                            ? state.currentFolder
+                            : (juce::File::isAbsolutePath (state.binFiles[0]) ? juce::File (state.binFiles[0]).getParentDirectory().getFullPathName()
+                                                                               : juce::String());
+    const auto snapshot = snapshotMatrixSlot (slot);
+    LoadReport report;
+    const auto ok = connection.loadSamplesIntoActiveSlot (state.binFiles, &report, true);
+
+    if (ok)
+    {
+        connection.setLastDirectory (folder);
+        refillBinFromActiveSlot();
+        afterMatrixEdit (snapshot, slot);
+    }
+
+    if (reportOut != nullptr)
+        vantrelo::sampleValidation::copyLoadReport (*reportOut, report);
+    return ok;
+}

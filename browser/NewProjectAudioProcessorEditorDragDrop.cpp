@@ -1,0 +1,173 @@
+// Sample files dragged from the desktop: over the open browser they are staged in the BIN, over the
+// matrix strip (browser closed) they join the active slot's samples. The target under the files is
+// highlighted while they hover. Message thread.
+#include "editor/NewProjectAudioProcessorEditor.h"
+
+#include "browser/BrowserFolderListing.h"
+#include "samples/SampleValidation.h"
+
+namespace
+{
+// A control character in a name would break the lists that keep paths one per line.
+bool holdsControlCharacter (const juce::String& path)
+{
+    for (auto p = path.getCharPointer(); ! p.isEmpty(); ++p)
+        if (const auto c = *p; c < 0x20 || (c >= 0x7f && c <= 0x9f))
+            return true;
+    return false;
+}
+} // namespace
+
+juce::StringArray NewProjectAudioProcessorEditor::keepDroppedSampleFiles (const juce::StringArray& files)
+{
+    juce::StringArray kept;
+    for (const auto& path : files)
+    {
+        // Only an absolute path can be a juce::File; a relative one would be resolved against whatever
+        // folder the host happens to run in.
+        if (holdsControlCharacter (path) || ! juce::File::isAbsolutePath (path))
+            continue;
+
+        const auto normalised = juce::File (path).getFullPathName();
+        if (vantrelo::browserFiles::isSupportedSampleFile (normalised))
+            kept.add (normalised);
+    }
+    return kept;
+}
+
+//==============================================================================
+bool NewProjectAudioProcessorEditor::isDragInteresting (const juce::StringArray& files)
+{
+    if (! dragInterest.has_value() || files != dragFiles)
+    {
+        dragFiles = files;
+        dragInterest = ! keepDroppedSampleFiles (files).isEmpty();
+    }
+    return *dragInterest;
+}
+
+void NewProjectAudioProcessorEditor::forgetDrag()
+{
+    dragInterest.reset();
+    dragFiles.clear();
+    dragEntered = false;
+}
+
+bool NewProjectAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    // The framework asks before the drag enters (and again whenever the component under it changes):
+    // outside a drag the answer is decided anew, and the entry that follows takes it over.
+    if (! dragEntered)
+        dragInterest.reset();
+    return isDragInteresting (files);
+}
+
+NewProjectAudioProcessorEditor::DropTarget NewProjectAudioProcessorEditor::getDropTargetAt (int x, int y) const
+{
+    if (browserOpen && browserPanelBounds.contains (x, y))
+        return DropTarget::bin;
+    if (layout.matrixStrip.contains (x, y))
+        return DropTarget::matrix;
+    return DropTarget::none;
+}
+
+void NewProjectAudioProcessorEditor::setDropHighlights (bool browserPanel, bool matrix)
+{
+    if (browserPanel != browserDropHighlight)
+    {
+        browserDropHighlight = browserPanel;
+        repaintArea (layout.overlay);
+    }
+
+    if (matrix != matrixDropHighlight)
+    {
+        matrixDropHighlight = matrix;
+        repaintArea (layout.matrixStrip);
+    }
+}
+
+void NewProjectAudioProcessorEditor::fileDragEnter (const juce::StringArray& files, int x, int y)
+{
+    isDragInteresting (files);
+    dragEntered = true;
+    fileDragMove (files, x, y);
+}
+
+void NewProjectAudioProcessorEditor::fileDragMove (const juce::StringArray& files, int x, int y)
+{
+    const auto interested = isDragInteresting (files);
+    const auto target = getDropTargetAt (x, y);
+    setDropHighlights (interested && target == DropTarget::bin, interested && target == DropTarget::matrix);
+}
+
+void NewProjectAudioProcessorEditor::fileDragExit (const juce::StringArray&)
+{
+    setDropHighlights (false, false);
+    forgetDrag();
+}
+
+void NewProjectAudioProcessorEditor::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    const auto target = getDropTargetAt (x, y);
+    setDropHighlights (false, false);
+    forgetDrag();
+
+    const auto kept = keepDroppedSampleFiles (files);
+    if (kept.isEmpty() || target == DropTarget::none)
+        return;
+
+    if (target == DropTarget::bin)
+    {
+        addFilesToBin (kept);
+        updateBrowserActionStates();
+        repaintArea (layout.overlay);
+        return;
+    }
+
+    addDroppedFilesToMatrix (kept);
+}
+
+//==============================================================================
+void NewProjectAudioProcessorEditor::addDroppedFilesToMatrix (const juce::StringArray& kept)
+{
+    const auto loaded = connection.getSelectedSampleFiles();
+    const auto validation = vantrelo::sampleValidation::validateSampleFiles (kept);
+
+    auto already = 0;
+    juce::StringArray newFiles;
+    for (const auto& file : validation.acceptedFiles)
+    {
+        if (indexOfPathIgnoreCase (loaded, file) >= 0)
+            ++already;
+        else if (indexOfPathIgnoreCase (newFiles, file) < 0)
+            newFiles.add (file);
+    }
+
+    if (newFiles.isEmpty())
+    {
+        showStatusToast (formatMatrixAddResult (validation, {}, 0, already));
+        return;
+    }
+
+    const auto slot = juce::jlimit (0, numSlots - 1, connection.getActiveSlot());
+    const auto snapshot = snapshotMatrixSlot (slot);
+    vantrelo::LoadReport load;
+
+    if (! connection.loadSamplesIntoActiveSlot (newFiles, &load, false))
+    {
+        showStatusToast (load.message.isNotEmpty() ? load.message : formatMatrixAddResult (validation, load, 0, already));
+        return;
+    }
+
+    connection.setLastDirectory (juce::File (kept[0]).getParentDirectory().getFullPathName());
+
+    const auto after = connection.getSelectedSampleFiles();
+    auto added = 0;
+    for (const auto& file : newFiles)
+        if (indexOfPathIgnoreCase (after, file) >= 0)
+            ++added;
+
+    refillBinFromActiveSlot();
+    afterMatrixEdit (snapshot, slot);
+    showStatusToast (formatMatrixAddResult (validation, load, added, already));
+}

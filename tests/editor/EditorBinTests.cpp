@@ -1,0 +1,618 @@
+// The BIN: its order, what staging files tells, its actions (ADD SEL, ADD ALL, REMOVE, CLEAR, LOAD BIN),
+// and files dragged onto the editor's window, over the open browser and over the matrix.
+#include "tests/editor/EditorTestSupport.h"
+
+#include "browser/BrowserFolderListing.h"
+#include "samples/SampleValidation.h"
+
+#include <atomic>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The platform's dispatch of one pending message (JUCE's own loop runs it); the tests run no loop of their
+// own, so the drop that the window hands on asynchronously is delivered through it.
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+using vantrelo::test::EditorTest;
+using Editor = NewProjectAudioProcessorEditor;
+
+void click (juce::Component& component)
+{
+    auto* button = dynamic_cast<juce::Button*> (&component);
+    ASSERT_NE (button, nullptr);
+    ASSERT_TRUE (button->onClick != nullptr);
+    button->onClick();
+}
+
+juce::StringArray namesOf (const juce::StringArray& paths)
+{
+    juce::StringArray names;
+    for (const auto& path : paths)
+        names.add (juce::File (path).getFileName());
+    return names;
+}
+
+class EditorBin : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        tree = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vantrelo-bin-" + juce::Uuid().toString());
+        ASSERT_TRUE (tree.createDirectory());
+        processor = makeProcessor();
+        editor = openEditor (*processor);
+        ASSERT_NE (editor, nullptr);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+        (void) tree.deleteRecursively();
+        EditorTest::TearDown();
+    }
+
+    EditorTestAccess access() { return EditorTestAccess (*editor); }
+    vantrelo::SampleBrowserState& browser() { return access().browser(); }
+    juce::String browserToast() { return access().browserToast().text; }
+    juce::String mainToast() { return access().mainToast().text; }
+
+    // A short click as a valid sample file.
+    juce::String sample (const juce::String& relativePath)
+    {
+        const auto file = tree.getChildFile (relativePath);
+        EXPECT_TRUE (file.getParentDirectory().createDirectory());
+        juce::AudioBuffer<float> buffer (1, 480);
+        buffer.clear();
+        buffer.setSample (0, 10, 0.8f);
+        return vantrelo::test::writeWav24 (file, buffer).getFullPathName();
+    }
+
+    // n samples "folder/sNN.wav" (no tags).
+    juce::StringArray samples (const juce::String& folder, int n)
+    {
+        juce::StringArray paths;
+        for (int i = 0; i < n; ++i)
+            paths.add (sample (folder + "/s" + juce::String (i).paddedLeft ('0', 2) + ".wav"));
+        return paths;
+    }
+
+    juce::String textFile (const juce::String& relativePath)
+    {
+        const auto file = tree.getChildFile (relativePath);
+        EXPECT_TRUE (file.getParentDirectory().createDirectory());
+        EXPECT_TRUE (file.replaceWithText ("not a sample"));
+        return file.getFullPathName();
+    }
+
+    void openBrowserAt (const juce::String& folder)
+    {
+        editor->openSampleBrowser();
+        editor->navigateBrowserTo (folder, true, -1);
+    }
+
+    int currentColumn()
+    {
+        for (int k = 0; k < 4; ++k)
+            if (browser().columnFolders[(size_t) k] == browser().currentFolder)
+                return k;
+        return -1;
+    }
+
+    int rowOf (int column, const juce::String& name)
+    {
+        const auto& entries = browser().columnEntries[(size_t) column];
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (juce::File (entries[i].path).getFileName() == name)
+                return (int) i;
+        return -1;
+    }
+
+    bool loadIntoSlot (const juce::StringArray& files)
+    {
+        vantrelo::LoadReport report;
+        return processor->loadSamplesIntoActiveSlot (files, &report, true);
+    }
+
+    juce::File tree;
+    std::unique_ptr<NewProjectAudioProcessor> processor;
+    std::unique_ptr<NewProjectAudioProcessorEditor> editor;
+};
+
+//==============================================================================
+TEST (BinOrder, TaggedNamesByVelocityThenRoundRobinThenPathUntaggedAfterThemAsGiven)
+{
+    struct Case
+    {
+        const char* what;
+        juce::StringArray given, expected;
+    };
+
+    const Case cases[] = {
+        { "a round-robin tag before none within a velocity; the untagged name last",
+          { "/k/Kick_V3_RR2.wav", "/k/Kick_V1.wav", "/k/Kick_V3_RR1.wav", "/k/Snare.wav", "/k/Kick_V1_RR1.wav" },
+          { "/k/Kick_V1_RR1.wav", "/k/Kick_V1.wav", "/k/Kick_V3_RR1.wav", "/k/Kick_V3_RR2.wav", "/k/Snare.wav" } },
+        { "untagged names keep their given order",
+          { "/k/zeta.wav", "/k/Alpha.wav", "/k/mid.wav" }, { "/k/zeta.wav", "/k/Alpha.wav", "/k/mid.wav" } },
+        { "untagged names mixed in go after every tagged one, in their order",
+          { "/k/Snare.wav", "/k/Kick_V2.wav", "/k/Hat.wav", "/k/Kick_V1.wav" },
+          { "/k/Kick_V1.wav", "/k/Kick_V2.wav", "/k/Snare.wav", "/k/Hat.wav" } },
+        { "equal tags by code point, upper case first",
+          { "/k/b_V2.wav", "/k/a_V2.wav", "/k/B_V2.wav" }, { "/k/B_V2.wav", "/k/a_V2.wav", "/k/b_V2.wav" } },
+        { "velocity 0 is a tag; a round robin below 1 is none",
+          { "/k/plain.wav", "/k/K_V1_RR0.wav", "/k/K_V1_RR1.wav", "/k/K_V0.wav" },
+          { "/k/K_V0.wav", "/k/K_V1_RR1.wav", "/k/K_V1_RR0.wav", "/k/plain.wav" } },
+        { "a folder's tag does not count", { "/kit_v9/Snare.wav", "/kit/Kick_V4.wav" }, { "/kit/Kick_V4.wav", "/kit_v9/Snare.wav" } },
+        { "nothing to order", {}, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto paths = c.given;
+        Editor::sortFilesByVelocityAndRoundRobin (paths);
+        EXPECT_EQ (paths, c.expected) << c.what;
+    }
+}
+
+TEST (BinMessages, CapacityAndMatrixTexts)
+{
+    EXPECT_EQ (Editor::formatBinCapacityMessage (1), "BIN has 1 slot left. Remove samples or load fewer files.");
+    EXPECT_EQ (Editor::formatBinCapacityMessage (12), "BIN has 12 slots left. Remove samples or load fewer files.");
+    EXPECT_EQ (Editor::formatBinCapacityMessage (0), "BIN is full. Maximum 60 samples.");
+    EXPECT_EQ (Editor::formatBinCapacityMessage (-3), "BIN is full. Maximum 60 samples.");
+
+    vantrelo::LoadReport none, skipped, tooLarge, rejected;
+    skipped.acceptedFiles = { "/a.wav", "/b.wav", "/c.wav" };
+    skipped.skippedCount = 3;
+    skipped.tooLongCount = 2;
+    skipped.unsupportedCount = 1;
+    tooLarge.binTooLarge = true;
+    rejected.skippedCount = 1;
+    rejected.message = "Skipped: \"x.txt\" is not a supported sample file.";
+
+    struct Case
+    {
+        const vantrelo::LoadReport& validation;
+        const vantrelo::LoadReport& load;
+        int added, already;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { none, none, 0, 2, "No new samples. 2 samples already in matrix." },
+        { skipped, none, 0, 1, "No new samples. 1 sample already in matrix. Skipped 2 files too long, 1 file unsupported." },
+        { none, tooLarge, 0, 0, "Sample set too large." },
+        { none, none, 1, 2, "Added 1 sample to matrix. 2 samples already in matrix." },
+        { skipped, none, 4, 0, "Added 4 samples to matrix. Skipped 2 files too long, 1 file unsupported." },
+        { rejected, none, 0, 0, "Skipped: \"x.txt\" is not a supported sample file." },
+        { none, none, 0, 0, "No new samples added." },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (Editor::formatMatrixAddResult (c.validation, c.load, c.added, c.already), c.expected);
+
+    // Skips without a reason counted are told by their number.
+    vantrelo::LoadReport unexplained;
+    unexplained.acceptedFiles = { "/a.wav" };
+    unexplained.skippedCount = 1;
+    EXPECT_EQ (Editor::formatBinStatusMessage (unexplained, "Loaded", -1), "Loaded 1 file. Skipped 1 file.");
+}
+
+//==============================================================================
+// What staging files does to the BIN and tells in the browser toast.
+TEST_F (EditorBin, AddingFilesTellsTheOutcome)
+{
+    const auto pool = samples ("pool", 70);
+    const auto notes = textFile ("pool/notes.txt");
+    const auto first = [&] (int n) { juce::StringArray list; for (int i = 0; i < n; ++i) list.add (pool[i]); return list; };
+    const auto range = [&] (int from, int n) { juce::StringArray list; for (int i = from; i < from + n; ++i) list.add (pool[i]); return list; };
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray bin, added;
+        const char* toast;
+        bool result;
+        int binAfter;
+    };
+
+    const Case cases[] = {
+        { "staged, with the skipped files told", first (1), juce::StringArray { pool[1], notes, pool[2] },
+          "Added 2 files to BIN. Skipped 1 file unsupported.", true, 3 },
+        { "all already in the BIN", first (2), juce::StringArray { pool[1], pool[0] }, "Already in BIN.", false, 2 },
+        { "nothing new, some skipped: nothing told as added", first (2), juce::StringArray { pool[0], notes },
+          "Already in BIN. Skipped 1 file unsupported.", false, 2 },
+        { "nothing accepted: the validation's text", first (2), juce::StringArray { notes },
+          "Skipped: \"notes.txt\" is not a supported sample file.", false, 2 },
+        { "more than the limit at once", {}, first (61), "BIN has 60 slots left. Remove samples or load fewer files.", false, 0 },
+        { "a nearly full BIN", first (55), range (55, 10), "BIN has 5 slots left. Remove samples or load fewer files.", false, 55 },
+        { "a full BIN", first (60), range (60, 1), "BIN is full. Maximum 60 samples.", false, 60 },
+        { "filling the BIN exactly", first (55), range (55, 5), "Added 5 files to BIN.", true, 60 },
+        { "nothing given", first (1), {}, "", false, 1 },
+    };
+
+    browser().autoPreview = false;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        browser().binFiles = c.bin;
+        access().browserToast() = {};
+        EXPECT_EQ (editor->addFilesToBin (c.added), c.result);
+        EXPECT_EQ (browserToast(), c.toast);
+        EXPECT_EQ (browser().binFiles.size(), c.binAfter);
+    }
+}
+
+TEST_F (EditorBin, AddedFilesTakeTheirPlaceInTagOrderAndTheFirstIsSelected)
+{
+    const auto v3 = sample ("kit/Kick_V3.wav"), v1 = sample ("kit/Kick_V1.wav"), v2 = sample ("kit/Kick_V2.wav");
+    browser().binFiles = { v1, v3 };
+
+    EXPECT_TRUE (editor->addFilesToBin ({ v2 }));
+    EXPECT_EQ (namesOf (browser().binFiles), (juce::StringArray { "Kick_V1.wav", "Kick_V2.wav", "Kick_V3.wav" }));
+    EXPECT_EQ (browser().binSelectedRow, 1);
+    EXPECT_EQ (access().binList().getSelectedRow(), 1);
+    EXPECT_EQ (browser().activeBrowserList, -1);
+}
+
+TEST_F (EditorBin, AFileWhoseNameDiffersOnlyInCaseIsAlreadyInTheBin)
+{
+    const auto lower = sample ("kit/kick.wav"), upper = sample ("kit/KICK.wav");
+    browser().binFiles = { lower };
+
+    EXPECT_FALSE (editor->addFilesToBin ({ upper }));
+    EXPECT_EQ (browserToast(), "Already in BIN.");
+    EXPECT_EQ (browser().binFiles, juce::StringArray { lower });
+}
+
+//==============================================================================
+// The browser's BIN buttons.
+TEST_F (EditorBin, AddSelectedAndAddAllStageFromTheCurrentFolder)
+{
+    const auto a = sample ("kit/a.wav"), b = sample ("kit/b.wav");
+    sample ("kit/.hidden.wav");
+    textFile ("kit/notes.txt");
+    sample ("kit/sub/deep.wav");
+    openBrowserAt (tree.getChildFile ("kit").getFullPathName());
+    browser().autoPreview = false;
+
+    // ADD SEL: the selected file rows of the active column; the column stays the active list.
+    const auto k = currentColumn();
+    ASSERT_GE (k, 0);
+    access().browserColumn (k).selectRow (rowOf (k, "b.wav"));
+    access().browserColumn (k).selectRow (rowOf (k, "sub"), false, false);
+    ASSERT_EQ (browser().activeBrowserList, k);
+    click (access().browserWidget ("ADD SEL"));
+    EXPECT_EQ (browser().binFiles, juce::StringArray { b });
+    EXPECT_EQ (browser().activeBrowserList, k);
+    EXPECT_EQ (browserToast(), "Added 1 file to BIN.");
+
+    // With nothing selected in the column, the selected file is staged (here: already in).
+    access().browserColumn (k).deselectAllRows();
+    browser().activeBrowserList = k;
+    browser().selectedBrowserFile = b;
+    click (access().browserWidget ("ADD SEL"));
+    EXPECT_EQ (browserToast(), "Already in BIN.");
+
+    // ADD ALL: every supported, visible file of the folder, not its folders (untagged: after those staged).
+    click (access().browserWidget ("ADD ALL"));
+    EXPECT_EQ (browser().binFiles, (juce::StringArray { b, a }));
+    EXPECT_EQ (browserToast(), "Added 1 file to BIN.");
+    EXPECT_FALSE ((bool) access().browserWidget ("ADD ALL").getProperties()["browserActionAvailable"]);
+}
+
+TEST_F (EditorBin, ReturnOnAFileStagesIt)
+{
+    const auto a = sample ("kit/a.wav");
+    openBrowserAt (tree.getChildFile ("kit").getFullPathName());
+    browser().autoPreview = false;
+    const auto k = currentColumn();
+
+    editor->browserReturnKeyPressed (k, rowOf (k, "a.wav"));
+    EXPECT_EQ (browser().binFiles, juce::StringArray { a });
+    EXPECT_EQ (browser().activeBrowserList, k);
+    EXPECT_EQ (browser().selectedBrowserFile, a);
+}
+
+TEST_F (EditorBin, RemoveTakesTheSelectedRowsOrTheRememberedOne)
+{
+    const auto files = samples ("kit", 4);
+    openBrowserAt (tree.getChildFile ("kit").getFullPathName());
+    browser().autoPreview = false;
+    browser().binFiles = files;
+    access().binList().updateContent();
+
+    // Two selected rows go; the row below them becomes the selected one.
+    access().binList().selectRow (1);
+    access().binList().selectRow (2, false, false);
+    click (access().browserWidget ("REMOVE"));
+    EXPECT_EQ (browser().binFiles, (juce::StringArray { files[0], files[3] }));
+    EXPECT_EQ (browser().binSelectedRow, 1);
+    EXPECT_EQ (access().binList().getSelectedRow(), 1);
+
+    // Without selected rows: the remembered row, clamped.
+    access().binList().deselectAllRows();
+    browser().binSelectedRow = 1;
+    click (access().browserWidget ("REMOVE"));
+    EXPECT_EQ (browser().binFiles, juce::StringArray { files[0] });
+    EXPECT_EQ (browser().binSelectedRow, 0);
+
+    // Nothing selected or remembered: nothing happens.
+    access().binList().deselectAllRows();
+    browser().binSelectedRow = -1;
+    click (access().browserWidget ("REMOVE"));
+    EXPECT_EQ (browser().binFiles, juce::StringArray { files[0] });
+
+    // The last row gone leaves no remembered row.
+    browser().binSelectedRow = 0;
+    click (access().browserWidget ("REMOVE"));
+    EXPECT_TRUE (browser().binFiles.isEmpty());
+    EXPECT_EQ (browser().binSelectedRow, -1);
+    EXPECT_FALSE ((bool) access().browserWidget ("REMOVE").getProperties()["browserActionAvailable"]);
+}
+
+TEST_F (EditorBin, ClearEmptiesTheBinButNotTheSlot)
+{
+    const auto files = samples ("kit", 3);
+    ASSERT_TRUE (loadIntoSlot (files));
+    openBrowserAt (tree.getChildFile ("kit").getFullPathName());
+    ASSERT_EQ (browser().binFiles.size(), 3);
+    browser().activeBrowserList = 2;
+
+    click (access().browserWidget ("CLEAR"));
+    EXPECT_TRUE (browser().binFiles.isEmpty());
+    EXPECT_EQ (browser().binSelectedRow, -1);
+    EXPECT_EQ (browser().activeBrowserList, 2);
+    EXPECT_EQ (processor->getSelectedSampleFiles().size(), 3);
+    EXPECT_TRUE (access().isBrowserOpen());
+    // LOAD BIN stays available: loading the empty BIN would empty the slot.
+    EXPECT_TRUE ((bool) access().browserWidget ("LOAD BIN").getProperties()["browserActionAvailable"]);
+    EXPECT_FALSE ((bool) access().browserWidget ("CLEAR").getProperties()["browserActionAvailable"]);
+}
+
+//==============================================================================
+// LOAD BIN.
+TEST_F (EditorBin, LoadBinReplacesTheSlotAndClosesTheBrowser)
+{
+    const auto old = samples ("old", 2);
+    ASSERT_TRUE (loadIntoSlot (old));
+    const auto kick = sample ("kit/Kick_V2.wav"), soft = sample ("kit/Kick_V1.wav");
+    openBrowserAt (tree.getChildFile ("kit").getFullPathName());
+    browser().binFiles = { kick, soft };
+
+    click (access().browserWidget ("LOAD BIN"));
+    EXPECT_FALSE (access().isBrowserOpen());
+    auto loaded = processor->getSelectedSampleFiles();
+    loaded.sort (false);
+    EXPECT_EQ (loaded, (juce::StringArray { soft, kick }));
+    EXPECT_EQ (browser().binFiles, (juce::StringArray { soft, kick }));
+    EXPECT_EQ (processor->getLastDirectory(), tree.getChildFile ("kit").getFullPathName());
+}
+
+TEST_F (EditorBin, LoadBinWithSkippedFilesKeepsTheBrowserOpenWithItsReport)
+{
+    const auto good = sample ("kit/good.wav"), spoilt = sample ("kit/spoilt.wav");
+    openBrowserAt (tree.getChildFile ("kit").getFullPathName());
+    browser().binFiles = { good, spoilt };
+    ASSERT_TRUE (juce::File (spoilt).replaceWithText ("no longer a sample")); // spoilt after it was staged
+
+    click (access().browserWidget ("LOAD BIN"));
+    EXPECT_TRUE (access().isBrowserOpen());
+    EXPECT_EQ (browserToast(), "Loaded 1 file. Skipped 1 file unreadable.");
+    EXPECT_EQ (processor->getSelectedSampleFiles(), juce::StringArray { good });
+}
+
+TEST_F (EditorBin, LoadingTheEmptyBinEmptiesTheSlotInOneUndoStepAndStopsThePreview)
+{
+    const auto files = samples ("kit", 3);
+    ASSERT_TRUE (loadIntoSlot (files));
+    const auto slot = processor->getActiveSlot();
+    auto before = processor->getSelectedSampleFiles();
+    openBrowserAt (tree.getChildFile ("kit").getFullPathName());
+    click (access().browserWidget ("CLEAR"));
+    processor->getPreview().playing.store (true); // as the audio thread marks a preview that plays
+
+    click (access().browserWidget ("LOAD BIN"));
+    EXPECT_FALSE (access().isBrowserOpen());
+    EXPECT_TRUE (processor->getSelectedSampleFiles().isEmpty());
+    EXPECT_EQ (processor->getMatrixDimensions(), std::make_pair (0, 0));
+    EXPECT_FALSE (processor->getPreview().playing.load());
+
+    ASSERT_TRUE (processor->undoMatrixChange (slot));
+    auto after = processor->getSelectedSampleFiles();
+    before.sort (false);
+    after.sort (false);
+    EXPECT_EQ (after, before);
+
+    // With neither BIN nor slot holding files, LOAD BIN does nothing.
+    editor->openSampleBrowser();
+    click (access().browserWidget ("CLEAR"));
+    ASSERT_TRUE (processor->clearSlotCells (slot));
+    click (access().browserWidget ("LOAD BIN"));
+    EXPECT_TRUE (access().isBrowserOpen());
+}
+
+TEST_F (EditorBin, LoadingTheEmptyBinWaitsForALoadInProgress)
+{
+    ASSERT_TRUE (loadIntoSlot (samples ("kit", 2)));
+    openBrowserAt (tree.getChildFile ("kit").getFullPathName());
+    click (access().browserWidget ("CLEAR"));
+
+    // Another thread holds the loading lock for a while; the empty load must not finish before it lets go.
+    std::atomic<bool> locked { false }, loadReturned { false }, returnedWhileLocked { false };
+    std::thread loader ([&]
+    {
+        const auto lock = processor->lockSampleLoading();
+        locked = true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        returnedWhileLocked = loadReturned.load();
+    });
+
+    while (! locked)
+        std::this_thread::yield();
+    click (access().browserWidget ("LOAD BIN"));
+    loadReturned = true;
+    loader.join();
+
+    EXPECT_FALSE (returnedWhileLocked.load());
+    EXPECT_TRUE (processor->getSelectedSampleFiles().isEmpty());
+}
+
+//==============================================================================
+// Files dragged onto the editor's window: the framework finds the editor under the files and hands it the
+// drag's moves, its exit and its drop.
+class EditorFileDrop : public EditorBin
+{
+protected:
+    void SetUp() override
+    {
+        EditorBin::SetUp();
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        peer = editor->getPeer();
+        ASSERT_NE (peer, nullptr);
+    }
+
+    static juce::ComponentPeer::DragInfo drag (const juce::StringArray& files, juce::Point<int> at)
+    {
+        juce::ComponentPeer::DragInfo info;
+        info.files = files;
+        info.position = at;
+        return info;
+    }
+
+    // A drop, delivered as the window delivers it: after the framework's next message.
+    bool drop (const juce::StringArray& files, juce::Point<int> at)
+    {
+        const auto taken = peer->handleDragDrop (drag (files, at));
+        for (int i = 0; i < 100 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++i)
+        {
+        }
+        return taken;
+    }
+
+    juce::Point<int> matrixPoint() { return access().layout().matrixStrip.getCentre(); }
+    juce::Point<int> scopePoint() { return access().layout().scope.getCentre(); }
+
+    juce::ComponentPeer* peer = nullptr;
+};
+
+TEST_F (EditorFileDrop, SampleFilesOverTheMatrixHighlightItUntilTheyLeave)
+{
+    const juce::StringArray files { sample ("kit/KICK.WAV"), tree.getChildFile ("kit").getFullPathName() };
+
+    EXPECT_TRUE (peer->handleDragMove (drag (files, matrixPoint())));
+    EXPECT_TRUE (access().matrixDropHighlight());
+    EXPECT_FALSE (access().browserDropHighlight());
+
+    // The interest was decided when the drag entered: moving on reads nothing of the file system.
+    const auto calls = vantrelo::browserFiles::fileSystemCalls();
+    peer->handleDragMove (drag (files, scopePoint()));
+    EXPECT_FALSE (access().matrixDropHighlight());
+    peer->handleDragMove (drag (files, access().layout().hpfCell.getCentre()));
+    peer->handleDragMove (drag (files, matrixPoint()));
+    EXPECT_TRUE (access().matrixDropHighlight());
+    EXPECT_EQ (vantrelo::browserFiles::fileSystemCalls(), calls);
+
+    peer->handleDragExit (drag (files, matrixPoint()));
+    EXPECT_FALSE (access().matrixDropHighlight());
+    EXPECT_FALSE (access().browserDropHighlight());
+}
+
+TEST_F (EditorFileDrop, FoldersAndTextFilesAloneAreNotTaken)
+{
+    const juce::StringArray files { tree.getChildFile ("kit").getFullPathName(), textFile ("kit/notes.txt") };
+    sample ("kit/a.wav");
+
+    EXPECT_FALSE (peer->handleDragMove (drag (files, matrixPoint())));
+    EXPECT_FALSE (access().matrixDropHighlight());
+    EXPECT_FALSE (drop (files, matrixPoint()));
+    EXPECT_TRUE (processor->getSelectedSampleFiles().isEmpty());
+    EXPECT_EQ (mainToast(), "");
+}
+
+TEST_F (EditorFileDrop, OverTheOpenBrowserFilesAreStagedAndOnlyValidPathsAreKept)
+{
+    const auto kick = sample ("kit/KICK.WAV");
+    const auto folder = tree.getChildFile ("kit").getFullPathName();
+    const auto notes = textFile ("kit/notes.txt");
+    const auto fifo = tree.getChildFile ("kit/pipe.wav").getFullPathName();
+    ASSERT_EQ (::mkfifo (fifo.toRawUTF8(), 0644), 0);
+    const auto newline = sample ("kit/two\nlines.wav");
+    ASSERT_TRUE (juce::File (newline).existsAsFile());
+
+    // A relative path that names a sample from the folder the process runs in is not used either.
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (tree.getChildFile ("kit").setAsCurrentWorkingDirectory());
+    const juce::StringArray files { folder, notes, kick, "a.wav", fifo, newline };
+    sample ("kit/a.wav");
+
+    openBrowserAt (folder);
+    browser().autoPreview = false;
+    const auto panel = access().browserPanelBounds();
+    ASSERT_FALSE (panel.isEmpty());
+
+    // Over the panel, also where the matrix lies under it.
+    EXPECT_TRUE (peer->handleDragMove (drag (files, panel.getCentre())));
+    EXPECT_TRUE (access().browserDropHighlight());
+    peer->handleDragMove (drag (files, matrixPoint()));
+    EXPECT_TRUE (access().browserDropHighlight());
+    EXPECT_FALSE (access().matrixDropHighlight());
+
+    EXPECT_TRUE (drop (files, matrixPoint()));
+    (void) previous.setAsCurrentWorkingDirectory();
+    EXPECT_FALSE (access().browserDropHighlight());
+    EXPECT_EQ (browser().binFiles, juce::StringArray { kick });
+    EXPECT_EQ (browserToast(), "Added 1 file to BIN.");
+    EXPECT_TRUE (processor->getSelectedSampleFiles().isEmpty());
+
+    EXPECT_EQ (Editor::keepDroppedSampleFiles (files), juce::StringArray { kick });
+}
+
+TEST_F (EditorFileDrop, OverTheMatrixFilesJoinTheActiveSlot)
+{
+    const auto a = sample ("one/a.wav"), b = sample ("one/b.wav"), c = sample ("two/c.wav");
+    ASSERT_TRUE (loadIntoSlot ({ a, b }));
+
+    // A mixed list keeps its one sample file.
+    const juce::StringArray mixed { tree.getChildFile ("one").getFullPathName(), textFile ("two/notes.txt"), c, "c.wav" };
+    EXPECT_TRUE (drop (mixed, matrixPoint()));
+    EXPECT_EQ (mainToast(), "Added 1 sample to matrix.");
+    auto loaded = processor->getSelectedSampleFiles();
+    loaded.sort (false);
+    EXPECT_EQ (loaded, (juce::StringArray { a, b, c }));
+
+    // The BIN follows the slot, closed browser or not; the last folder is the first dropped file's.
+    auto bin = browser().binFiles;
+    bin.sort (false);
+    EXPECT_EQ (bin, (juce::StringArray { a, b, c }));
+    EXPECT_EQ (processor->getLastDirectory(), tree.getChildFile ("two").getFullPathName());
+    EXPECT_FALSE (access().matrixDropHighlight());
+
+    // Files already there are counted, not loaded again.
+    const auto d = sample ("two/d.wav");
+    EXPECT_TRUE (drop ({ a, d, b }, matrixPoint()));
+    EXPECT_EQ (mainToast(), "Added 1 sample to matrix. 2 samples already in matrix.");
+    EXPECT_EQ (processor->getSelectedSampleFiles().size(), 4);
+
+    EXPECT_TRUE (drop ({ a, b }, matrixPoint()));
+    EXPECT_EQ (mainToast(), "No new samples. 2 samples already in matrix.");
+    EXPECT_EQ (processor->getSelectedSampleFiles().size(), 4);
+    EXPECT_EQ (processor->getLastDirectory(), tree.getChildFile ("one").getFullPathName()); // from the drop before
+
+    // Outside both targets nothing happens.
+    access().mainToast() = {};
+    const auto e = sample ("two/e.wav");
+    EXPECT_TRUE (drop ({ e }, scopePoint()));
+    EXPECT_EQ (processor->getSelectedSampleFiles().size(), 4);
+    EXPECT_EQ (mainToast(), "");
+}
+} // namespace
