@@ -40,3 +40,13 @@ else
     echo "[demo] warning: the replaced track peaks at $PEAK, at or above full scale (1.0)"
 fi
 echo "[demo] listen to $OUT/demo-replaced.wav (the replaced track) and $OUT/demo-dry.wav (the delayed input)"
+# The editor as a Linux VST3 host opens it, on the same kit while the hits play; on a machine without a
+# display it runs on a virtual one.
+echo "[demo] the editor on the kit while the hits play (3 s):"
+RUN_X=()
+if [ -z "${DISPLAY:-}" ]; then
+    RUN_X=(xvfb-run -a -s "-screen 0 1600x1200x24")
+fi
+"${RUN_X[@]}" "$HOST" editor "$INSTALLED" --state-in "$OUT/kit/demo-kit.state" --generate clicks --playing \
+    --rate 48000 --block 512 --seconds 3 --scale 0 --screenshot "$OUT/demo-editor.png" | grep -E '^(restored state|view size|audio|X errors):'
+echo "[demo] the editor's picture: $OUT/demo-editor.png"

@@ -186,6 +186,87 @@ TEST_F (EditorActions, EveryControlsClickLeadsToItsStateChange)
               EXPECT_EQ (f.access.browser().autoPreview, button.getToggleState());
               EXPECT_EQ (button.getButtonText(), "PREVIEW");
           } },
+        { "ADD ALL: stages the folder's sample files in the BIN", openBrowserIn (folder.getChildFile ("Kit").getFullPathName()),
+          [] (Fixture& f)
+          {
+              f.access.browser().binFiles.clear();
+              click (dynamic_cast<juce::Button&> (f.access.browserWidget ("ADD ALL")));
+          },
+          [&] (Fixture& f)
+          {
+              auto staged = f.access.browser().binFiles; // untagged files: in the order the folder lists them
+              staged.sort (false);
+              EXPECT_EQ (staged, kit);
+          } },
+        { "ADD SEL: stages the selected file of the active column", openBrowserIn (folder.getChildFile ("Kit").getFullPathName()),
+          [&] (Fixture& f)
+          {
+              f.access.browser().binFiles.clear();
+              int k = 0;
+              while (k < 3 && f.access.browser().columnFolders[(size_t) k] != f.folder.getChildFile ("Kit").getFullPathName())
+                  ++k;
+              const auto& entries = f.access.browser().columnEntries[(size_t) k];
+              for (size_t i = 0; i < entries.size(); ++i)
+                  if (entries[i].path == kit[1])
+                      f.access.browserColumn (k).selectRow ((int) i);
+              click (dynamic_cast<juce::Button&> (f.access.browserWidget ("ADD SEL")));
+          },
+          [&] (Fixture& f) { EXPECT_EQ (f.access.browser().binFiles, juce::StringArray (kit[1])); } },
+        { "REMOVE: takes the selected BIN row out", openBrowserIn (folder.getChildFile ("Kit").getFullPathName()),
+          [] (Fixture& f)
+          {
+              f.access.binList().selectRow (0);
+              click (dynamic_cast<juce::Button&> (f.access.browserWidget ("REMOVE")));
+          },
+          [&] (Fixture& f) { EXPECT_EQ (f.access.browser().binFiles, juce::StringArray (kit[1], kit[2])); } },
+        { "CLEAR: empties the BIN only", openBrowserIn (folder.getChildFile ("Kit").getFullPathName()),
+          [] (Fixture& f) { click (dynamic_cast<juce::Button&> (f.access.browserWidget ("CLEAR"))); },
+          [&] (Fixture& f)
+          {
+              EXPECT_TRUE (f.access.browser().binFiles.isEmpty());
+              EXPECT_EQ (f.access.browser().binSelectedRow, -1);
+              EXPECT_EQ (f.processor.getSelectedSampleFiles(), kit);
+              EXPECT_EQ (cellPaths (f.processor, 0), f.cellsBefore);
+          } },
+        { "LOAD BIN after CLEAR: empties the slot and closes the browser", openBrowserIn (folder.getChildFile ("Kit").getFullPathName()),
+          [] (Fixture& f)
+          {
+              click (dynamic_cast<juce::Button&> (f.access.browserWidget ("CLEAR")));
+              click (dynamic_cast<juce::Button&> (f.access.browserWidget ("LOAD BIN")));
+          },
+          [] (Fixture& f)
+          {
+              EXPECT_FALSE (f.access.isBrowserOpen());
+              EXPECT_TRUE (f.processor.getSelectedSampleFiles().isEmpty());
+              EXPECT_TRUE (f.processor.undoMatrixChange (0)); // one step brings the kit back
+              EXPECT_EQ (cellPaths (f.processor, 0), f.cellsBefore);
+          } },
+        { "LOAD BIN with nothing to load: only the focus moves", openBrowserIn (folder.getChildFile ("Kit").getFullPathName()),
+          [] (Fixture& f)
+          {
+              click (f.access.slotButton (3));
+              ASSERT_TRUE (f.processor.getSelectedSampleFiles().isEmpty());
+              click (dynamic_cast<juce::Button&> (f.access.browserWidget ("CLEAR")));
+              click (dynamic_cast<juce::Button&> (f.access.browserWidget ("LOAD BIN")));
+          },
+          [] (Fixture& f)
+          {
+              EXPECT_TRUE (f.access.isBrowserOpen());
+              EXPECT_FALSE (f.processor.canUndoMatrixChange (3));
+          } },
+        { "LOAD BIN with staged files: the slot holds them in BIN order", openBrowserIn (folder.getChildFile ("Kit").getFullPathName()),
+          [&] (Fixture& f)
+          {
+              f.access.browser().binFiles = juce::StringArray (kit[2], kit[0]);
+              click (dynamic_cast<juce::Button&> (f.access.browserWidget ("LOAD BIN")));
+          },
+          [&] (Fixture& f)
+          {
+              EXPECT_FALSE (f.access.isBrowserOpen());
+              auto loaded = f.processor.getSelectedSampleFiles();
+              loaded.sort (false);
+              EXPECT_EQ (loaded, juce::StringArray (kit[0], kit[2]));
+          } },
         { "path bar menu, an ancestor chosen: navigates there", openBrowserIn (folder.getChildFile ("Kit/Deeper").getFullPathName()),
           [&] (Fixture& f)
           {
