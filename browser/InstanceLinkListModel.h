@@ -6,14 +6,16 @@ class NewProjectAudioProcessorEditor;
 
 namespace vantrelo
 {
-// The rows of the LINK drop-down: the other instances this one may link with. Message thread only.
+// The rows of the LINK drop-down: "NONE", then one check row per other instance of the process. The
+// editor keeps the rows and paints them; this model only forwards the list's questions. Message thread only.
 class InstanceLinkListModel : public juce::ListBoxModel
 {
 public:
     explicit InstanceLinkListModel (NewProjectAudioProcessorEditor& ownerEditor) noexcept : editor (ownerEditor) {}
 
-    int getNumRows() override { return 0; }
-    void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
 
     NewProjectAudioProcessorEditor& getEditor() const noexcept { return editor; }
 

@@ -101,8 +101,8 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (juce::AudioProce
     createChildren();
     bindParameters();
 
-    // The buttons' click actions other than the UI-scale button's and the matrix toolbar's come with the
-    // sample browser and the instance link.
+    // The click actions of the matrix toolbar and the sample browser (the UI-scale and LINK buttons have
+    // theirs from createChildren).
     connectMatrixToolbar();
     updateMatrixControls();
     refreshInstanceLinks();
@@ -251,6 +251,7 @@ void NewProjectAudioProcessorEditor::createChildren()
     linkButton.setClickingTogglesState (false);
     linkButton.setLookAndFeel (&controlButtonLookAndFeel);
     setProperty (linkButton, ButtonProperties::buttonCornerSize, 6.0);
+    linkButton.onClick = [this] { toggleInstanceLinkList(); };
 
     addChildComponent (instanceNameEditor);
     instanceNameEditor.setTextToShowWhenEmpty ("Instance Name", juce::Colour (0x88f6f1e2u));

@@ -231,6 +231,19 @@ public:
     // [message thread] What a menu calls with the chosen id: nothing once this editor has gone.
     std::function<void (int)> makeBrowserMenuCallback (std::map<int, juce::String> itemPaths);
 
+    //==============================================================================
+    // The instance link's drop-down (browser/NewProjectAudioProcessorEditorInstanceLink.cpp): row 0 is
+    // "NONE", rows 1.. the other instances of the process as last listed.
+
+    // [message thread] The number of rows: the listed instances and NONE.
+    int getInstanceLinkRowCount() const noexcept { return (int) linkPeers.size() + 1; }
+    // [message thread] Paints a row: its tick box (ticked: NONE without a linked instance, an instance
+    // when it is linked) and its name. A row beyond the listed instances paints nothing.
+    void paintInstanceLinkRow (int row, juce::Graphics&, int width, int height, bool selected);
+    // [message thread] A click on a row: NONE unlinks everything and switches the link off; an instance's
+    // row links it (switching the link on) or unlinks it (switching the link off when none is left).
+    void instanceLinkRowClicked (int row);
+
 private:
     friend class EditorTestAccess;
 
@@ -264,11 +277,14 @@ private:
     juce::Rectangle<int> getUiScaleButtonRepaintArea() const;
     int fitUiScaleIndexToDisplay (int preferred) const;
     void layoutSampleBrowser();
-    void layoutInstanceLinkList();
-    void layoutInstanceNameEditor();
     void resizeHistory (int width);
     void updateMatrixControls();
+
+    // The instance link (browser/NewProjectAudioProcessorEditorInstanceLink.cpp).
     void refreshInstanceLinks();
+    void toggleInstanceLinkList();
+    void layoutInstanceLinkList();
+    void layoutInstanceNameEditor();
 
     // Painting (NewProjectAudioProcessorEditorPaint.cpp).
     void paintContentLayer (juce::Graphics&, float opacity);
@@ -545,6 +561,10 @@ private:
     juce::StringArray dragFiles; // the files it was decided for
     bool dragEntered = false;
     bool linkListOpen = false;
+    // The processor's linked ids (in selection order, also those of instances not registered yet) and the
+    // other registered instances, as the last refresh saw them.
+    std::vector<uint64_t> linkSelectedIds;
+    std::vector<LinkedInstanceInfo> linkPeers;
     bool nameEditActive = false;
     bool uiScaleCalloutOpen = false;
     juce::Component::SafePointer<juce::CallOutBox> uiScaleCallout;

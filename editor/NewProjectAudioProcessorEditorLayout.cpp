@@ -264,11 +264,6 @@ void NewProjectAudioProcessorEditor::layoutMatrixToolbar()
     }
 }
 
-// Laid out by the LINK drop-down and the NAME cell, once built.
-void NewProjectAudioProcessorEditor::layoutInstanceLinkList() {}
-void NewProjectAudioProcessorEditor::layoutInstanceNameEditor() {}
-void NewProjectAudioProcessorEditor::refreshInstanceLinks() {}
-
 //==============================================================================
 // The UI-scale call-out.
 
