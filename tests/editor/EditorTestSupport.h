@@ -86,6 +86,11 @@ public:
     bool isNameEditActive() const { return editor.nameEditActive; }
     juce::TextEditor& nameEditor() const { return editor.instanceNameEditor; }
 
+    // The instance link's drop-down.
+    juce::ListBox& linkList() const { return *editor.linkList; }
+    bool isLinkListOpen() const { return editor.linkListOpen; }
+    const std::vector<LinkedInstanceInfo>& linkPeers() const { return editor.linkPeers; }
+
     bool isCalloutOpen() const { return editor.uiScaleCalloutOpen; }
     juce::CallOutBox* callout() const { return editor.uiScaleCallout.getComponent(); }
     vantrelo::UiScaleCalloutContent* calloutContent() const { return editor.uiScaleCalloutContent.getComponent(); }
