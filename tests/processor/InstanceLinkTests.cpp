@@ -632,6 +632,27 @@ TEST_F (BleedCheck, WhichHitsCount)
     EXPECT_FALSE (check (-1, 0.3f));
 }
 
+// A link to an instance that has not registered yet (a project still creating its tracks) checks
+// nothing until an entry holds that id: the instance claims an entry with a fresh id, then its restored
+// state gives it the saved one, and from then on its hits count, those published before as well.
+TEST_F (BleedCheck, ALinkedIdCountsOnceAnInstanceTakesIt)
+{
+    constexpr int64_t t = 50000;
+    ids[0] = 0x5;
+    publish (linked, t, 1.0f);
+    EXPECT_FALSE (check (t, 0.1f));
+
+    const auto late = registry->claimEntry (0x6, "Kick");
+    publish (late, t, 0.9f);
+    EXPECT_FALSE (check (t, 0.1f));
+
+    const auto adoption = registry->adoptLinkId (late, 0x6, 0x5);
+    EXPECT_EQ (adoption.id, 0x5u);
+    EXPECT_FALSE (adoption.regenerated);
+    EXPECT_TRUE (check (t, 0.1f));
+    EXPECT_FALSE (check (t, 0.4f));   // 0.4 is not below 0.42 × 0.9
+}
+
 TEST_F (BleedCheck, TheStrongestHitDecidesAndTheNearerOneBreaksTies)
 {
     constexpr int64_t t = 50000;
