@@ -158,6 +158,7 @@ TEST_F (EditorLayout, WorkedValuesAtEveryScale)
         { "indicator strip", [] (EditorTestAccess& a) { return a.layout().indicatorStrip; }, { 371, 76, 318, 54 }, { 557, 114, 477, 81 }, { 742, 152, 636, 108 } },
         { "RR MODE cell", [] (EditorTestAccess& a) { return a.layout().rrModeCell; }, { 371, 76, 76, 25 }, { 557, 114, 114, 37 }, { 742, 152, 153, 50 } },
         { "NAME cell", [] (EditorTestAccess& a) { return a.layout().nameCell; }, { 611, 105, 76, 25 }, { 917, 157, 114, 37 }, { 1225, 210, 153, 50 } },
+        { "NAME text field, under the cell's caption", [] (EditorTestAccess& a) { return a.nameEditor().getBounds(); }, { 615, 117, 68, 9 }, { 923, 175, 102, 13 }, { 1233, 234, 137, 18 } },
         { "SAMPLES", bounds (&EditorTestAccess::samplesButton), { 586, 24, 76, 23 }, { 879, 36, 114, 34 }, { 1171, 48, 153, 46 } },
         { "LINK button", bounds (&EditorTestAccess::linkButton), { 506, 24, 76, 23 }, { 759, 36, 114, 34 }, { 1010, 48, 153, 46 } },
         { "live-mode button", bounds (&EditorTestAccess::liveModeButton), { 479, 24, 23, 23 }, { 719, 36, 34, 34 }, { 956, 48, 46, 46 } },
