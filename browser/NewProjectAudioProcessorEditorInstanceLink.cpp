@@ -102,9 +102,14 @@ void NewProjectAudioProcessorEditor::layoutInstanceLinkList()
     const auto rows = juce::jlimit (1, 12, (int) linkPeers.size() + 1);
     const auto rowHeight = linkList != nullptr ? linkList->getRowHeight() : scaledInt (20);
     const auto button = linkButton.getBounds();
+    const auto previous = layout.linkListArea;
 
     layout.linkListArea = { button.getX(), button.getBottom() + scaledInt (4), button.getWidth(),
                             rows * rowHeight + 2 * scaledInt (6) };
+
+    // The open list's frame is painted by the editor: it follows a change of the row count.
+    if (linkListOpen && layout.linkListArea != previous)
+        repaintArea (grownNotBelowZero (previous.getUnion (layout.linkListArea), scaledInt (2)));
 
     // Twelve rows fit; more scroll.
     if (linkList != nullptr)

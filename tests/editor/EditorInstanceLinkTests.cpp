@@ -266,9 +266,14 @@ TEST_F (EditorInstanceLink, TheListFollowsTheInstancesOfTheProcess)
     std::vector<std::unique_ptr<NewProjectAudioProcessor>> crowd;
     for (int i = 0; i < 12; ++i)
         crowd.push_back (makeNamed ("Tom " + juce::String (i + 1)));
+    auto& repaints = ea.access.recordRepaints();
     ea.ticks (1);
     ASSERT_EQ (ea.access.linkPeers().size(), 13u);
     auto& list = ea.access.linkList();
+    const auto area = ea.access.layout().linkListArea;
+    EXPECT_EQ (area.getHeight(), 12 * list.getRowHeight() + 2 * 6);
+    EXPECT_TRUE (std::any_of (repaints.begin(), repaints.end(), [&] (Rect r) { return r.contains (area); }))
+        << "the list's frame is painted at its new height";
     EXPECT_EQ (list.getListBoxModel()->getNumRows(), 14);
     EXPECT_EQ (list.getNumRowsOnScreen(), 12);
     EXPECT_TRUE (list.getVerticalScrollBar().isVisible());
