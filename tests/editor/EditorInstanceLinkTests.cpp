@@ -8,7 +8,9 @@
 #include "tests/editor/GoldenImages.h"
 #include "tests/support/EngineTestSupport.h"
 
+#include <algorithm>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -25,7 +27,7 @@ const juce::Colour tickFill (0xffd5bf7au);
 class WindowedEditor
 {
 public:
-    WindowedEditor (std::unique_ptr<Editor> e) : editor (std::move (e)), access (*editor)
+    explicit WindowedEditor (std::unique_ptr<Editor> e) : editor (std::move (e)), access (*editor)
     {
         editor->addToDesktop (0);
         editor->setVisible (true);
