@@ -113,6 +113,26 @@ TEST_F (EditorActions, EveryControlsClickLeadsToItsStateChange)
               EXPECT_FALSE (f.access.isBrowserOpen());
               EXPECT_EQ (f.processor.getSelectedSampleFiles(), kit);
           } },
+        { "LINK, list closed: opens the list, closing the browser and the about panel",
+          [&] (Fixture& f)
+          {
+              openBrowserIn ("/") (f);
+              f.access.setAboutOpen (true);
+          },
+          [] (Fixture& f) { click (f.access.linkButton()); },
+          [] (Fixture& f)
+          {
+              EXPECT_TRUE (f.access.isLinkListOpen());
+              EXPECT_TRUE (f.access.linkList().isVisible());
+              EXPECT_FALSE (f.access.isBrowserOpen());
+              EXPECT_FALSE (f.access.isAboutOpen());
+          } },
+        { "LINK, list open: closes it", [] (Fixture& f) { click (f.access.linkButton()); }, [] (Fixture& f) { click (f.access.linkButton()); },
+          [] (Fixture& f)
+          {
+              EXPECT_FALSE (f.access.isLinkListOpen());
+              EXPECT_FALSE (f.access.linkList().isVisible());
+          } },
         { "UI-scale button: opens the call-out", none, [] (Fixture& f) { click (f.access.uiScaleButton()); },
           [] (Fixture& f) { EXPECT_TRUE (f.access.isCalloutOpen()); } },
         { "TRIM: stores the button's new state as the auto-trim option", none, [] (Fixture& f) { click (f.access.trimButton()); },
