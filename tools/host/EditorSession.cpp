@@ -800,10 +800,11 @@ int runEditorSession (const EditorOptions& options)
                 std::cout << "restored state: " << options.stateIn->getFullPathName() << std::endl;
             }
 
-            // Audio plays when some is given, and silence when only the output is asked for.
-            std::unique_ptr<AudioThread> audio;
+            // Audio plays when some is given, and silence when only the output is asked for (the silence
+            // outlives the thread that reads it).
             juce::AudioBuffer<float> silence (2, juce::jmax (1, options.blockSize));
             silence.clear();
+            std::unique_ptr<AudioThread> audio;
             if (options.audio.has_value() || options.outputWav.has_value())
             {
                 FUnknownPtr<Vst::IAudioProcessor> processor (plugin.component);
