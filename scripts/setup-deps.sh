@@ -16,7 +16,7 @@ APT_PACKAGES=(
     build-essential g++ cmake ninja-build pkg-config ccache dpkg-dev xz-utils
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
     libfreetype-dev libfontconfig1-dev zlib1g-dev libpng-dev libjpeg-dev libflac-dev
-    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool
     curl ca-certificates gnupg sox lame aubio-tools
     clang-22 libclang-rt-22-dev
 )

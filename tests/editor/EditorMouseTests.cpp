@@ -4,10 +4,13 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/EngineTestSupport.h"
 
+#include "editor/UiScale.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
 {
+using vantrelo::test::DirectMouse;
 using vantrelo::test::EditorTest;
 using Editor = NewProjectAudioProcessorEditor;
 using P = juce::Point<float>;
@@ -27,32 +30,6 @@ private:
     void parameterGestureChanged (int, bool starting) override { ++(starting ? begun : ended); }
 
     juce::AudioProcessorParameter& parameter;
-};
-
-// Events built directly and handed to the editor's handlers.
-struct DirectMouse
-{
-    explicit DirectMouse (Editor& e) : editor (e) {}
-
-    juce::MouseEvent event (P p, juce::ModifierKeys mods, int clicks) const
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods, juce::MouseInputSource::defaultPressure,
-                                 juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                                 juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &editor, &editor, now,
-                                 downAt, now, clicks, false);
-    }
-
-    void press (P p, juce::ModifierKeys extra = {}, int clicks = 1)
-    {
-        downAt = p;
-        editor.mouseDown (event (p, extra.withFlags (juce::ModifierKeys::leftButtonModifier), clicks));
-    }
-    void drag (P p, juce::ModifierKeys extra = {}) { editor.mouseDrag (event (p, extra.withFlags (juce::ModifierKeys::leftButtonModifier), 1)); }
-    void release (P p, juce::ModifierKeys extra = {}) { editor.mouseUp (event (p, extra, 1)); }
-
-    Editor& editor;
-    P downAt;
 };
 
 juce::File writeTone (const juce::File& file, float peak)
@@ -224,6 +201,84 @@ TEST_F (EditorMouse, LogoOpensTheAboutPanelAndAPressClosesIt)
     EXPECT_FALSE (access->isAboutOpen());
     EXPECT_TRUE (access->trimButton().isVisible());
     EXPECT_EQ (gestures.begun, 0);
+}
+
+//==============================================================================
+// The velocity-range handles dragged with the mouse over a processor whose slot 1 holds samples in layers
+// 3 to 6: a press on the handle strip above the grid takes the nearer handle, every movement snaps it to
+// the nearest layer boundary and stores the slot's range at once (in quarters: four layers), neither
+// handle passes the other, and once released a movement moves no handle. At 100 % and 200 %.
+TEST_F (EditorMouse, VelocityRangeHandlesDraggedAcrossTheColumns)
+{
+    enum Action
+    {
+        press,
+        move,
+        release
+    };
+
+    struct Step
+    {
+        const char* what;
+        Action action;
+        float atBoundary; // the pointer's x in layer boundaries (fractions lie between two)
+        float start, end; // the slot's stored range afterwards
+    };
+
+    const Step steps[] = {
+        { "a press on the low handle takes it", press, 3.0f, 0.0f, 1.0f },
+        { "one column right", move, 4.0f, 0.25f, 1.0f },
+        { "most of the way to the next boundary snaps to it", move, 4.7f, 0.5f, 1.0f },
+        { "short of halfway to the next boundary it stays", move, 5.45f, 0.5f, 1.0f },
+        { "one more column", move, 6.0f, 0.75f, 1.0f },
+        { "onto the high handle stops a column left of it", move, 7.0f, 0.75f, 1.0f },
+        { "past the content it stays there", move, 10.0f, 0.75f, 1.0f },
+        { "back across every column, past the content's start", move, 0.5f, 0.0f, 1.0f },
+        { "to the middle", move, 5.0f, 0.5f, 1.0f },
+        { "released", release, 5.0f, 0.5f, 1.0f },
+        { "a press nearer the high handle takes it", press, 6.8f, 0.5f, 1.0f },
+        { "the high handle one column left", move, 6.2f, 0.5f, 0.75f },
+        { "the high handle into the low one stops a column right of it", move, 4.0f, 0.5f, 0.75f },
+        { "released there", release, 4.0f, 0.5f, 0.75f },
+        { "a movement after the release moves no handle", move, 3.0f, 0.5f, 0.75f },
+    };
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vantrelo-handles-" + juce::Uuid().toString());
+    ASSERT_TRUE (folder.createDirectory());
+    std::vector<vantrelo::test::KitCell> kit;
+    for (int layer = 3; layer <= 6; ++layer)
+        kit.push_back ({ 0, layer, 0, writeTone (folder.getChildFile ("layer" + juce::String (layer) + ".wav"), 0.1f * (float) layer) });
+
+    for (const int scaleIndex : { 0, 2 })
+    {
+        open();
+        ASSERT_TRUE (vantrelo::test::restoreKit (*processor, kit));
+        editor->setUiScaleIndex (scaleIndex, false);
+        const auto grid = Editor::computeMatrixGrid (access->layout().matrixStrip, access->scale());
+        const auto stroke = (float) std::max (1, vantrelo::roundToIntEven (access->scale()));
+        const auto y = std::round (grid.y) - stroke / 2.0f; // the middle of the handle strip
+        const auto boundary = [&grid] (int i) { return grid.x + grid.gap + (float) i * (grid.cellWidth + grid.gap); };
+        const auto x = [&boundary] (float at)
+        {
+            const auto whole = (int) std::floor (at);
+            return boundary (whole) + (at - (float) whole) * (boundary (whole + 1) - boundary (whole));
+        };
+
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (juce::String (step.what) + " at scale " + juce::String (scaleIndex));
+            const P at (x (step.atBoundary), y);
+            switch (step.action)
+            {
+                case press: mouse->press (at); break;
+                case move: mouse->drag (at); break;
+                case release: mouse->release (at); break;
+            }
+            EXPECT_FLOAT_EQ (processor->getSlotVelocityRangeStart (0), step.start);
+            EXPECT_FLOAT_EQ (processor->getSlotVelocityRangeEnd (0), step.end);
+        }
+    }
+    folder.deleteRecursively();
 }
 
 //==============================================================================

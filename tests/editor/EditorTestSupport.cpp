@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdlib>
+#include <map>
 
 namespace vantrelo::test
 {
@@ -19,6 +20,39 @@ juce::File writeWav24 (const juce::File& file, const juce::AudioBuffer<float>& b
         writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
     }
     return file;
+}
+
+bool restoreKit (NewProjectAudioProcessor& processor, const std::vector<KitCell>& cells)
+{
+    juce::XmlElement document ("PARAMETERS");
+    auto* matrix = document.createNewChildElement ("matrixState");
+    matrix->setAttribute ("activeSlot", 0);
+    std::map<int, juce::XmlElement*> tables;
+    for (const auto& c : cells)
+    {
+        auto& table = tables[c.slot];
+        if (table == nullptr)
+        {
+            auto* slot = matrix->createNewChildElement ("slot");
+            slot->setAttribute ("index", c.slot);
+            slot->setAttribute ("mode", 0);
+            table = slot->createNewChildElement ("state");
+            table->setAttribute ("name", "auto");
+        }
+        auto* cell = table->createNewChildElement ("cell");
+        cell->setAttribute ("col", c.layer);
+        cell->setAttribute ("row", c.row);
+        cell->setAttribute ("path", c.file.getFullPathName());
+    }
+
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (document, state);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    for (const auto& c : cells)
+        if (const auto cell = processor.getMatrixCell (c.slot, c.layer, c.row); ! cell.hasSample || cell.path != c.file.getFullPathName())
+            return false;
+    return true;
 }
 
 void EditorTest::SetUp()

@@ -246,6 +246,48 @@ private:
     juce::String previousHome, previousConfigHome;
     bool hadHome = false, hadConfigHome = false;
 };
+// Mouse events built directly and handed to the editor's handlers, left button down from the press to
+// the release, as the framework delivers them to the component under the pointer.
+struct DirectMouse
+{
+    explicit DirectMouse (NewProjectAudioProcessorEditor& e) : editor (e) {}
+
+    juce::MouseEvent event (juce::Point<float> p, juce::ModifierKeys mods, int clicks) const
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods, juce::MouseInputSource::defaultPressure,
+                                 juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                                 juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &editor, &editor, now,
+                                 downAt, now, clicks, false);
+    }
+
+    void press (juce::Point<float> p, juce::ModifierKeys extra = {}, int clicks = 1)
+    {
+        downAt = p;
+        editor.mouseDown (event (p, extra.withFlags (juce::ModifierKeys::leftButtonModifier), clicks));
+    }
+    void drag (juce::Point<float> p, juce::ModifierKeys extra = {})
+    {
+        editor.mouseDrag (event (p, extra.withFlags (juce::ModifierKeys::leftButtonModifier), 1));
+    }
+    void release (juce::Point<float> p, juce::ModifierKeys extra = {}) { editor.mouseUp (event (p, extra, 1)); }
+
+    NewProjectAudioProcessorEditor& editor;
+    juce::Point<float> downAt;
+};
+
+// A sample file placed in a cell of a slot.
+struct KitCell
+{
+    int slot = 0, layer = 0, row = 0;
+    juce::File file;
+};
+
+// [message thread] Restores into the processor a state that puts each file into its cell of its slot's
+// auto-mode table (slot 1 active, every other setting at its default), as a saved project would; false
+// when a cell did not take its file.
+bool restoreKit (NewProjectAudioProcessor&, const std::vector<KitCell>&);
+
 // [message thread] Writes the buffer's first channel as a mono 24-bit WAV file at 48 kHz, replacing the file;
 // returns the file.
 juce::File writeWav24 (const juce::File& file, const juce::AudioBuffer<float>& buffer);

@@ -1,5 +1,6 @@
 #include "EditorSession.h"
 
+#include "PluginHost.h"
 #include "X11HostWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -418,13 +419,15 @@ std::optional<SavedState> readSavedState (const juce::File& file)
 
 //==============================================================================
 // The host's audio thread: plays the given audio through the component's processor in a loop, block
-// by block, at the pace of real time, until told to stop. Every buffer is made before it starts.
+// by block, at the pace of real time, until told to stop, and records the main output's first
+// `recordFrames` frames. Every buffer is made before it starts.
 class AudioThread final
 {
 public:
     // [message thread] Sets up processing and activates the component (main buses on).
-    AudioThread (Vst::IComponent& c, Vst::IAudioProcessor& p, const EditorOptions& options, juce::String& error)
-        : component (c), processor (p), input (*options.audio), sampleRate (options.sampleRate),
+    AudioThread (Vst::IComponent& c, Vst::IAudioProcessor& p, const juce::AudioBuffer<float>& audio, const EditorOptions& options,
+                 int recordFrames, juce::String& error)
+        : component (c), processor (p), input (audio), sampleRate (options.sampleRate),
           blockSize (juce::jmax (1, options.blockSize)), playing (options.playing)
     {
         Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, sampleRate };
@@ -450,6 +453,12 @@ public:
                     component.activateBus (Vst::kAudio, direction, i, true);
             }
         }
+        if (! outputs.empty() && recordFrames > 0)
+        {
+            recorded.setSize ((int) outputs.front().samples.size(), recordFrames);
+            recorded.clear();
+        }
+
         for (auto* buses : { &inputs, &outputs })
         {
             auto& buffers = buses == &inputs ? inputBuffers : outputBuffers;
@@ -474,11 +483,26 @@ public:
     // [message thread] Stops the thread and deactivates the component.
     ~AudioThread()
     {
+        finish();
+        if (active)
+            component.setActive (false);
+    }
+
+    // [message thread] Stops the thread; the recording is complete afterwards.
+    void finish()
+    {
         stop = true;
         if (thread.joinable())
             thread.join();
-        if (active)
-            component.setActive (false);
+    }
+
+    // [message thread] The frames of the main output recorded so far (all of them once finished).
+    juce::AudioBuffer<float> recording() const
+    {
+        juce::AudioBuffer<float> result (recorded.getNumChannels(), recordedFrames.load());
+        for (int c = 0; c < result.getNumChannels(); ++c)
+            result.copyFrom (c, 0, recorded, c, 0, result.getNumSamples());
+        return result;
     }
 
     std::atomic<int64_t> blocksProcessed { 0 };
@@ -537,6 +561,14 @@ private:
                         peak = std::max (peak, std::abs (s));
             outputPeak = peak;
 
+            if (const auto frames = recordedFrames.load(); recorded.getNumChannels() > 0 && frames < recorded.getNumSamples())
+            {
+                const auto n = juce::jmin (blockSize, recorded.getNumSamples() - frames);
+                for (int c = 0; c < recorded.getNumChannels(); ++c)
+                    recorded.copyFrom (c, frames, outputs.front().samples[(size_t) c].data(), n);
+                recordedFrames = frames + n;
+            }
+
             position = length > 0 ? (position + blockSize) % length : 0;
             context.projectTimeSamples += playing ? blockSize : 0;
             ++blocksProcessed;
@@ -556,6 +588,8 @@ private:
     const bool playing;
     std::vector<Bus> inputs, outputs;
     std::vector<Vst::AudioBusBuffers> inputBuffers, outputBuffers;
+    juce::AudioBuffer<float> recorded; // the main output, written by the audio thread only
+    std::atomic<int> recordedFrames { 0 };
     bool active = false;
     std::atomic<bool> stop { false };
     std::thread thread;
@@ -766,13 +800,20 @@ int runEditorSession (const EditorOptions& options)
                 std::cout << "restored state: " << options.stateIn->getFullPathName() << std::endl;
             }
 
+            // Audio plays when some is given, and silence when only the output is asked for (the silence
+            // outlives the thread that reads it).
+            juce::AudioBuffer<float> silence (2, juce::jmax (1, options.blockSize));
+            silence.clear();
             std::unique_ptr<AudioThread> audio;
-            if (options.audio.has_value())
+            if (options.audio.has_value() || options.outputWav.has_value())
             {
                 FUnknownPtr<Vst::IAudioProcessor> processor (plugin.component);
                 if (processor == nullptr)
                     return failWith ("the component is no audio processor");
-                audio = std::make_unique<AudioThread> (*plugin.component, *processor, options, error);
+                // Room for the whole run and a second more (the view's removal, the last blocks).
+                const auto recordFrames = options.outputWav.has_value() ? (int) std::ceil ((options.seconds + 1.0) * options.sampleRate) : 0;
+                audio = std::make_unique<AudioThread> (*plugin.component, *processor, options.audio.has_value() ? *options.audio : silence,
+                                                       options, recordFrames, error);
                 if (error.isNotEmpty())
                     return failWith (error);
             }
@@ -805,6 +846,10 @@ int runEditorSession (const EditorOptions& options)
             });
             // The plug-in may have put in an X error handler of its own while attaching.
             X11HostWindow::installErrorHandler();
+            window.sync();
+            const auto position = window.screenPosition();
+            std::cout << "window: 0x" << juce::String::toHexString ((juce::int64) window.windowId()) << " at " << position.x << ","
+                      << position.y << std::endl;
 
             const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (options.seconds));
             if (options.midwayScreenshot.has_value())
@@ -844,11 +889,19 @@ int runEditorSession (const EditorOptions& options)
 
             if (audio != nullptr)
             {
+                audio->finish();
                 const auto blocks = audio->blocksProcessed.load();
                 const auto peak = audio->outputPeak.load();
+                const auto output = audio->recording();
                 audio.reset();
                 std::cout << "audio: " << blocks << " blocks of " << options.blockSize << " samples, output peak " << peak
                           << std::endl;
+                if (options.outputWav.has_value())
+                {
+                    if (! writeWav (*options.outputWav, output, options.sampleRate))
+                        return failWith ("cannot write " + options.outputWav->getFullPathName());
+                    std::cout << "output: " << output.getNumSamples() << " frames, " << options.outputWav->getFullPathName() << std::endl;
+                }
             }
 
             std::cout << "ui scale preset in the plug-in's state: " << savedUiScalePreset (*plugin.component) << std::endl;

@@ -29,10 +29,16 @@ struct EditorOptions
     // Where a screenshot taken halfway through the run goes (PNG): two pictures of one run show whether
     // the editor moves.
     std::optional<juce::File> midwayScreenshot;
+    // Where the plug-in's output goes (WAV, the main output bus, at the session's rate): every block the
+    // audio thread played while the view was open, from the first. Without `audio` the input is silence,
+    // so the output is what the plug-in plays of itself (an audition from its editor).
+    std::optional<juce::File> outputWav;
 };
 
 // [message thread] Runs the whole session (load, restore, view, event loop, screenshot, removal,
-// unload) and prints what it saw, one fact a line, to std::cout. Returns the process's exit code: 0
+// unload) and prints what it saw, one fact a line, to std::cout. Once the view is attached it prints
+// the window's id and its position on the screen ("window: 0x1a00001 at 0,0"), so that a test can send input
+// to the editor from outside while the loop runs. Returns the process's exit code: 0
 // when every step worked, no X error was reported and the plug-in left nothing registered with the
 // host's run loop.
 int runEditorSession (const EditorOptions&);

@@ -138,6 +138,14 @@ juce::Rectangle<int> X11HostWindow::currentBounds() const
     return { attributes.x, attributes.y, attributes.width, attributes.height };
 }
 
+juce::Point<int> X11HostWindow::screenPosition() const
+{
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (impl->display, impl->window, DefaultRootWindow (impl->display), 0, 0, &x, &y, &child);
+    return { x, y };
+}
+
 int X11HostWindow::processPendingEvents()
 {
     int handled = 0;

@@ -42,6 +42,10 @@ public:
     // [message thread] The window's size as the server has it now.
     juce::Rectangle<int> currentBounds() const;
 
+    // [message thread] Where the window's top-left corner is on the screen (its root window), as the
+    // server has it now: a point of the window plus this is where a pointer on the screen meets it.
+    juce::Point<int> screenPosition() const;
+
     // [message thread] Reads and handles every event queued on the host's connection; returns how
     // many there were.
     int processPendingEvents();

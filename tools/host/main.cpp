@@ -7,7 +7,7 @@
 //                 [--seconds S] [--rate HZ] [--block N] [--random-blocks] [--seed N] [--live]
 //                 [--playing] [--bypass] [--param "Name=text"]... [--state-in FILE] [--state-out FILE]
 //   vantrelo-host editor BUNDLE [--seconds S] [--screenshot OUT.png] [--midway-screenshot OUT.png] [--scale 0|1|2] [--state-in FILE]
-//                 [--generate clicks|silence|noise | --in IN.wav] [--rate HZ] [--block N] [--playing]
+//                 [--generate clicks|silence|noise | --in IN.wav] [--rate HZ] [--block N] [--playing] [--output-wav OUT.wav]
 
 #include "EditorSession.h"
 #include "PluginHost.h"
@@ -40,7 +40,8 @@ Arguments parse (int argc, char** argv)
 {
     Arguments a;
     const juce::StringArray valueOptions { "--rate", "--block", "--out", "--in", "--generate", "--seconds", "--seed",
-                                           "--state-in", "--state-out", "--screenshot", "--midway-screenshot", "--scale" };
+                                           "--state-in", "--state-out", "--screenshot", "--midway-screenshot", "--scale",
+                                           "--output-wav" };
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
@@ -265,6 +266,8 @@ int showEditor (const Arguments& args)
         options.screenshot = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--screenshot"));
     if (args.options.count ("--midway-screenshot") > 0)
         options.midwayScreenshot = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--midway-screenshot"));
+    if (args.options.count ("--output-wav") > 0)
+        options.outputWav = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--output-wav"));
 
     if (args.options.count ("--in") > 0)
     {
