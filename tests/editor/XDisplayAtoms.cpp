@@ -2,13 +2,35 @@
 // that every desktop session creates, and JUCE only looks them up: a window would get a property named
 // None, which the server refuses with an error that ends the process. Before the tests open any window,
 // the atoms are created here, as a session would have created them.
+//
+// The tests' process also keeps an X error handler, as every host does. JUCE installs its own only in a
+// standalone application; without one, Xlib ends the process on any error. Tests side by side on one
+// server see each other's windows (the one under the pointer, the one in focus), and such a window can
+// close between JUCE's look at it and the server's reply: a query that then finds no window is no fault
+// of the test, and is let pass. Every other error still ends the process, as it would without a handler.
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 
 namespace
 {
+int keepGoingOnAVanishedWindow (Display*, XErrorEvent* event)
+{
+    const auto request = event->request_code;
+    const auto aQueryOfAWindow = request == X_QueryTree || request == X_GetGeometry || request == X_TranslateCoords
+                                 || request == X_GetWindowAttributes || request == X_GetProperty;
+    if (event->error_code == BadWindow && aQueryOfAWindow)
+        return 0;
+
+    std::fprintf (stderr, "X error %d of request %d.%d on resource 0x%lx\n", (int) event->error_code, (int) event->request_code,
+                  (int) event->minor_code, (unsigned long) event->resourceid);
+    std::exit (1);
+}
+
 struct DisplayAtoms
 {
     DisplayAtoms()
@@ -19,6 +41,10 @@ struct DisplayAtoms
         auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
         if (x11 == nullptr)
             return;
+
+        using SetErrorHandler = XErrorHandler (*) (XErrorHandler);
+        if (const auto setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
+            (void) setErrorHandler (keepGoingOnAVanishedWindow);
 
         using OpenDisplay = void* (*) (const char*);
         using InternAtom = unsigned long (*) (void*, const char*, int);
