@@ -146,9 +146,7 @@ void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
     {
         if (containsTruncated (browserPanelBounds, p))
             return;
-        browserOpen = false;
-        browserDropHighlight = false;
-        binFrameBounds = {};
+        closeSampleBrowser (false); // its drop highlight, the BIN's frame and the row hover go with it
         setMatrixToolbarVisible (! aboutOpen && aboutAmount <= 0.01f);
         repaintArea (layout.overlay);
         return;

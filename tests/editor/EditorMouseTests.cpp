@@ -203,6 +203,39 @@ TEST_F (EditorMouse, LogoOpensTheAboutPanelAndAPressClosesIt)
     EXPECT_EQ (gestures.begun, 0);
 }
 
+// A press outside the open browser only closes it, as its close button does (drop highlight, BIN frame and
+// row hover gone at once, the toolbar back): a press on the logo opens no about panel; the next one does.
+TEST_F (EditorMouse, APressOutsideTheBrowserOnlyClosesIt)
+{
+    open();
+    editor->openSampleBrowser();
+    for (int i = 0; i < 20; ++i)
+        access->tick(); // the fade in
+    ASSERT_TRUE (access->isBrowserOpen());
+    EXPECT_FALSE (access->trimButton().isVisible());
+
+    const auto logo = editor->scaledRect ({ 17, 11, 156, 46 }).getCentre();
+    ASSERT_FALSE (access->browserPanelBounds().contains (logo));
+    access->browser().hoverColumn = 0;
+    access->browser().hoverRow = 1;
+    access->browser().hoverOnStar = true;
+    access->setBinFrameBounds ({ 10, 10, 40, 40 });
+
+    mouse->press (logo.toFloat());
+    EXPECT_FALSE (access->isBrowserOpen());
+    EXPECT_FALSE (access->isAboutOpen());
+    EXPECT_TRUE (access->trimButton().isVisible());
+    EXPECT_EQ (access->browser().hoverColumn, -1);
+    EXPECT_EQ (access->browser().hoverRow, -1);
+    EXPECT_FALSE (access->browser().hoverOnStar);
+    EXPECT_TRUE (access->binFrameBounds().isEmpty());
+    EXPECT_FALSE (access->browserDropHighlight());
+    mouse->release (logo.toFloat());
+
+    mouse->press (logo.toFloat());
+    EXPECT_TRUE (access->isAboutOpen());
+}
+
 //==============================================================================
 // The velocity-range handles dragged with the mouse over a processor whose slot 1 holds samples in layers
 // 3 to 6: a press on the handle strip above the grid takes the nearer handle, every movement snaps it to
