@@ -148,13 +148,23 @@ void NewProjectAudioProcessorEditor::layoutSampleBrowser()
     binFrameBounds = { binX - n (3), juce::jmin (topY, y1 + hm) - n (3), juce::jmax (0, binWidth + 2 * n (3)),
                        juce::jmax (0, juce::jmax (0, y1 + hm - topY) + 2 * n (3)) };
 
+    // Each column and each gap after it is taken from what remains of the columns' width, so that on a
+    // narrow panel the last columns shrink (down to nothing) instead of running into the BIN.
     const auto cw = juce::jmax (n (64), (wc - 3 * n (4)) / 4);
     auto x = inner.getX();
+    auto columnsLeft = wc;
+    const auto takeWidth = [&columnsLeft] (int length)
+    {
+        const auto taken = juce::jlimit (0, juce::jmax (0, columnsLeft), length);
+        columnsLeft -= taken;
+        return taken;
+    };
     for (int k = 0; k < numBrowserColumns; ++k)
     {
-        columnLists[(size_t) k]->setBounds (x, y1, cw, hm);
+        const auto width = takeWidth (cw);
+        columnLists[(size_t) k]->setBounds (x, y1, width, hm);
         columnLists[(size_t) k]->setRowHeight (n (19));
-        x += cw + (k < 3 ? n (4) : 0);
+        x += width + (k < 3 ? takeWidth (n (4)) : 0);
     }
 
     const auto r = binHasArea ? binX - n (4) : inner.getRight();

@@ -11,6 +11,7 @@ namespace vantrelo
 class SampleBrowserColumnModel : public juce::ListBoxModel
 {
 public:
+    // [message thread]
     SampleBrowserColumnModel (NewProjectAudioProcessorEditor& ownerEditor, int indexOfList) noexcept
         : editor (ownerEditor), listIndex (indexOfList)
     {
@@ -24,6 +25,7 @@ public:
     void selectedRowsChanged (int lastRowSelected) override;
     void returnKeyPressed (int lastRowSelected) override;
 
+    // [any thread]
     NewProjectAudioProcessorEditor& getEditor() const noexcept { return editor; }
     int getListIndex() const noexcept { return listIndex; }
 

@@ -11,6 +11,7 @@ namespace vantrelo
 class SampleBrowserPathBar : public juce::Component
 {
 public:
+    // [message thread]
     SampleBrowserPathBar() = default;
 
     std::function<void()> onClick;

@@ -492,6 +492,36 @@ TEST_F (EditorBrowser, ANarrowPanelCutsTheTopRowWithoutNegativeWidths)
     }
 }
 
+TEST_F (EditorBrowser, ANarrowPanelCutsTheColumnsToTheirShareOfTheWidth)
+{
+    // Each column takes at least 64 pixels while any width is left; the last ones get what remains (down to
+    // nothing), and no column reaches into the BIN.
+    const struct
+    {
+        int panelWidth;
+        std::array<int, 4> x, width;
+    } cases[] = {
+        { 700, { 8, 131, 254, 377 }, { 119, 119, 119, 119 } },
+        { 300, { 8, 76, 144, 208 }, { 64, 64, 64, 0 } },     // columns 200 wide, BIN 80 wide at x 212
+        { 120, { 8, 76, 112, 112 }, { 64, 36, 0, 0 } },      // columns 104 wide (the whole inner width), no BIN
+    };
+
+    for (const auto& c : cases)
+    {
+        access().layOutBrowserIn ({ 0, 70, c.panelWidth, 202 });
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto bounds = access().browserColumn (k).getBounds();
+            EXPECT_EQ (bounds.getX(), c.x[(size_t) k]) << "column " << k << " of a panel " << c.panelWidth << " wide";
+            EXPECT_EQ (bounds.getWidth(), c.width[(size_t) k]) << "column " << k << " of a panel " << c.panelWidth << " wide";
+            if (! access().binList().getBounds().isEmpty())
+            {
+                EXPECT_LE (bounds.getRight(), access().binList().getX() - 4) << "column " << k << " of a panel " << c.panelWidth << " wide";
+            }
+        }
+    }
+}
+
 TEST_F (EditorBrowser, OpenBrowserPicture)
 {
     // A fixed tree in a folder of a fixed name, deep enough that the four columns show only its folders,
