@@ -259,6 +259,7 @@ void NewProjectAudioProcessorEditor::openSampleBrowser()
 
     browserOpen = true;
     favouritesCounterSeen = connection.getFavouritesChangeCounter();
+    setMatrixToolbarVisible (false); // at once, not only on the next tick: the panel covers the toolbar
     browserToast = {};
 
     // The BIN starts as the active slot's files.
@@ -313,6 +314,7 @@ void NewProjectAudioProcessorEditor::closeSampleBrowser (bool loadFirst)
     browserState.hoverColumn = -1;
     browserState.hoverRow = -1;
     browserState.hoverOnStar = false;
+    setMatrixToolbarVisible (! aboutOpen && aboutAmount <= 0.01f);
     repaintArea (layout.overlay);
 }
 
