@@ -110,6 +110,7 @@ void NewProjectAudioProcessorEditor::wireSampleBrowser()
     previewButton.onClick = [this]
     {
         browserState.autoPreview = previewButton.getToggleState();
+        previewButton.setButtonText ("PREVIEW"); // the toggle state shows on/off; the text never changes
         focusActiveBrowserList();
     };
     pathBar.onClick = [this] { showPathBarMenu(); };

@@ -240,11 +240,16 @@ TEST_F (EditorActions, EveryControlsClickLeadsToItsStateChange)
               EXPECT_EQ (f.access.browser().currentFolder, "/");
               EXPECT_TRUE (f.access.browser().browserHistory.isEmpty());
           } },
-        { "PREVIEW: auto-preview follows the button, its text stays", openBrowserIn ("/"),
-          [] (Fixture& f) { click (dynamic_cast<juce::Button&> (f.access.browserWidget ("PREVIEW"))); },
+        { "PREVIEW: auto-preview follows the button, its text is PREVIEW whatever it was",
+          openBrowserIn ("/"),
           [] (Fixture& f)
           {
-              auto& button = dynamic_cast<juce::Button&> (f.access.browserWidget ("PREVIEW"));
+              f.access.previewButton().setButtonText ("PREVIEW ON");
+              click (f.access.previewButton());
+          },
+          [] (Fixture& f)
+          {
+              auto& button = f.access.previewButton();
               EXPECT_EQ (f.access.browser().autoPreview, button.getToggleState());
               EXPECT_EQ (button.getButtonText(), "PREVIEW");
           } },
