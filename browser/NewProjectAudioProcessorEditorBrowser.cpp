@@ -110,6 +110,7 @@ void NewProjectAudioProcessorEditor::wireSampleBrowser()
     previewButton.onClick = [this]
     {
         browserState.autoPreview = previewButton.getToggleState();
+        previewButton.setButtonText ("PREVIEW"); // the toggle state shows on/off; the text never changes
         focusActiveBrowserList();
     };
     pathBar.onClick = [this] { showPathBarMenu(); };
@@ -259,6 +260,7 @@ void NewProjectAudioProcessorEditor::openSampleBrowser()
 
     browserOpen = true;
     favouritesCounterSeen = connection.getFavouritesChangeCounter();
+    setMatrixToolbarVisible (false); // at once, not only on the next tick: the panel covers the toolbar
     browserToast = {};
 
     // The BIN starts as the active slot's files.
@@ -313,6 +315,7 @@ void NewProjectAudioProcessorEditor::closeSampleBrowser (bool loadFirst)
     browserState.hoverColumn = -1;
     browserState.hoverRow = -1;
     browserState.hoverOnStar = false;
+    setMatrixToolbarVisible (! aboutOpen && aboutAmount <= 0.01f);
     repaintArea (layout.overlay);
 }
 

@@ -92,26 +92,68 @@ TEST_F (EditorActions, EveryControlsClickLeadsToItsStateChange)
         };
     };
 
+    // The matrix toolbar hides under the browser and shows again when it closes, at once, not only when
+    // the refresh tick next runs.
+    const auto toolbarShown = [] (Fixture& f)
+    {
+        auto shown = f.access.trimButton().isVisible() && f.access.autoButton().isVisible() && f.access.undoButton().isVisible();
+        for (int slot = 0; slot < 4; ++slot)
+            shown = shown && f.access.slotButton (slot).isVisible();
+        return shown;
+    };
+    // An open browser as the refresh tick leaves it: faded in, the toolbar hidden.
+    const auto openBrowserSettledIn = [&] (const juce::String& path)
+    {
+        return [&, path] (Fixture& f)
+        {
+            openBrowserIn (path) (f);
+            for (int i = 0; i < 30; ++i)
+                f.access.tick();
+            ASSERT_FALSE (toolbarShown (f));
+        };
+    };
+
     const std::vector<Row> rows = {
-        { "SAMPLES, browser closed: opens it in the last folder", [&] (Fixture& f) { f.processor.setLastDirectory (folder.getChildFile ("Kit").getFullPathName()); },
+        { "SAMPLES, browser closed: opens it in the last folder",
+          [&] (Fixture& f)
+          {
+              f.processor.setLastDirectory (folder.getChildFile ("Kit").getFullPathName());
+              ASSERT_TRUE (toolbarShown (f));
+          },
           [] (Fixture& f) { click (f.access.samplesButton()); },
           [&] (Fixture& f)
           {
               EXPECT_TRUE (f.access.isBrowserOpen());
               EXPECT_EQ (f.access.browser().currentFolder, folder.getChildFile ("Kit").getFullPathName());
+              EXPECT_FALSE (toolbarShown (f));
           } },
-        { "SAMPLES, browser open: closes it without loading", openBrowserIn ("/"), [] (Fixture& f) { click (f.access.samplesButton()); },
+        { "SAMPLES, browser open: closes it without loading", openBrowserSettledIn ("/"), [] (Fixture& f) { click (f.access.samplesButton()); },
           [&] (Fixture& f)
           {
               EXPECT_FALSE (f.access.isBrowserOpen());
               EXPECT_TRUE (f.access.binFrameBounds().isEmpty());
               EXPECT_EQ (f.processor.getSelectedSampleFiles(), kit);
+              EXPECT_TRUE (toolbarShown (f));
           } },
-        { "close button: as SAMPLES on an open browser", openBrowserIn ("/"), [] (Fixture& f) { click (dynamic_cast<juce::Button&> (f.access.browserWidget ("close"))); },
+        { "SAMPLES, browser open while the about panel fades: the toolbar stays hidden",
+          [&] (Fixture& f)
+          {
+              openBrowserSettledIn ("/") (f);
+              f.access.setOverlayAmounts (0.5f, 1.0f);
+          },
+          [] (Fixture& f) { click (f.access.samplesButton()); },
+          [&] (Fixture& f)
+          {
+              EXPECT_FALSE (f.access.isBrowserOpen());
+              EXPECT_FALSE (toolbarShown (f));
+          } },
+        { "close button: as SAMPLES on an open browser", openBrowserSettledIn ("/"),
+          [] (Fixture& f) { click (dynamic_cast<juce::Button&> (f.access.browserWidget ("close"))); },
           [&] (Fixture& f)
           {
               EXPECT_FALSE (f.access.isBrowserOpen());
               EXPECT_EQ (f.processor.getSelectedSampleFiles(), kit);
+              EXPECT_TRUE (toolbarShown (f));
           } },
         { "LINK, list closed: opens the list, closing the browser and the about panel",
           [&] (Fixture& f)
@@ -198,11 +240,16 @@ TEST_F (EditorActions, EveryControlsClickLeadsToItsStateChange)
               EXPECT_EQ (f.access.browser().currentFolder, "/");
               EXPECT_TRUE (f.access.browser().browserHistory.isEmpty());
           } },
-        { "PREVIEW: auto-preview follows the button, its text stays", openBrowserIn ("/"),
-          [] (Fixture& f) { click (dynamic_cast<juce::Button&> (f.access.browserWidget ("PREVIEW"))); },
+        { "PREVIEW: auto-preview follows the button, its text is PREVIEW whatever it was",
+          openBrowserIn ("/"),
           [] (Fixture& f)
           {
-              auto& button = dynamic_cast<juce::Button&> (f.access.browserWidget ("PREVIEW"));
+              f.access.previewButton().setButtonText ("PREVIEW ON");
+              click (f.access.previewButton());
+          },
+          [] (Fixture& f)
+          {
+              auto& button = f.access.previewButton();
               EXPECT_EQ (f.access.browser().autoPreview, button.getToggleState());
               EXPECT_EQ (button.getButtonText(), "PREVIEW");
           } },
@@ -274,7 +321,7 @@ TEST_F (EditorActions, EveryControlsClickLeadsToItsStateChange)
               EXPECT_TRUE (f.access.isBrowserOpen());
               EXPECT_FALSE (f.processor.canUndoMatrixChange (3));
           } },
-        { "LOAD BIN with staged files: the slot holds them in BIN order", openBrowserIn (folder.getChildFile ("Kit").getFullPathName()),
+        { "LOAD BIN with staged files: the slot holds them in BIN order", openBrowserSettledIn (folder.getChildFile ("Kit").getFullPathName()),
           [&] (Fixture& f)
           {
               f.access.browser().binFiles = juce::StringArray (kit[2], kit[0]);
@@ -283,6 +330,7 @@ TEST_F (EditorActions, EveryControlsClickLeadsToItsStateChange)
           [&] (Fixture& f)
           {
               EXPECT_FALSE (f.access.isBrowserOpen());
+              EXPECT_TRUE (toolbarShown (f));
               auto loaded = f.processor.getSelectedSampleFiles();
               loaded.sort (false);
               EXPECT_EQ (loaded, juce::StringArray (kit[0], kit[2]));

@@ -32,6 +32,7 @@ juce::AudioBuffer<float> play (NewProjectAudioProcessor& processor, const juce::
     head.playing = true;
     processor.setPlayHead (&head);
     juce::AudioBuffer<float> output (1, track.getNumSamples());
+    output.clear(); // a new buffer's samples are undefined, and a partial last block is not played
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     for (int position = 0; position + blockSize <= track.getNumSamples(); position += blockSize)

@@ -161,6 +161,7 @@ public:
     }
 
     juce::Button& samplesButton() const { return editor.samplesButton; }
+    juce::Button& previewButton() const { return editor.previewButton; }
     juce::Button& uiScaleButton() const { return editor.uiScaleButton; }
     juce::Button& trimButton() const { return editor.trimButton; }
     juce::Button& autoButton() const { return editor.autoButton; }
