@@ -7,7 +7,10 @@
 // standalone application; without one, Xlib ends the process on any error. Tests side by side on one
 // server see each other's windows (the one under the pointer, the one in focus), and such a window can
 // close between JUCE's look at it and the server's reply: a query that then finds no window is no fault
-// of the test, and is let pass. Every other error still ends the process, as it would without a handler.
+// of the test, and is let pass. So is a window-manager hint that JUCE names by an atom the server lacks
+// (None): under load a test process has seen JUCE find one of the atoms created below missing, and a
+// hint for a window manager that is not there changes nothing either way. Every other
+// error still ends the process at once (without running its exit handlers inside Xlib's callback).
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <dlfcn.h>
@@ -25,10 +28,13 @@ int keepGoingOnAVanishedWindow (Display*, XErrorEvent* event)
                                  || request == X_GetWindowAttributes || request == X_GetProperty;
     if (event->error_code == BadWindow && aQueryOfAWindow)
         return 0;
+    if (event->error_code == BadAtom && request == X_ChangeProperty && event->resourceid == None)
+        return 0;
 
     std::fprintf (stderr, "X error %d of request %d.%d on resource 0x%lx\n", (int) event->error_code, (int) event->request_code,
                   (int) event->minor_code, (unsigned long) event->resourceid);
-    std::exit (1);
+    std::fflush (stderr);
+    std::_Exit (1);
 }
 
 struct DisplayAtoms
