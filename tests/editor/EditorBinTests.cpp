@@ -39,28 +39,9 @@ juce::StringArray namesOf (const juce::StringArray& paths)
     return names;
 }
 
-class EditorBin : public EditorTest
+class EditorBin : public vantrelo::test::EditorOnAFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        EditorTest::SetUp();
-        tree = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vantrelo-bin-" + juce::Uuid().toString());
-        ASSERT_TRUE (tree.createDirectory());
-        processor = makeProcessor();
-        editor = openEditor (*processor);
-        ASSERT_NE (editor, nullptr);
-    }
-
-    void TearDown() override
-    {
-        editor.reset();
-        processor.reset();
-        (void) tree.deleteRecursively();
-        EditorTest::TearDown();
-    }
-
-    EditorTestAccess access() { return EditorTestAccess (*editor); }
     vantrelo::SampleBrowserState& browser() { return access().browser(); }
     juce::String browserToast() { return access().browserToast().text; }
     juce::String mainToast() { return access().mainToast().text; }
@@ -122,9 +103,6 @@ protected:
         return processor->loadSamplesIntoActiveSlot (files, &report, true);
     }
 
-    juce::File tree;
-    std::unique_ptr<NewProjectAudioProcessor> processor;
-    std::unique_ptr<NewProjectAudioProcessorEditor> editor;
 };
 
 //==============================================================================

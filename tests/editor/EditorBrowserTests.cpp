@@ -47,29 +47,9 @@ void touch (const juce::File& file)
     ASSERT_TRUE (file.replaceWithText ("x"));
 }
 
-class EditorBrowser : public EditorTest
+class EditorBrowser : public vantrelo::test::EditorOnAFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        EditorTest::SetUp();
-        tree = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vantrelo-browser-" + juce::Uuid().toString());
-        ASSERT_TRUE (tree.createDirectory());
-        processor = makeProcessor();
-        editor = openEditor (*processor);
-        ASSERT_NE (editor, nullptr);
-    }
-
-    void TearDown() override
-    {
-        editor.reset();
-        processor.reset();
-        ::chmod (tree.getFullPathName().toRawUTF8(), 0755);
-        (void) tree.deleteRecursively();
-        EditorTest::TearDown();
-    }
-
-    EditorTestAccess access() { return EditorTestAccess (*editor); }
     const std::vector<files::Entry>& column (int k) { return access().browser().columnEntries[(size_t) k]; }
     juce::String columnFolder (int k) { return access().browser().columnFolders[(size_t) k]; }
     // The column listing the current folder (the last one when the chain has four folders or more).
@@ -81,9 +61,6 @@ protected:
         return -1;
     }
 
-    juce::File tree;
-    std::unique_ptr<NewProjectAudioProcessor> processor;
-    std::unique_ptr<NewProjectAudioProcessorEditor> editor;
 };
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <map>
 
 namespace vantrelo::test
@@ -75,6 +76,25 @@ void EditorTest::SetUp()
     ::setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_CONFIG_HOME", root.getChildFile ("home/.config").getFullPathName().toRawUTF8(), 1);
     UserSettings::getProcessWide().publishUiScalePreset (0);
+}
+
+void EditorOnAFolderTest::SetUp()
+{
+    EditorTest::SetUp();
+    tree = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vantrelo-editor-files-" + juce::Uuid().toString());
+    ASSERT_TRUE (tree.createDirectory());
+    processor = makeProcessor();
+    editor = openEditor (*processor);
+    ASSERT_NE (editor, nullptr);
+}
+
+void EditorOnAFolderTest::TearDown()
+{
+    editor.reset();
+    processor.reset();
+    ::chmod (tree.getFullPathName().toRawUTF8(), 0755);
+    (void) tree.deleteRecursively();
+    EditorTest::TearDown();
 }
 
 void EditorTest::TearDown()

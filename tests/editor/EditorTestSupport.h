@@ -247,6 +247,22 @@ private:
     juce::String previousHome, previousConfigHome;
     bool hadHome = false, hadConfigHome = false;
 };
+
+// An editor on a fresh processor, and an empty folder of the test's own for the files it writes (removed
+// afterwards, a folder the test made unreadable included).
+class EditorOnAFolderTest : public EditorTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    EditorTestAccess access() { return EditorTestAccess (*editor); }
+
+    juce::File tree;
+    std::unique_ptr<NewProjectAudioProcessor> processor;
+    std::unique_ptr<NewProjectAudioProcessorEditor> editor;
+};
+
 // Mouse events built directly and handed to the editor's handlers, left button down from the press to
 // the release, as the framework delivers them to the component under the pointer.
 struct DirectMouse
