@@ -207,10 +207,7 @@ void NewProjectAudioProcessorEditor::addSelectedFilesToBin()
     if (list.isEmpty() && files::isSupportedSampleFile (state.selectedBrowserFile))
         list.add (state.selectedBrowserFile);
 
-    addFilesToBin (list);
-    state.activeBrowserList = active;
-    updateBrowserActionStates();
-    focusActiveBrowserList();
+    stageInBinKeepingActiveList (list, active);
 }
 
 void NewProjectAudioProcessorEditor::addAllFilesToBin()
@@ -228,8 +225,13 @@ void NewProjectAudioProcessorEditor::addAllFilesToBin()
             list.add (path);
     }
 
+    stageInBinKeepingActiveList (list, active);
+}
+
+void NewProjectAudioProcessorEditor::stageInBinKeepingActiveList (const juce::StringArray& list, int activeList)
+{
     addFilesToBin (list);
-    state.activeBrowserList = active;
+    browserState.activeBrowserList = activeList;
     updateBrowserActionStates();
     focusActiveBrowserList();
 }

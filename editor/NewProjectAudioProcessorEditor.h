@@ -202,6 +202,9 @@ public:
     // [message thread] The browser's BIN actions: ADD SEL, ADD ALL, REMOVE, CLEAR and LOAD BIN.
     void addSelectedFilesToBin();
     void addAllFilesToBin();
+    // [message thread] The end of ADD SEL and ADD ALL: stages the list, puts the active list back (the BIN
+    // list's callbacks move it), updates the action states and focuses the active list.
+    void stageInBinKeepingActiveList (const juce::StringArray& list, int activeList);
     void removeSelectedBinRows();
     void clearBin();
     void loadBinClicked();
