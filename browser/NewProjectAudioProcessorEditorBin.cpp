@@ -7,6 +7,9 @@
 #include "samples/BinArrangement.h"
 #include "samples/SampleValidation.h"
 
+#include <string>
+#include <unordered_set>
+
 namespace files = vantrelo::browserFiles;
 using vantrelo::LoadReport;
 using vantrelo::sampleValidation::formatFileCount;
@@ -14,6 +17,39 @@ using vantrelo::sampleValidation::formatFileCount;
 namespace
 {
 constexpr int maxBinFiles = vantrelo::binArrangement::maxBinSamples;
+
+// Paths compared as the BIN compares them, ignoring case (compareIgnoreCase compares the upper-case forms
+// of the characters), in a hash set.
+class PathKeySet
+{
+public:
+    explicit PathKeySet (const juce::StringArray& paths = {})
+    {
+        keys.reserve ((size_t) paths.size());
+        for (const auto& path : paths)
+            insert (path);
+    }
+
+    // True when the path was not in the set yet.
+    bool insert (const juce::String& path) { return keys.insert (keyOf (path)).second; }
+    bool contains (const juce::String& path) const { return keys.count (keyOf (path)) > 0; }
+
+private:
+    static std::string keyOf (const juce::String& path) { return path.toUpperCase().toStdString(); }
+
+    std::unordered_set<std::string> keys;
+};
+
+// The text of a request of which no file passed, worded as the validation words it; single is the one
+// refusal's own text when exactly one file was refused.
+juce::String nothingAcceptedMessage (const LoadReport& r, const juce::String& single)
+{
+    if (r.skippedCount == 0)
+        return "No supported sample files.";
+    if (r.skippedCount == 1)
+        return single;
+    return "Skipped " + formatFileCount (r.skippedCount) + ". " + vantrelo::sampleValidation::formatSkipSummary (r) + ".";
+}
 } // namespace
 
 //==============================================================================
@@ -122,46 +158,81 @@ bool NewProjectAudioProcessorEditor::addFilesToBin (const juce::StringArray& fil
     if (filesToAdd.isEmpty())
         return false;
 
+    namespace validation = vantrelo::sampleValidation;
     auto& bin = browserState.binFiles;
-    const auto first = connection.prevalidateBinFiles (filesToAdd);
+    const auto slotsLeft = juce::jmax (0, maxBinFiles - bin.size());
 
-    if (first.acceptedFiles.isEmpty() || first.binTooLarge || first.failed)
+    // The request without repeats and without what the BIN holds (both ignoring case, through a hash set:
+    // a folder of thousands of files is one pass). What no route may stage is counted as the validation
+    // counts a refused file: a name with a control character as unsupported, a path that names no regular
+    // file (gone since it was listed, a FIFO, a file in a folder that cannot be searched) as unreadable.
+    PathKeySet inBin (bin), requested;
+    juce::StringArray candidates;
+    vantrelo::LoadReport refused;
+    auto alreadyInBin = 0;
+    for (const auto& path : filesToAdd)
     {
-        showBrowserToast (first.failed && first.acceptedFiles.size() > maxBinFiles ? formatBinCapacityMessage (maxBinFiles - bin.size())
-                                                                                   : formatBinStatusMessage (first, "Added", -1));
+        if (! requested.insert (path))
+            continue;
+        if (inBin.contains (path))
+        {
+            ++alreadyInBin;
+            continue;
+        }
+
+        if (files::holdsControlCharacter (path))
+            validation::recordSkippedFile (refused, validation::skipMessage (path, validation::unsupportedTail()), refused.unsupportedCount);
+        else if (! juce::File::isAbsolutePath (path) || (files::hasSupportedExtension (path) && ! files::isSupportedSampleFile (path)))
+            validation::recordSkippedFile (refused, validation::skipMessage (path, validation::unreadableTail()), refused.unreadableCount);
+        else
+            candidates.add (path);
+    }
+
+    // Validation only of what can enter: it stops once more files passed than the BIN has room for.
+    auto first = validation::validateSampleFiles (candidates, slotsLeft);
+    if (first.acceptedFiles.size() > slotsLeft)
+    {
+        showBrowserToast (formatBinCapacityMessage (slotsLeft));
+        return false;
+    }
+
+    const auto singleRefusal = first.skippedCount == 0 ? refused.message : first.message;
+    first.skippedCount += refused.skippedCount;
+    first.unsupportedCount += refused.unsupportedCount;
+    first.unreadableCount += refused.unreadableCount;
+
+    if (first.acceptedFiles.isEmpty())
+    {
+        first.message = nothingAcceptedMessage (first, singleRefusal);
+        if (alreadyInBin == 0)
+            showBrowserToast (formatBinStatusMessage (first, "Added", -1));
+        else if (first.skippedCount == 0)
+            showBrowserToast ("Already in BIN.");
+        else
+            showBrowserToast ("Already in BIN. Skipped " + formatSkippedBreakdown (first) + ".");
+        return false;
+    }
+
+    if (first.binTooLarge)
+    {
+        showBrowserToast (formatBinStatusMessage (first, "Added", -1));
         return false;
     }
 
     // The whole BIN with the new files must still load: the limit of 60, the decoded size, the tags.
     auto merged = bin;
-    for (const auto& file : first.acceptedFiles)
-        if (indexOfPathIgnoreCase (merged, file) < 0)
-            merged.add (file);
-
+    merged.addArray (first.acceptedFiles);
     if (const auto whole = connection.prevalidateBinFiles (merged); whole.binTooLarge || whole.failed)
     {
-        showBrowserToast (merged.size() <= maxBinFiles ? whole.message : formatBinCapacityMessage (maxBinFiles - bin.size()));
+        showBrowserToast (merged.size() <= maxBinFiles ? whole.message : formatBinCapacityMessage (slotsLeft));
         return false;
     }
 
-    auto added = 0;
-    juce::String firstAdded;
-    for (const auto& file : first.acceptedFiles)
-    {
-        if (indexOfPathIgnoreCase (bin, file) >= 0)
-            continue;
-
-        bin.add (file);
-        if (added++ == 0)
-            firstAdded = file;
-    }
-
-    auto shown = -1;
-    if (added > 0)
-    {
-        sortFilesByVelocityAndRoundRobin (bin);
-        shown = indexOfPathIgnoreCase (bin, firstAdded);
-    }
+    const auto added = first.acceptedFiles.size();
+    const auto firstAdded = first.acceptedFiles[0];
+    bin.addArray (first.acceptedFiles);
+    sortFilesByVelocityAndRoundRobin (bin);
+    const auto shown = indexOfPathIgnoreCase (bin, firstAdded);
 
     // The selection reaches the list's model as a user's would: the added file becomes the BIN's
     // selected row (and is previewed with auto-preview on).
@@ -174,37 +245,33 @@ bool NewProjectAudioProcessorEditor::addFilesToBin (const juce::StringArray& fil
     }
     binList->repaint();
 
-    if (added > 0)
-        showBrowserToast (formatBinStatusMessage (first, "Added", added));
-    else if (first.skippedCount == 0)
-        showBrowserToast ("Already in BIN.");
-    else
-        showBrowserToast ("Already in BIN. Skipped " + formatSkippedBreakdown (first) + ".");
-
-    return added > 0;
+    showBrowserToast (formatBinStatusMessage (first, "Added", added));
+    return true;
 }
 
 void NewProjectAudioProcessorEditor::addSelectedFilesToBin()
 {
     auto& state = browserState;
     const auto active = state.activeBrowserList;
-    juce::StringArray list;
+    if (leaveVanishedFolder())
+        return;
 
+    // The selected file rows as the listing recorded them; addFilesToBin checks each file it may stage.
+    juce::StringArray list;
     if (active >= 0 && active < numBrowserColumns && columnLists[(size_t) active] != nullptr)
     {
         const auto& entries = state.columnEntries[(size_t) active];
-        auto& box = *columnLists[(size_t) active];
-        for (int row = 0; row < (int) entries.size(); ++row)
+        const auto selected = columnLists[(size_t) active]->getSelectedRows();
+        for (int i = 0; i < selected.getNumRanges(); ++i)
         {
-            const auto& entry = entries[(size_t) row];
-            if (! box.isRowSelected (row) || entry.isFolder)
-                continue;
-            if (files::isSupportedSampleFile (entry.path) && indexOfPathIgnoreCase (list, entry.path) < 0)
-                list.add (entry.path);
+            const auto range = selected.getRange (i).getIntersectionWith ({ 0, (int) entries.size() });
+            for (auto row = range.getStart(); row < range.getEnd(); ++row)
+                if (! entries[(size_t) row].isFolder)
+                    list.add (entries[(size_t) row].path);
         }
     }
 
-    if (list.isEmpty() && files::isSupportedSampleFile (state.selectedBrowserFile))
+    if (list.isEmpty() && state.selectedBrowserFile.isNotEmpty())
         list.add (state.selectedBrowserFile);
 
     stageInBinKeepingActiveList (list, active);
@@ -212,18 +279,15 @@ void NewProjectAudioProcessorEditor::addSelectedFilesToBin()
 
 void NewProjectAudioProcessorEditor::addAllFilesToBin()
 {
-    auto& state = browserState;
-    if (! files::isExistingFolder (state.currentFolder))
+    const auto active = browserState.activeBrowserList;
+    if (leaveVanishedFolder())
         return;
 
-    const auto active = state.activeBrowserList;
+    // The folder read anew, as a column lists it: its visible sample files, each once.
     juce::StringArray list;
-    for (const auto& child : juce::File (state.currentFolder).findChildFiles (juce::File::findFiles, false, "*"))
-    {
-        const auto path = child.getFullPathName();
-        if (! files::isHiddenEntry (path) && files::isSupportedSampleFile (path) && indexOfPathIgnoreCase (list, path) < 0)
-            list.add (path);
-    }
+    for (const auto& entry : files::listFolder (browserState.currentFolder))
+        if (! entry.isFolder)
+            list.add (entry.path);
 
     stageInBinKeepingActiveList (list, active);
 }

@@ -135,7 +135,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
         repaintArea (layout.scope);
 
     if (vantrelo::easeAmount (aboutAmount, aboutOpen, 0.12f, 0.2f))
-        repaintArea (layout.overlay);
+        repaintOverlay();
 
     // The sample browser fades in and out; its widgets follow it.
     const auto browserChanged = vantrelo::easeAmount (browserAmount, browserOpen, 0.12f, 0.2f);
@@ -162,7 +162,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
     }
 
     if (browserChanged)
-        repaintArea (layout.overlay);
+        repaintOverlay();
 
     // Once the browser has faded out, its columns and history are let go.
     if (! browserOpen && browserAmount <= 0.01f)
@@ -260,6 +260,13 @@ void NewProjectAudioProcessorEditor::animateKnobActive (AnimatedKnobSlider& knob
 {
     if (knob.animateKnobActive (&knob == velocityOverlayKnob))
         repaintArea (knob.getAnimatedRepaintArea());
+}
+
+void NewProjectAudioProcessorEditor::repaintOverlay()
+{
+    repaintArea (layout.overlay.getUnion (paintedUnderOverlay));
+    if (aboutAmount <= 0.001f && browserAmount <= 0.001f)
+        paintedUnderOverlay = {};
 }
 
 void NewProjectAudioProcessorEditor::repaintArea (juce::Rectangle<int> area)

@@ -156,6 +156,11 @@ LoadReport& copyLoadReport (LoadReport& destination, const LoadReport& source)
 
 LoadReport validateSampleFiles (const juce::StringArray& files)
 {
+    return validateSampleFiles (files, std::numeric_limits<int>::max());
+}
+
+LoadReport validateSampleFiles (const juce::StringArray& files, int acceptLimit)
+{
     LoadReport report;
     report.requestedCount = files.size();
 
@@ -169,6 +174,9 @@ LoadReport validateSampleFiles (const juce::StringArray& files)
 
     for (const auto& path : files)
     {
+        if (report.acceptedFiles.size() > acceptLimit)
+            break;
+
         const auto skip = [&] (int LoadReport::* counter, const juce::String& tail)
         {
             recordSkippedFile (report, skipMessage (path, tail), report.*counter);
