@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,7 +88,7 @@ bool isSearchableFolder (const juce::String& path)
         return false;
 
     countCall();
-    return ::access (path.toRawUTF8(), X_OK) == 0;
+    return ::faccessat (AT_FDCWD, path.toRawUTF8(), X_OK, AT_EACCESS) == 0; // with the rights the process acts with
 }
 
 std::vector<Entry> listFolder (const juce::String& folder)

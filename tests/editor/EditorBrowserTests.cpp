@@ -7,6 +7,8 @@
 #include "platform/PlatformPlaces.h"
 #include "processor/UserSettings.h"
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +236,125 @@ TEST_F (EditorBrowser, HostileEntriesAreSkippedWithoutStalling)
     ASSERT_TRUE (tree.getChildFile ("good.wav").deleteFile());
     editor->browserItemClicked (currentColumn(), rowOf (column (currentColumn()), "good.wav"), false, false);
     EXPECT_NE (access().browser().selectedBrowserFile, tree.getChildFile ("good.wav").getFullPathName());
+}
+
+//==============================================================================
+// A folder deleted while it is shown: the action that finds it gone shows its nearest existing parent and
+// says so; its buttons are lit only for what they can do; "<" spends no step on a deleted folder.
+TEST_F (EditorBrowser, AFolderDeletedWhileShownLeadsToItsNearestParent)
+{
+    const auto a = tree.getChildFile ("a"), b = a.getChildFile ("b"), c = b.getChildFile ("c");
+    const auto keep = tree.getChildFile ("keep"), other = tree.getChildFile ("other");
+    const auto available = [this] (const char* name)
+    { return (bool) access().browserWidget (name).getProperties()["browserActionAvailable"]; };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        { "UP", [&] { click (access().browserWidget ("UP")); } },
+        { "ADD ALL", [&] { click (access().browserWidget ("ADD ALL")); } },
+        { "ADD SEL", [&] { click (access().browserWidget ("ADD SEL")); } },
+        { "a click on its file", [&] { editor->browserItemClicked (currentColumn(), rowOf (column (currentColumn()), "x.wav"), false, false); } },
+        { "a double click on its file", [&] { editor->browserItemDoubleClicked (currentColumn(), rowOf (column (currentColumn()), "x.wav"), true); } },
+    };
+
+    editor->openSampleBrowser();
+    access().browser().autoPreview = false;
+    for (const auto& step : cases)
+    {
+        SCOPED_TRACE (step.what);
+        touch (c.getChildFile ("x.wav"));
+        editor->navigateBrowserTo (c.getFullPathName(), true, -1);
+        access().browser().activeBrowserList = currentColumn();
+        access().browserColumn (currentColumn()).selectRow (rowOf (column (currentColumn()), "x.wav"));
+        ASSERT_TRUE (b.deleteRecursively());
+
+        // Nothing can be added from a folder that has gone; UP leads to what is left.
+        editor->updateBrowserActionStates();
+        EXPECT_FALSE (available ("ADD ALL"));
+        EXPECT_FALSE (available ("ADD SEL"));
+        EXPECT_TRUE (available ("UP"));
+
+        access().browserToast() = {};
+        step.act();
+        EXPECT_EQ (access().browser().currentFolder, a.getFullPathName());
+        EXPECT_EQ (access().browserToast().text, "Folder \"c\" no longer exists. Showing \"a\".");
+        EXPECT_TRUE (column (currentColumn()).empty());
+        EXPECT_EQ (access().browserColumn (currentColumn()).getNumSelectedRows(), 0);
+        EXPECT_TRUE (access().browser().binFiles.isEmpty());
+        EXPECT_TRUE (access().browser().selectedBrowserFile.isEmpty());
+    }
+
+    // Back: tree > keep > c > other, then c goes. One "<" returns to keep.
+    touch (c.getChildFile ("x.wav"));
+    ASSERT_TRUE (keep.createDirectory() && other.createDirectory());
+    editor->navigateBrowserTo (tree.getFullPathName(), true, -1);
+    access().browser().browserHistory.clear();
+    for (const auto& folder : { keep, c, other })
+        editor->navigateBrowserTo (folder.getFullPathName(), true, -1);
+    ASSERT_EQ (access().browser().browserHistory.size(), 3);
+    ASSERT_TRUE (b.deleteRecursively());
+    click (access().browserWidget ("<"));
+    EXPECT_EQ (access().browser().currentFolder, keep.getFullPathName());
+    EXPECT_EQ (access().browser().browserHistory, juce::StringArray { tree.getFullPathName() });
+
+    // A history of deleted folders only: "<" is not lit.
+    access().browser().browserHistory = { c.getFullPathName(), b.getFullPathName() };
+    editor->updateBrowserActionStates();
+    EXPECT_FALSE (available ("<"));
+}
+
+// Runs the rest of a scope as a user without root's rights, which read and search any folder. False when
+// the process cannot change its user (it then keeps the rights it has).
+class WithoutRootRights
+{
+public:
+    WithoutRootRights() : switched (::geteuid() == 0 && ::seteuid (65534) == 0) {}
+    ~WithoutRootRights()
+    {
+        if (switched)
+            (void) ::seteuid (0);
+    }
+    bool hasRootRights() const { return ::geteuid() == 0; }
+
+private:
+    bool switched;
+};
+
+// A folder that can be read but not searched lists names that cannot be opened: nothing to add there,
+// and a click on such a file tells it as unreadable.
+TEST_F (EditorBrowser, FilesOfAFolderThatCannotBeSearchedAreToldAsUnreadable)
+{
+    const auto locked = tree.getChildFile ("locked");
+    touch (locked.getChildFile ("a.wav"));
+    touch (locked.getChildFile ("b.wav"));
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0744), 0); // read, no search, for others
+
+    editor->openSampleBrowser();
+    access().browser().autoPreview = false;
+    const WithoutRootRights user;
+    if (user.hasRootRights())
+        GTEST_SKIP() << "cannot run without root's rights here";
+
+    editor->navigateBrowserTo (locked.getFullPathName(), true, -1);
+    const auto k = currentColumn();
+    ASSERT_EQ (namesOf (column (k)), (juce::StringArray { "a.wav", "b.wav" }));
+    const auto available = [this] (const char* name)
+    { return (bool) access().browserWidget (name).getProperties()["browserActionAvailable"]; };
+    EXPECT_FALSE (available ("ADD ALL"));
+
+    access().browser().activeBrowserList = k;
+    editor->browserItemClicked (k, rowOf (column (k), "b.wav"), false, false);
+    EXPECT_EQ (access().browserToast().text, "Skipped: \"b.wav\" could not be read.");
+    EXPECT_FALSE (available ("ADD SEL"));
+
+    access().browserToast() = {};
+    click (access().browserWidget ("ADD ALL"));
+    EXPECT_EQ (access().browserToast().text, "Skipped 2 files. 2 files unreadable.");
+    EXPECT_TRUE (access().browser().binFiles.isEmpty());
 }
 
 TEST_F (EditorBrowser, AFolderOfTwentyThousandFilesListsInOnePass)
