@@ -12,6 +12,19 @@ juce::Rectangle<int> grownBy (juce::Rectangle<int> area, int amount)
     return { area.getX() - amount, area.getY() - amount, juce::jmax (0, area.getWidth() + 2 * amount),
              juce::jmax (0, area.getHeight() + 2 * amount) };
 }
+
+// One fade step of an overlay (the about panel, the browser). Once a fade-out no longer moves visibly the
+// amount becomes exactly 0, so that the last repaint leaves what a fresh editor paints. True when the
+// overlay's area needs a repaint.
+bool fadeOverlay (float& amount, bool open, float rateUp, float rateDown)
+{
+    if (vantrelo::easeAmount (amount, open, rateUp, rateDown))
+        return true;
+    if (open || amount <= 0.0f)
+        return false;
+    amount = 0.0f;
+    return true;
+}
 } // namespace
 
 void NewProjectAudioProcessorEditor::timerCallback()
@@ -134,11 +147,11 @@ void NewProjectAudioProcessorEditor::timerCallback()
     if (vantrelo::easeAmount (velocityOverlayAmount, velocityOverlayKnob != nullptr, 0.14f, 0.14f))
         repaintArea (layout.scope);
 
-    if (vantrelo::easeAmount (aboutAmount, aboutOpen, 0.12f, 0.2f))
+    if (fadeOverlay (aboutAmount, aboutOpen, 0.12f, 0.2f))
         repaintOverlay();
 
     // The sample browser fades in and out; its widgets follow it.
-    const auto browserChanged = vantrelo::easeAmount (browserAmount, browserOpen, 0.12f, 0.2f);
+    const auto browserChanged = fadeOverlay (browserAmount, browserOpen, 0.12f, 0.2f);
     {
         const auto visible = browserOpen && browserAmount > 0.01f;
         const auto follow = [&] (juce::Component* widget)

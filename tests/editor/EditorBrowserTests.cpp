@@ -8,6 +8,7 @@
 #include "processor/UserSettings.h"
 
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -355,6 +356,101 @@ TEST_F (EditorBrowser, FilesOfAFolderThatCannotBeSearchedAreToldAsUnreadable)
     click (access().browserWidget ("ADD ALL"));
     EXPECT_EQ (access().browserToast().text, "Skipped 2 files. 2 files unreadable.");
     EXPECT_TRUE (access().browser().binFiles.isEmpty());
+}
+
+//==============================================================================
+// Whatever was painted while the about panel or the browser showed is repainted when it goes: the window,
+// painted only where the editor asked (and where a closed menu uncovered it), then looks as a whole paint
+// of the editor does.
+TEST_F (EditorBrowser, NothingOfAnOverlayStaysAfterItHasGone)
+{
+    ASSERT_TRUE (tree.getChildFile ("kit").createDirectory());
+    juce::AudioBuffer<float> hit (1, 480);
+    hit.clear();
+    hit.setSample (0, 10, 0.8f);
+    vantrelo::test::writeWav24 (tree.getChildFile ("kit/a.wav"), hit);
+
+    auto& repaints = access().recordRepaints();
+    access().seams().mousePosition = [this] { return editor->localPointToGlobal (juce::Point<int> (-100, -100)); };
+    access().seams().modifiers = [] { return juce::ModifierKeys(); };
+
+    const auto wholePaint = [this]
+    {
+        juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), false, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+        return image;
+    };
+    auto window = wholePaint();
+    // Paints into the window what the editor asked to repaint, or an area the window uncovered.
+    const auto paintWindow = [&] (std::optional<juce::Rectangle<int>> uncovered)
+    {
+        juce::RectangleList<int> dirty;
+        if (uncovered)
+            dirty.add (*uncovered);
+        for (const auto& area : repaints)
+            dirty.add (area);
+        repaints.clear();
+        if (dirty.isEmpty())
+            return;
+        juce::Graphics g (window);
+        g.reduceClipRegion (dirty);
+        editor->paintEntireComponent (g, true);
+    };
+    const auto ticks = [&] (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            access().tick();
+            paintWindow (std::nullopt);
+        }
+    };
+
+    const auto overlay = access().layout().overlay;
+    // Where a menu below the path bar or the places button, once closed, uncovers the editor: across the
+    // overlay's lower edge.
+    const juce::Rectangle<int> belowMenu (overlay.getX() - 4, overlay.getBottom() - 30, 140, 60);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> open, during, close;
+    };
+    const Case cases[] = {
+        { "the BIN's toast, then the browser closed",
+          [&] { editor->openSampleBrowser(); editor->navigateBrowserTo (tree.getChildFile ("kit").getFullPathName(), true, -1); },
+          [&] { access().browser().autoPreview = false; click (access().browserWidget ("ADD ALL")); },
+          [&] { click (access().browserWidget ("close")); } },
+        { "a menu closed over the browser, then the browser closed",
+          [&] { editor->openSampleBrowser(); },
+          [&] { paintWindow (belowMenu); },
+          [&] { click (access().browserWidget ("close")); } },
+        { "a menu closed over the about panel, then the panel faded out",
+          [&] { access().setAboutOpen (true); },
+          [&] { paintWindow (belowMenu); },
+          [&] { access().setAboutOpen (false); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.open();
+        ticks (60);
+        c.during();
+        ticks (30);
+        c.close();
+        ticks (200);
+
+        const auto whole = wholePaint();
+        auto differing = 0;
+        juce::Point<int> first;
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                if (whole.getPixelAt (x, y) != window.getPixelAt (x, y) && differing++ == 0)
+                    first = { x, y };
+        EXPECT_EQ (differing, 0) << "first at " << first.toString();
+        window = whole;
+    }
 }
 
 TEST_F (EditorBrowser, AFolderOfTwentyThousandFilesListsInOnePass)
