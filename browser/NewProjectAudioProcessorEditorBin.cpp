@@ -30,13 +30,14 @@ public:
             insert (path);
     }
 
-    // True when the path was not in the set yet.
-    bool insert (const juce::String& path) { return keys.insert (keyOf (path)).second; }
-    bool contains (const juce::String& path) const { return keys.count (keyOf (path)) > 0; }
-
-private:
     static std::string keyOf (const juce::String& path) { return path.toUpperCase().toStdString(); }
 
+    // True when the key was not in the set yet.
+    bool insert (const std::string& key) { return keys.insert (key).second; }
+    bool insert (const juce::String& path) { return insert (keyOf (path)); }
+    bool contains (const std::string& key) const { return keys.count (key) > 0; }
+
+private:
     std::unordered_set<std::string> keys;
 };
 
@@ -162,60 +163,69 @@ bool NewProjectAudioProcessorEditor::addFilesToBin (const juce::StringArray& fil
     auto& bin = browserState.binFiles;
     const auto slotsLeft = juce::jmax (0, maxBinFiles - bin.size());
 
-    // The request without repeats and without what the BIN holds (both ignoring case, through a hash set:
-    // a folder of thousands of files is one pass). What no route may stage is counted as the validation
-    // counts a refused file: a name with a control character as unsupported, a path that names no regular
-    // file (gone since it was listed, a FIFO, a file in a folder that cannot be searched) as unreadable.
+    // The request is read in order, only until more of its new files have passed validation than the BIN
+    // has room for: a folder of thousands of files costs a BIN's worth of look-ups. Repeats and files the
+    // BIN holds (both ignoring case) are found through hash sets. What no route may stage is counted as
+    // the validation counts a refused file: a name with a control character as unsupported, a path that
+    // names no regular file (gone since it was listed, a FIFO, a file in a folder that cannot be
+    // searched) as unreadable.
     PathKeySet inBin (bin), requested;
-    juce::StringArray candidates;
-    vantrelo::LoadReport refused;
+    LoadReport first;
+    juce::String singleRefusal; // the text of the one refused file, when it is the only one
     auto alreadyInBin = 0;
-    for (const auto& path : filesToAdd)
+    const auto refuse = [&] (const juce::String& path, const juce::String& tail, int LoadReport::* counter)
     {
-        if (! requested.insert (path))
-            continue;
-        if (inBin.contains (path))
-        {
-            ++alreadyInBin;
-            continue;
-        }
+        validation::recordSkippedFile (first, validation::skipMessage (path, tail), first.*counter);
+        if (first.skippedCount == 1)
+            singleRefusal = first.message;
+    };
 
-        if (files::holdsControlCharacter (path))
-            validation::recordSkippedFile (refused, validation::skipMessage (path, validation::unsupportedTail()), refused.unsupportedCount);
-        else if (! juce::File::isAbsolutePath (path) || (files::hasSupportedExtension (path) && ! files::isSupportedSampleFile (path)))
-            validation::recordSkippedFile (refused, validation::skipMessage (path, validation::unreadableTail()), refused.unreadableCount);
-        else
-            candidates.add (path);
+    for (auto next = 0; next < filesToAdd.size() && first.acceptedFiles.size() <= slotsLeft;)
+    {
+        juce::StringArray chunk;
+        for (const auto wanted = slotsLeft + 1 - first.acceptedFiles.size(); next < filesToAdd.size() && chunk.size() < wanted; ++next)
+        {
+            const auto& path = filesToAdd[next];
+            const auto key = PathKeySet::keyOf (path);
+            if (! requested.insert (key))
+                continue;
+            if (inBin.contains (key))
+                ++alreadyInBin;
+            else if (files::holdsControlCharacter (path))
+                refuse (path, validation::unsupportedTail(), &LoadReport::unsupportedCount);
+            else if (! juce::File::isAbsolutePath (path) || (files::hasSupportedExtension (path) && ! files::isSupportedSampleFile (path)))
+                refuse (path, validation::unreadableTail(), &LoadReport::unreadableCount);
+            else
+                chunk.add (path);
+        }
+        if (chunk.isEmpty())
+            break;
+
+        const auto part = validation::validateSampleFiles (chunk);
+        if (part.skippedCount == 1 && first.skippedCount == 0)
+            singleRefusal = part.message;
+        first.acceptedFiles.addArray (part.acceptedFiles);
+        first.skippedCount += part.skippedCount;
+        first.unsupportedCount += part.unsupportedCount;
+        first.unreadableCount += part.unreadableCount;
+        first.tooLongCount += part.tooLongCount;
+        first.tooLargeCount += part.tooLargeCount;
     }
 
-    // Validation only of what can enter: it stops once more files passed than the BIN has room for.
-    auto first = validation::validateSampleFiles (candidates, slotsLeft);
     if (first.acceptedFiles.size() > slotsLeft)
     {
         showBrowserToast (formatBinCapacityMessage (slotsLeft));
         return false;
     }
 
-    const auto singleRefusal = first.skippedCount == 0 ? refused.message : first.message;
-    first.skippedCount += refused.skippedCount;
-    first.unsupportedCount += refused.unsupportedCount;
-    first.unreadableCount += refused.unreadableCount;
-
     if (first.acceptedFiles.isEmpty())
     {
-        first.message = nothingAcceptedMessage (first, singleRefusal);
         if (alreadyInBin == 0)
-            showBrowserToast (formatBinStatusMessage (first, "Added", -1));
+            showBrowserToast (nothingAcceptedMessage (first, singleRefusal));
         else if (first.skippedCount == 0)
             showBrowserToast ("Already in BIN.");
         else
             showBrowserToast ("Already in BIN. Skipped " + formatSkippedBreakdown (first) + ".");
-        return false;
-    }
-
-    if (first.binTooLarge)
-    {
-        showBrowserToast (formatBinStatusMessage (first, "Added", -1));
         return false;
     }
 

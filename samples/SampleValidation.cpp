@@ -156,11 +156,6 @@ LoadReport& copyLoadReport (LoadReport& destination, const LoadReport& source)
 
 LoadReport validateSampleFiles (const juce::StringArray& files)
 {
-    return validateSampleFiles (files, std::numeric_limits<int>::max());
-}
-
-LoadReport validateSampleFiles (const juce::StringArray& files, int acceptLimit)
-{
     LoadReport report;
     report.requestedCount = files.size();
 
@@ -174,9 +169,6 @@ LoadReport validateSampleFiles (const juce::StringArray& files, int acceptLimit)
 
     for (const auto& path : files)
     {
-        if (report.acceptedFiles.size() > acceptLimit)
-            break;
-
         const auto skip = [&] (int LoadReport::* counter, const juce::String& tail)
         {
             recordSkippedFile (report, skipMessage (path, tail), report.*counter);

@@ -33,12 +33,6 @@ namespace sampleValidation
 // (juce::File equality, case-sensitive where the file system is) count once.
 LoadReport validateSampleFiles (const juce::StringArray& files);
 
-// [any thread] The same checks, but the list is read only until more than acceptLimit entries have been
-// accepted (a caller that can take no more than acceptLimit files needs to look no further): the report
-// then holds acceptLimit + 1 accepted entries, and its counts, total and text are those of the entries
-// read. requestedCount still counts the whole list.
-LoadReport validateSampleFiles (const juce::StringArray& files, int acceptLimit);
-
 // [any thread] Counts one refused entry under the given reason; the first message of a list is kept.
 void recordSkippedFile (LoadReport& report, const juce::String& message, int& reasonCounter);
 
