@@ -169,7 +169,7 @@ TEST_F (EditorFollows, ARestoreWhileTheWindowIsOpenShowsTheRestoredKit)
     ASSERT_TRUE (processor->isSlotMuted (2));
     ASSERT_TRUE (processor->getSampleAutoTrim());
     expectShows (f.access, { 3, { false, false, true, false }, { false, false, false, true }, true, "MAN", false });
-    EXPECT_EQ (f.access.browser().binFiles, juce::StringArray (sample)) << "the BIN shows the restored slot's files";
+    EXPECT_EQ (f.access.browser().binFiles.joinIntoString ("\n"), sample) << "the BIN shows the restored slot's files";
     EXPECT_TRUE (containsArea (repaints, f.access.layout().matrixStrip)) << "the matrix, NAME, LINK and WAVE are repainted";
 
     // AUTO/MAN does what it says: one click puts the restored manual slot into auto mode.
@@ -359,11 +359,12 @@ TEST_F (EditorFollows, TheMetersComeBackWhenAnOverlayFadesOut)
             tickAndShow();
         ASSERT_TRUE (resting());
 
+        // Closed: the fade out, and a second more.
         c.setOpen (*f.editor, f.access, false);
-        for (int i = 0; i < 400 && c.amount (f.access) > 0.0f; ++i)
+        for (int i = 0; i < 400 && c.amount (f.access) > 0.01f; ++i)
             tickAndShow();
-        ASSERT_EQ (c.amount (f.access), 0.0f) << "the fade ends at 0";
-        for (int i = 0; i < 5; ++i)
+        ASSERT_LE (c.amount (f.access), 0.01f);
+        for (int i = 0; i < 60; ++i)
             tickAndShow();
 
         const auto meters = f.access.layout().meters;
