@@ -211,7 +211,6 @@ void NewProjectAudioProcessorEditor::followKitState()
 
     // The matrix strip holds the grid and the indicator strip (NAME, LINK, WAVE).
     repaintArea (layout.matrixStrip);
-    repaintArea (layout.indicatorStrip);
 }
 
 void NewProjectAudioProcessorEditor::watchIndicatorParameters()
