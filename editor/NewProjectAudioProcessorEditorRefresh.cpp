@@ -13,10 +13,9 @@ juce::Rectangle<int> grownBy (juce::Rectangle<int> area, int amount)
              juce::jmax (0, area.getHeight() + 2 * amount) };
 }
 
-// One fade step of an overlay (the about panel, the browser). Once a fade-out no longer moves visibly the
-// amount becomes exactly 0, so that the last repaint leaves what a fresh editor paints. True when the
-// overlay's area needs a repaint.
-bool fadeOverlay (float& amount, bool open, float rateUp, float rateDown)
+// One easing step of an overlay's fade. A fade out that no longer moves visibly ends at 0, so that the
+// last repaint shows the content layer undimmed.
+bool easeOverlayFade (float& amount, bool open, float rateUp, float rateDown)
 {
     if (vantrelo::easeAmount (amount, open, rateUp, rateDown))
         return true;
@@ -43,6 +42,10 @@ void NewProjectAudioProcessorEditor::timerCallback()
     refreshInstanceLinks();
     if (linkListOpen)
         layoutInstanceLinkList();
+
+    // The kit as the processor holds it, changed by a restore, an undo or a load on another thread, or
+    // another editor.
+    followKitState();
 
     // Meters.
     updateMeters();
@@ -100,6 +103,9 @@ void NewProjectAudioProcessorEditor::timerCallback()
         }
     }
 
+    // The indicator cells follow their parameters, whoever changed them (automation, a control surface).
+    updateIndicatorCells();
+
     // The scope's threshold lines follow "detail" even while no frames arrive.
     if (const auto detail = juce::jlimit (0.0f, 1.0f, readParameter ("detail")); std::abs (detail - lastDetail) > 0.001f)
     {
@@ -147,11 +153,11 @@ void NewProjectAudioProcessorEditor::timerCallback()
     if (vantrelo::easeAmount (velocityOverlayAmount, velocityOverlayKnob != nullptr, 0.14f, 0.14f))
         repaintArea (layout.scope);
 
-    if (fadeOverlay (aboutAmount, aboutOpen, 0.12f, 0.2f))
+    if (easeOverlayFade (aboutAmount, aboutOpen, 0.12f, 0.2f))
         repaintOverlay();
 
     // The sample browser fades in and out; its widgets follow it.
-    const auto browserChanged = fadeOverlay (browserAmount, browserOpen, 0.12f, 0.2f);
+    const auto browserChanged = easeOverlayFade (browserAmount, browserOpen, 0.12f, 0.2f);
     {
         const auto visible = browserOpen && browserAmount > 0.01f;
         const auto follow = [&] (juce::Component* widget)
@@ -193,6 +199,69 @@ void NewProjectAudioProcessorEditor::timerCallback()
 }
 
 //==============================================================================
+void NewProjectAudioProcessorEditor::followKitState()
+{
+    if (connection.getKitStateChangeCounter() == kitStateSeen)
+        return;
+
+    updateMatrixControls(); // stores the count it reads
+    updateVelocityRangeHandleColumns();
+    if (browserOpen)
+        refillBinFromActiveSlot();
+
+    // The matrix strip holds the grid and the indicator strip (NAME, LINK, WAVE).
+    repaintArea (layout.matrixStrip);
+}
+
+void NewProjectAudioProcessorEditor::watchIndicatorParameters()
+{
+    using Cells = std::array<juce::Rectangle<int> LayoutRectangles::*, 2>;
+    const std::array<std::pair<const char*, Cells>, std::tuple_size_v<decltype (indicatorWatches)>> shown {
+        { { "rrMode", { &LayoutRectangles::rrModeCell, nullptr } },
+          { "rrReset", { &LayoutRectangles::rrResetCell, nullptr } },
+          { "phaseInvert", { &LayoutRectangles::phaseCell, &LayoutRectangles::waveCell } }, // WAVE draws the polarity
+          { "inputHPF", { &LayoutRectangles::hpfCell, nullptr } },
+          { "inputLPF", { &LayoutRectangles::lpfCell, nullptr } },
+          { "instanceLinkMode", { &LayoutRectangles::linkCell, nullptr } } }
+    };
+
+    auto& tree = connection.getParameterTree();
+    for (size_t i = 0; i < shown.size(); ++i)
+    {
+        auto& watch = indicatorWatches[i];
+        watch.value = tree.getRawParameterValue (shown[i].first);
+        watch.seen = watch.value != nullptr ? vantrelo::finiteOrZero (watch.value->load (std::memory_order_relaxed)) : 0.0f;
+        watch.cells = shown[i].second;
+    }
+}
+
+void NewProjectAudioProcessorEditor::updateIndicatorCells()
+{
+    for (auto& watch : indicatorWatches)
+    {
+        if (watch.value == nullptr)
+            continue;
+
+        const auto value = vantrelo::finiteOrZero (watch.value->load (std::memory_order_relaxed));
+        if (juce::exactlyEqual (value, watch.seen))
+            continue;
+
+        // The cell's outline reaches half its stroke beyond the cell.
+        watch.seen = value;
+        for (const auto cell : watch.cells)
+            if (cell != nullptr)
+                repaintArea (grownBy (layout.*cell, scaledInt (1)));
+    }
+}
+
+void NewProjectAudioProcessorEditor::repaintContentLayer()
+{
+    repaintArea (layout.overlay);
+    for (const auto& area : { layout.matrixStrip, layout.velocityCurvePanel, layout.indicatorStrip, layout.scope, layout.meters })
+        if (! layout.overlay.contains (area))
+            repaintArea (area);
+}
+
 void NewProjectAudioProcessorEditor::updateMeters()
 {
     const std::array<float, 2> measured { vantrelo::meterPeakToDecibels (connection.getInputMeterPeak()),
@@ -277,7 +346,8 @@ void NewProjectAudioProcessorEditor::animateKnobActive (AnimatedKnobSlider& knob
 
 void NewProjectAudioProcessorEditor::repaintOverlay()
 {
-    repaintArea (layout.overlay.getUnion (paintedUnderOverlay));
+    repaintContentLayer();
+    repaintArea (paintedUnderOverlay);
     if (aboutAmount <= 0.001f && browserAmount <= 0.001f)
         paintedUnderOverlay = {};
 }
