@@ -332,6 +332,7 @@ TEST_F (EditorBrowser, FilesOfAFolderThatCannotBeSearchedAreToldAsUnreadable)
     const auto locked = tree.getChildFile ("locked");
     touch (locked.getChildFile ("a.wav"));
     touch (locked.getChildFile ("b.wav"));
+    ASSERT_EQ (::chmod (tree.getFullPathName().toRawUTF8(), 0755), 0);
     ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0744), 0); // read, no search, for others
 
     editor->openSampleBrowser();
