@@ -165,7 +165,7 @@ bool NewProjectAudioProcessorEditor::isTooltipSuppressed (juce::Point<int> mouse
 {
     return aboutOpen || uiScaleCalloutOpen || linkListOpen || nameEditActive || curveDragActive || filterDragMode != 0
            || rangeDragLow || rangeDragHigh
-           || seams.getModifiers().isAnyMouseButtonDown() || ! getLocalBounds().contains (mouse);
+           || modifiersNow().isAnyMouseButtonDown() || ! getLocalBounds().contains (mouse);
 }
 
 void NewProjectAudioProcessorEditor::updateTooltip (float tickTime, juce::Point<int> mouse)
