@@ -19,6 +19,9 @@ struct EditorSeams
     std::function<double()> milliseconds;
     // Told of every area (editor coordinates) the editor asks to repaint, before it is repainted.
     std::function<void (juce::Rectangle<int>)> onRepaint;
+    // Whether the editor's window can be seen now (by default the editor asks its window, see
+    // NewProjectAudioProcessorEditor::isWindowShowing).
+    std::function<bool()> windowShowing;
 
     // [message thread]
     juce::Point<int> getMousePosition() const

@@ -312,7 +312,12 @@ private:
     juce::Rectangle<float> computeAboutCardBounds (juce::Rectangle<int> overlay) const noexcept;
 
     // The refresh tick (NewProjectAudioProcessorEditorRefresh.cpp).
+    static constexpr int refreshIntervalMs = 16;       // while the window shows
+    static constexpr int hiddenRefreshIntervalMs = 100; // while it cannot be seen
     void timerCallback() override;
+    bool isWindowShowing() const;
+    void tickWhileHidden();
+    void catchUpAfterHidden();
     void updateMeters();
     bool drainDisplayFrames (std::pair<int, int> dims); // true when a frame flashed a cell
     bool flashPlayedCell (const vantrelo::engine::DisplayFrame&, std::pair<int, int> dims);
@@ -573,6 +578,7 @@ private:
     juce::Component::SafePointer<juce::CallOutBox> uiScaleCallout;
     juce::Component::SafePointer<UiScaleCalloutContent> uiScaleCalloutContent;
     juce::int64 refreshTickCount = 0;      // refresh ticks run
+    bool hiddenAtLastTick = false;         // the last tick found the window hidden
     juce::int64 contentLayerPaintCount = 0; // paints of the content layer
 
     // Tooltips: what lies under the mouse, how long it has, what the bubble shows.

@@ -17,6 +17,7 @@ public:
     void tick() { editor.timerCallback(); }
     juce::int64 tickCount() const { return editor.refreshTickCount; }
     bool isTimerRunning() const { return editor.isTimerRunning(); }
+    int timerInterval() const { return editor.getTimerInterval(); }
     juce::int64 contentLayerPaints() const { return editor.contentLayerPaintCount; }
 
     const auto& layout() const { return editor.layout; }

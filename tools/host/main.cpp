@@ -8,6 +8,7 @@
 //                 [--playing] [--bypass] [--param "Name=text"]... [--state-in FILE] [--state-out FILE]
 //   vantrelo-host editor BUNDLE [--seconds S] [--screenshot OUT.png] [--midway-screenshot OUT.png] [--scale 0|1|2] [--state-in FILE]
 //                 [--generate clicks|silence|noise | --in IN.wav] [--rate HZ] [--block N] [--playing] [--output-wav OUT.wav]
+//                 [--hide-from S [--hide-until S]]
 
 #include "EditorSession.h"
 #include "PluginHost.h"
@@ -41,7 +42,7 @@ Arguments parse (int argc, char** argv)
     Arguments a;
     const juce::StringArray valueOptions { "--rate", "--block", "--out", "--in", "--generate", "--seconds", "--seed",
                                            "--state-in", "--state-out", "--screenshot", "--midway-screenshot", "--scale",
-                                           "--output-wav" };
+                                           "--output-wav", "--hide-from", "--hide-until" };
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
@@ -268,6 +269,12 @@ int showEditor (const Arguments& args)
         options.midwayScreenshot = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--midway-screenshot"));
     if (args.options.count ("--output-wav") > 0)
         options.outputWav = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--output-wav"));
+    if (args.options.count ("--hide-until") > 0 && args.options.count ("--hide-from") == 0)
+        return fail ("--hide-until needs --hide-from");
+    if (args.options.count ("--hide-from") > 0)
+        options.hideFrom = args.get ("--hide-from").getDoubleValue();
+    if (args.options.count ("--hide-until") > 0)
+        options.hideUntil = args.get ("--hide-until").getDoubleValue();
 
     if (args.options.count ("--in") > 0)
     {
