@@ -303,8 +303,8 @@ private:
     void paintFilterIndicatorCell (juce::Graphics&, juce::Rectangle<int> cell, const juce::String& label, const juce::String& value, const juce::String& parameterId);
     void paintWaveCell (juce::Graphics&, juce::Rectangle<int> cell, bool inverted);
     void paintCellFrame (juce::Graphics&, juce::Rectangle<int> cell, bool highlighted);
-    float readParameter (const juce::String& id) const;
-    float readNormalisedParameter (const juce::String& id) const;
+    float readParameter (juce::StringRef id) const;
+    float readNormalisedParameter (juce::StringRef id) const;
     void updateBackgroundCache (juce::Graphics&);
     void paintAboutPanel (juce::Graphics&, juce::Rectangle<int> overlay, float amount);
     void paintBrowserFrames (juce::Graphics&, float amount);
@@ -333,6 +333,7 @@ private:
     bool hitTestVelocityRangeHandle (juce::Point<float>, bool* lowIsNearer);
     void dragVelocityRangeHandle (juce::Point<float>);
     CellPathSnapshot snapshotMatrixSlot (int slot);
+    void drawMatrixShadow (juce::Graphics&, juce::Rectangle<float> cell, juce::Colour, int radius);
     void flashChangedCells (const CellPathSnapshot&, int slot);
     // Tooltips and toasts (NewProjectAudioProcessorEditorTooltips.cpp).
     struct TooltipHit
@@ -507,6 +508,14 @@ private:
         juce::Point<int> origin;
     };
     CachedGlow velocityCurveGlow;
+
+    // The matrix cells' shadows, blurred once per cell rectangle and radius.
+    struct BlurredShadow
+    {
+        juce::Image image; // single channel; invalid for a shadow too small to draw
+        juce::Point<int> origin;
+    };
+    std::map<std::tuple<float, float, float, float, int>, BlurredShadow> matrixShadows;
 
     // The indicator strip as last painted over the artwork, with what it showed; painted again only when
     // that changes (flashes repaint the strip every tick while they fade).

@@ -193,9 +193,10 @@ void NewProjectAudioProcessorEditor::timerCallback()
 }
 
 //==============================================================================
-// Whether the window can be seen: the editor and its parents visible, the window neither minimised nor
-// unmapped (a host that closes a plug-in window may only unmap its own window and keep the view attached).
-// An editor on no window at all is drawn into images only (the tests, the benchmark): it counts as showing.
+// Whether the window can be seen: the editor and its parents visible, and the window viewable (neither it
+// nor a window above it unmapped: a host that closes a plug-in window may only unmap its own window and keep
+// the view attached, and a window manager unmaps a minimised window). An editor on no window at all is drawn
+// into images only (the tests, the benchmark): it counts as showing.
 bool NewProjectAudioProcessorEditor::isWindowShowing() const
 {
     if (seams.windowShowing)
@@ -205,7 +206,11 @@ bool NewProjectAudioProcessorEditor::isWindowShowing() const
     if (peer == nullptr)
         return true;
 
-    return vantrelo::platform::isNativeWindowViewable (peer->getNativeHandle()) && isShowing();
+    for (auto* component = static_cast<const juce::Component*> (this); component != nullptr; component = component->getParentComponent())
+        if (! component->isVisible())
+            return false;
+
+    return vantrelo::platform::isNativeWindowViewable (peer->getNativeHandle());
 }
 
 void NewProjectAudioProcessorEditor::tickWhileHidden()
