@@ -992,7 +992,7 @@ int runEditorSession (const EditorOptions& options)
                         cpu.end();
                         window.setMapped (false);
                         hidden = true;
-                        std::cout << "hidden at " << std::chrono::duration<double> (Clock::now() - start).count()
+                        std::cout << "hidden: at " << std::chrono::duration<double> (Clock::now() - start).count()
                                   << " s (window unmapped, view attached)" << std::endl;
                         cpu.begin ("hidden");
                         break;
@@ -1000,7 +1000,7 @@ int runEditorSession (const EditorOptions& options)
                         cpu.end();
                         window.setMapped (true);
                         hidden = false;
-                        std::cout << "shown again at " << std::chrono::duration<double> (Clock::now() - start).count() << " s"
+                        std::cout << "shown again: at " << std::chrono::duration<double> (Clock::now() - start).count() << " s"
                                   << std::endl;
                         cpu.begin ("showing again");
                         break;
@@ -1014,7 +1014,7 @@ int runEditorSession (const EditorOptions& options)
             if (hidden)
             {
                 window.setMapped (true);
-                std::cout << "shown again at the end" << std::endl;
+                std::cout << "shown again: at the end" << std::endl;
                 frame.runUntil (Clock::now() + std::chrono::milliseconds (250));
             }
             window.sync();
