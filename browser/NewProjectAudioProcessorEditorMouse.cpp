@@ -148,7 +148,7 @@ void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
             return;
         closeSampleBrowser (false); // its drop highlight, the BIN's frame and the row hover go with it
         setMatrixToolbarVisible (! aboutOpen && aboutAmount <= 0.01f);
-        repaintArea (layout.overlay);
+        repaintOverlay();
         return;
     }
 
@@ -157,7 +157,7 @@ void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
         aboutOpen = false;
         aboutAmount = 0.0f;
         setMatrixToolbarVisible (true);
-        repaintArea (layout.overlay);
+        repaintOverlay();
         return;
     }
 

@@ -170,6 +170,9 @@ public:
     // [message thread] The chain of folders from the top down to a folder (the home folder's when the
     // folder does not exist).
     static juce::StringArray getAncestorFolders (const juce::String& folder);
+    // [message thread] When the current folder has gone (deleted while shown), shows its nearest existing
+    // parent instead and says so in the browser toast; true then. False (nothing done) while it exists.
+    bool leaveVanishedFolder();
     // [message thread] Refills the four columns from the chain.
     void rebuildBrowserColumns();
     // [any thread]
@@ -413,6 +416,10 @@ private:
     void endMouseGestures(); // ends every parameter gesture a drag began
     // Every repaint the editor asks for goes through here (the seams see it).
     void repaintArea (juce::Rectangle<int> area);
+    // [message thread] Repaints what the overlays' fades dim (repaintContentLayer) and whatever was painted
+    // while an overlay showed; once neither the about panel nor the browser shows any more, that record is
+    // let go.
+    void repaintOverlay();
 
     //==============================================================================
     vantrelo::EditorConnection& connection; // the owning processor, as the editor may see it
@@ -588,6 +595,9 @@ private:
     juce::Rectangle<int> browserPanelBounds, binFrameBounds;
     vantrelo::SampleBrowserState browserState;
     bool browserDropHighlight = false;
+    // Everything painted while the about panel or the browser showed (a toast's grown area, what a closed
+    // menu uncovered): repainted with the overlay until both have gone, so that nothing of them stays.
+    juce::Rectangle<int> paintedUnderOverlay;
     // A file drag's interest: decided by the query that precedes its entry, kept while it is over the editor.
     std::optional<bool> dragInterest;
     juce::StringArray dragFiles; // the files it was decided for
@@ -608,6 +618,7 @@ private:
     // Tooltips: what lies under the mouse, how long it has, what the bubble shows.
     juce::Point<int> lastTooltipMouse;
     bool lastTooltipSuppressed = false;
+    int lastTooltipClickCount = 0; // the desktop's count of mouse presses at the last tick
     juce::String hoverKey, hoverText;
     juce::Rectangle<int> hoverBounds;
     float hoverSeconds = 0.0f;

@@ -52,6 +52,9 @@ void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
         logoDrawable->drawWithin (g, scaledRect ({ logoOrigin.x, logoOrigin.y, 156, 46 }).toFloat(),
                                   juce::RectanglePlacement::centred, 1.0f);
 
+    if (about > 0.001f || browser > 0.001f)
+        paintedUnderOverlay = paintedUnderOverlay.getUnion (g.getClipBounds());
+
     if (const auto contentOpacity = 1.0f - juce::jmax (about, browser); contentOpacity > 0.001f)
         paintContentLayer (g, contentOpacity);
 

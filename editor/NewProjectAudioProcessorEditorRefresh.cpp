@@ -167,7 +167,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
         repaintArea (layout.scope);
 
     if (easeOverlayFade (aboutAmount, aboutOpen, 0.12f, 0.2f))
-        repaintContentLayer();
+        repaintOverlay();
 
     // The sample browser fades in and out; its widgets follow it.
     const auto browserChanged = easeOverlayFade (browserAmount, browserOpen, 0.12f, 0.2f);
@@ -194,7 +194,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
     }
 
     if (browserChanged)
-        repaintContentLayer();
+        repaintOverlay();
 
     // Once the browser has faded out, its columns and history are let go.
     if (! browserOpen && browserAmount <= 0.01f)
@@ -415,6 +415,14 @@ void NewProjectAudioProcessorEditor::animateKnobActive (AnimatedKnobSlider& knob
 {
     if (knob.animateKnobActive (&knob == velocityOverlayKnob))
         repaintArea (knob.getAnimatedRepaintArea());
+}
+
+void NewProjectAudioProcessorEditor::repaintOverlay()
+{
+    repaintContentLayer();
+    repaintArea (paintedUnderOverlay);
+    if (aboutAmount <= 0.001f && browserAmount <= 0.001f)
+        paintedUnderOverlay = {};
 }
 
 void NewProjectAudioProcessorEditor::repaintArea (juce::Rectangle<int> area)
