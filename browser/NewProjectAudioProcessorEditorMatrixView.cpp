@@ -36,13 +36,45 @@ juce::Rectangle<float> insetNotBelowZero (juce::Rectangle<float> r, float inset)
     return { r.getX() + inset, r.getY() + inset, juce::jmax (0.0f, r.getWidth() - 2.0f * inset), juce::jmax (0.0f, r.getHeight() - 2.0f * inset) };
 }
 
-void drawShadow (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour, int radius)
-{
-    juce::Path path;
-    path.addRectangle (r);
-    juce::DropShadow (colour, radius, {}).drawForPath (g, path);
-}
 } // namespace
+
+// A cell's shadow, as juce::DropShadow draws a rectangle's: the rectangle filled into a mask of its size and
+// the radius around it, blurred, and drawn in the colour. The blurred mask is kept per rectangle and radius
+// (the matrix repaints every tick while a flash fades); a mask is made over the whole shadow, so every paint
+// shows the shadow a paint of the whole editor shows.
+void NewProjectAudioProcessorEditor::drawMatrixShadow (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour, int radius)
+{
+    const auto key = std::make_tuple (r.getX(), r.getY(), r.getWidth(), r.getHeight(), radius);
+    auto found = matrixShadows.find (key);
+    if (found == matrixShadows.end())
+    {
+        if (matrixShadows.size() >= 512) // the geometry changed: the old rectangles are gone
+            matrixShadows.clear();
+
+        BlurredShadow shadow;
+        juce::Path path;
+        path.addRectangle (r);
+        const auto area = path.getBounds().getSmallestIntegerContainer().expanded (radius + 1);
+        if (area.getWidth() > 2 && area.getHeight() > 2)
+        {
+            juce::Image mask { juce::Image::SingleChannel, area.getWidth(), area.getHeight(), true };
+            {
+                juce::Graphics maskGraphics (mask);
+                maskGraphics.setColour (juce::Colours::white);
+                maskGraphics.fillPath (path, juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()));
+            }
+            juce::ImageEffects::applySingleChannelBoxBlurEffect (radius, mask, shadow.image);
+            shadow.origin = area.getPosition();
+        }
+        found = matrixShadows.emplace (key, std::move (shadow)).first;
+    }
+
+    if (found->second.image.isValid())
+    {
+        g.setColour (colour);
+        g.drawImageAt (found->second.image, found->second.origin.x, found->second.origin.y, true);
+    }
+}
 
 bool NewProjectAudioProcessorEditor::hitTestMatrixCell (juce::Point<float> point, int& layer, int& row) const
 {
@@ -316,7 +348,7 @@ void NewProjectAudioProcessorEditor::paintMatrixGrid (juce::Graphics& g, juce::R
             const auto a = (muted ? 0.34f : 1.0f) * (enabled ? (in ? 1.0f : 0.28f) : (in ? 0.58f : 0.34f));
             const auto body = insetNotBelowZero (r, 0.8f * s);
 
-            drawShadow (g, body, withAlphaFactor (tint, (enabled ? 0.6f : 0.34f) * a), roundToIntEven (3.0f * s));
+            drawMatrixShadow (g, body, withAlphaFactor (tint, (enabled ? 0.6f : 0.34f) * a), roundToIntEven (3.0f * s));
             g.setColour (withAlphaFactor (enabled ? tint : tint.interpolatedWith (base, 0.34f), 0.28f * a));
             g.fillRect (body);
             g.setColour (withAlphaFactor (tint, 0.85f * juce::jmax (a, 0.22f)));
@@ -347,7 +379,7 @@ void NewProjectAudioProcessorEditor::paintMatrixGrid (juce::Graphics& g, juce::R
             {
                 const auto flash = tint.interpolatedWith (juce::Colours::white, 0.35f);
                 const auto inner = insetNotBelowZero (r, stroke);
-                drawShadow (g, inner, withAlphaFactor (flash, 0.8f * f), roundToIntEven (4.0f * s));
+                drawMatrixShadow (g, inner, withAlphaFactor (flash, 0.8f * f), roundToIntEven (4.0f * s));
                 g.setColour (withAlphaFactor (flash, 0.35f * f));
                 g.fillRect (inner);
             }

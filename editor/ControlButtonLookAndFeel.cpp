@@ -14,33 +14,53 @@ juce::Rectangle<float> reducedNotBelowZero (juce::Rectangle<float> r, float by) 
     return { r.getX() + by, r.getY() + by, juce::jmax (0.0f, r.getWidth() - 2.0f * by), juce::jmax (0.0f, r.getHeight() - 2.0f * by) };
 }
 
+// The property keys as identifiers, made once: an identifier made from text looks the text up in the
+// process's string pool every time, and every paint of a button reads a dozen of them.
+struct KeyIdentifiers
+{
+    const juce::Identifier buttonCornerSize { keys::buttonCornerSize }, plainButtonText { keys::plainButtonText },
+        toggleOnAlpha { keys::toggleOnAlpha }, toggleOffAlpha { keys::toggleOffAlpha }, browserBinAction { keys::browserBinAction },
+        browserPrimaryAction { keys::browserPrimaryAction }, browserActionAvailable { keys::browserActionAvailable },
+        browserCloseAction { keys::browserCloseAction }, matrixExactAccent { keys::matrixExactAccent },
+        matrixSlotButton { keys::matrixSlotButton }, matrixSlotMuted { keys::matrixSlotMuted },
+        matrixSlotHasContent { keys::matrixSlotHasContent }, matrixAccentArgb { keys::matrixAccentArgb },
+        matrixFilledFillAlpha { keys::matrixFilledFillAlpha }, disabledVisualAlpha { keys::disabledVisualAlpha };
+};
+
+const KeyIdentifiers& keyIdentifiers()
+{
+    static const KeyIdentifiers identifiers;
+    return identifiers;
+}
+
 // What the look-and-feel reads of a button: its properties (with their defaults), its ID and its state.
 struct ButtonStyle
 {
     explicit ButtonStyle (const juce::Button& button)
     {
         const auto& p = button.getProperties();
-        auto number = [&p] (const char* key, double fallback) { return (float) (double) p.getWithDefault (key, fallback); };
-        auto flag = [&p] (const char* key, bool fallback) { return (bool) p.getWithDefault (key, fallback); };
+        const auto& k = keyIdentifiers();
+        auto number = [&p] (const juce::Identifier& key, double fallback) { return (float) (double) p.getWithDefault (key, fallback); };
+        auto flag = [&p] (const juce::Identifier& key, bool fallback) { return (bool) p.getWithDefault (key, fallback); };
 
         s = getComponentUiScale (button);
-        cornerSize = number (keys::buttonCornerSize, 2.0);
-        plainText = flag (keys::plainButtonText, false);
-        onAlpha = number (keys::toggleOnAlpha, 1.0);
-        offAlpha = number (keys::toggleOffAlpha, 0.4);
-        binAction = flag (keys::browserBinAction, false);
-        primary = flag (keys::browserPrimaryAction, false);
-        available = flag (keys::browserActionAvailable, true);
-        closeAction = flag (keys::browserCloseAction, false);
-        slot = flag (keys::matrixExactAccent, false) && flag (keys::matrixSlotButton, false);
-        muted = flag (keys::matrixSlotMuted, false);
-        hasContent = flag (keys::matrixSlotHasContent, false);
-        accentArgb = (juce::uint32) (int) p.getWithDefault (keys::matrixAccentArgb, 0);
+        cornerSize = number (k.buttonCornerSize, 2.0);
+        plainText = flag (k.plainButtonText, false);
+        onAlpha = number (k.toggleOnAlpha, 1.0);
+        offAlpha = number (k.toggleOffAlpha, 0.4);
+        binAction = flag (k.browserBinAction, false);
+        primary = flag (k.browserPrimaryAction, false);
+        available = flag (k.browserActionAvailable, true);
+        closeAction = flag (k.browserCloseAction, false);
+        slot = flag (k.matrixExactAccent, false) && flag (k.matrixSlotButton, false);
+        muted = flag (k.matrixSlotMuted, false);
+        hasContent = flag (k.matrixSlotHasContent, false);
+        accentArgb = (juce::uint32) (int) p.getWithDefault (k.matrixAccentArgb, 0);
 
         toggles = button.getClickingTogglesState();
         on = toggles && button.getToggleState();
-        filledFillAlpha = number (keys::matrixFilledFillAlpha, on ? 0.8 : 0.62);
-        dis = button.isEnabled() ? 1.0f : number (keys::disabledVisualAlpha, 0.34);
+        filledFillAlpha = number (k.matrixFilledFillAlpha, on ? 0.8 : 0.62);
+        dis = button.isEnabled() ? 1.0f : number (k.disabledVisualAlpha, 0.34);
 
         const auto& id = button.getComponentID();
         uiScaleButton = id == ButtonIds::uiScaleButton;

@@ -25,6 +25,9 @@ struct EditorSeams
     std::function<bool()> pointerOnWindow;
     // The desktop's displays, in logical pixels (juce::Desktop's by default).
     std::function<const juce::Array<juce::Displays::Display>&()> displays;
+    // Whether the editor's window can be seen now (by default the editor asks its window, see
+    // NewProjectAudioProcessorEditor::isWindowShowing).
+    std::function<bool()> windowShowing;
 
     // [message thread]
     juce::Point<int> getMousePosition() const

@@ -110,7 +110,7 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (juce::AudioProce
     refreshInstanceLinks();
     wireSampleBrowser();
 
-    startTimer (16);
+    startTimer (refreshIntervalMs);
     setSize (vantrelo::roundToIntEven ((float) baseWidth * getUiScaleFactor()), vantrelo::roundToIntEven ((float) baseHeight * getUiScaleFactor()));
 }
 

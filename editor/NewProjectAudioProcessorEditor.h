@@ -312,8 +312,8 @@ private:
     void paintFilterIndicatorCell (juce::Graphics&, juce::Rectangle<int> cell, const juce::String& label, const juce::String& value, const juce::String& parameterId);
     void paintWaveCell (juce::Graphics&, juce::Rectangle<int> cell, bool inverted);
     void paintCellFrame (juce::Graphics&, juce::Rectangle<int> cell, bool highlighted);
-    float readParameter (const juce::String& id) const;
-    float readNormalisedParameter (const juce::String& id) const;
+    float readParameter (juce::StringRef id) const;
+    float readNormalisedParameter (juce::StringRef id) const;
     void updateBackgroundCache (juce::Graphics&);
     void paintAboutPanel (juce::Graphics&, juce::Rectangle<int> overlay, float amount);
     void paintBrowserFrames (juce::Graphics&, float amount);
@@ -321,7 +321,12 @@ private:
     juce::Rectangle<float> computeAboutCardBounds (juce::Rectangle<int> overlay) const noexcept;
 
     // The refresh tick (NewProjectAudioProcessorEditorRefresh.cpp).
+    static constexpr int refreshIntervalMs = 16;       // while the window shows
+    static constexpr int hiddenRefreshIntervalMs = 100; // while it cannot be seen
     void timerCallback() override;
+    bool isWindowShowing() const;
+    void tickWhileHidden();
+    void catchUpAfterHidden();
     void updateMeters();
     void followKitState();          // the toolbar, the matrix, the strip and the BIN after a change made elsewhere
     void watchIndicatorParameters(); // at construction: what updateIndicatorCells compares
@@ -341,6 +346,7 @@ private:
     bool hitTestVelocityRangeHandle (juce::Point<float>, bool* lowIsNearer);
     void dragVelocityRangeHandle (juce::Point<float>);
     CellPathSnapshot snapshotMatrixSlot (int slot);
+    void drawMatrixShadow (juce::Graphics&, juce::Rectangle<float> cell, juce::Colour, int radius);
     void flashChangedCells (const CellPathSnapshot&, int slot);
     // Tooltips and toasts (NewProjectAudioProcessorEditorTooltips.cpp).
     struct TooltipHit
@@ -540,6 +546,14 @@ private:
     };
     CachedGlow velocityCurveGlow;
 
+    // The matrix cells' shadows, blurred once per cell rectangle and radius.
+    struct BlurredShadow
+    {
+        juce::Image image; // single channel; invalid for a shadow too small to draw
+        juce::Point<int> origin;
+    };
+    std::map<std::tuple<float, float, float, float, int>, BlurredShadow> matrixShadows;
+
     // The indicator strip as last painted over the artwork, with what it showed; painted again only when
     // that changes (flashes repaint the strip every tick while they fade).
     struct IndicatorStripCache
@@ -613,6 +627,7 @@ private:
     juce::Component::SafePointer<juce::CallOutBox> uiScaleCallout;
     juce::Component::SafePointer<UiScaleCalloutContent> uiScaleCalloutContent;
     juce::int64 refreshTickCount = 0;      // refresh ticks run
+    bool hiddenAtLastTick = false;         // the last tick found the window hidden
     juce::int64 contentLayerPaintCount = 0; // paints of the content layer
 
     // Tooltips: what lies under the mouse, how long it has, what the bubble shows.

@@ -22,13 +22,26 @@ bool atLeastOnePixel (juce::Rectangle<int> area)
 //==============================================================================
 void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    const auto about = juce::jlimit (0.0f, 1.0f, aboutAmount);
+    const auto browser = juce::jlimit (0.0f, 1.0f, browserAmount);
+
     if (backgroundImage.isValid())
     {
         updateBackgroundCache (g);
         if (juce::exactlyEqual (scaledBackgroundPixelScale, 1.0f))
+        {
+            // The scope, drawn fully opaque over its whole rectangle while no overlay fades the content,
+            // hides the artwork under it: the artwork is left out there (the scope repaints every tick while
+            // audio plays).
+            juce::Graphics::ScopedSaveState saved (g);
+            if (about <= 0.0f && browser <= 0.0f && ! layout.scope.isEmpty())
+                g.excludeClipRegion (layout.scope);
             g.drawImageAt (scaledBackground, 0, 0);
+        }
         else
+        {
             g.drawImage (scaledBackground, 0, 0, getWidth(), getHeight(), 0, 0, scaledBackground.getWidth(), scaledBackground.getHeight());
+        }
     }
     else
     {
@@ -39,8 +52,6 @@ void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
         logoDrawable->drawWithin (g, scaledRect ({ logoOrigin.x, logoOrigin.y, 156, 46 }).toFloat(),
                                   juce::RectanglePlacement::centred, 1.0f);
 
-    const auto about = juce::jlimit (0.0f, 1.0f, aboutAmount);
-    const auto browser = juce::jlimit (0.0f, 1.0f, browserAmount);
     if (about > 0.001f || browser > 0.001f)
         paintedUnderOverlay = paintedUnderOverlay.getUnion (g.getClipBounds());
 
@@ -66,11 +77,29 @@ void NewProjectAudioProcessorEditor::paintContentLayer (juce::Graphics& g, float
     if (layered)
         g.beginTransparencyLayer (opacity);
 
-    paintMatrixGrid (g, layout.matrixStrip);
-    paintVelocityCurvePanel (g, layout.velocityCurvePanel);
-    paintIndicatorStrip (g, layout.indicatorStrip);
-    paintScope (g, layout.scope);
-    paintMeters (g, layout.meters);
+    // A part whose area, with room for its shadows and glow, lies outside what is being painted is left out
+    // (the scope and the meters repaint every tick while audio plays; the matrix reads all its cells). The parts
+    // drawn before the scope count only outside it where the scope covers them, fully opaque, at the display's
+    // own pixels.
+    const auto margin = scaledInt (16);
+    const auto touches = [&g, margin] (juce::Rectangle<int> area) { return g.clipRegionIntersects (area.expanded (margin)); };
+    std::array<bool, 3> beforeScope {};
+    {
+        juce::Graphics::ScopedSaveState probe (g);
+        if (! layered && juce::exactlyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f))
+            g.excludeClipRegion (layout.scope);
+        beforeScope = { touches (layout.matrixStrip), touches (layout.velocityCurvePanel), touches (layout.indicatorStrip) };
+    }
+    if (beforeScope[0])
+        paintMatrixGrid (g, layout.matrixStrip);
+    if (beforeScope[1])
+        paintVelocityCurvePanel (g, layout.velocityCurvePanel);
+    if (beforeScope[2])
+        paintIndicatorStrip (g, layout.indicatorStrip);
+    if (touches (layout.scope))
+        paintScope (g, layout.scope);
+    if (touches (layout.meters))
+        paintMeters (g, layout.meters);
 
     if (layered)
         g.endTransparencyLayer();

@@ -30,6 +30,18 @@ void NewProjectAudioProcessorEditor::timerCallback()
 {
     ++refreshTickCount;
 
+    // While the window cannot be seen the tick draws nothing and asks for no repaint: it keeps the scope's
+    // history fed (so the display feed never fills up) and looks, less often, whether the window shows again.
+    // The first tick that finds it showing repaints the whole editor, then goes on as usual.
+    if (! isWindowShowing())
+    {
+        tickWhileHidden();
+        return;
+    }
+
+    if (hiddenAtLastTick)
+        catchUpAfterHidden();
+
     // Every editor of the process follows the process-wide UI scale preset (as far as the display can
     // show it); a tick that rescales does nothing else, and the display frames wait for the next one.
     if (const auto preset = fitUiScaleIndexToDisplay (connection.getUiScalePreset()); preset != uiScaleIndex)
@@ -200,6 +212,66 @@ void NewProjectAudioProcessorEditor::timerCallback()
         if (linkListOpen)
             linkList->setAlpha (1.0f);
     }
+}
+
+//==============================================================================
+// Whether the window can be seen: the editor and its parents visible, and the window viewable (neither it
+// nor a window above it unmapped: a host that closes a plug-in window may only unmap its own window and keep
+// the view attached, and a window manager unmaps a minimised window). An editor on no window at all is drawn
+// into images only (the tests, the benchmark): it counts as showing.
+bool NewProjectAudioProcessorEditor::isWindowShowing() const
+{
+    if (seams.windowShowing)
+        return seams.windowShowing();
+
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return true;
+
+    for (auto* component = static_cast<const juce::Component*> (this); component != nullptr; component = component->getParentComponent())
+        if (! component->isVisible())
+            return false;
+
+    return windowSystem.isViewable (peer->getNativeHandle());
+}
+
+void NewProjectAudioProcessorEditor::tickWhileHidden()
+{
+    if (! hiddenAtLastTick)
+    {
+        hiddenAtLastTick = true;
+        startTimer (hiddenRefreshIntervalMs);
+    }
+
+    // Everything the feed holds goes into the scope's history, which the next paint shows.
+    resizeHistory (layout.scope.getWidth());
+    const auto framesPerColumn = vantrelo::ScopeHistory::framesPerColumnFor (scopeHistory.width());
+    for (;;)
+    {
+        const auto count = connection.drainDisplayFrames (drainedFrames.data(), (int) drainedFrames.size());
+        if (count <= 0)
+            break;
+        for (int i = 0; i < juce::jmin (count, (int) drainedFrames.size()); ++i)
+            scopeHistory.addFrame (drainedFrames[(size_t) i], framesPerColumn);
+    }
+}
+
+// The window shows again: the refresh runs at its own pace, the meters start from the signal as it is now
+// (rather than falling from where they stood when the window went), flashes of hits long past are not shown,
+// and the whole editor is repainted once.
+void NewProjectAudioProcessorEditor::catchUpAfterHidden()
+{
+    hiddenAtLastTick = false;
+    startTimer (refreshIntervalMs);
+
+    meterLevelDb.fill (-68.0f);
+    meterHoldSeconds.fill (0.0f);
+    meterPeakDb.fill (-68.0f);
+    meterPeakHoldSeconds.fill (0.0f);
+    meterPeakAlpha.fill (0.0f);
+    cellFlash.fill (0.0f);
+
+    repaintArea (getLocalBounds());
 }
 
 //==============================================================================

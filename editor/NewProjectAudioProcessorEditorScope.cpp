@@ -18,14 +18,14 @@ void NewProjectAudioProcessorEditor::resizeHistory (int width)
     scopeHistory.resize (width);
 }
 
-float NewProjectAudioProcessorEditor::readParameter (const juce::String& id) const
+float NewProjectAudioProcessorEditor::readParameter (juce::StringRef id) const
 {
     if (const auto* value = connection.getParameterTree().getRawParameterValue (id))
         return vantrelo::finiteOrZero (value->load (std::memory_order_relaxed));
     return 0.0f;
 }
 
-float NewProjectAudioProcessorEditor::readNormalisedParameter (const juce::String& id) const
+float NewProjectAudioProcessorEditor::readNormalisedParameter (juce::StringRef id) const
 {
     if (const auto* parameter = connection.getParameterTree().getParameter (id))
         return juce::jlimit (0.0f, 1.0f, vantrelo::finiteOrZero (parameter->getValue()));

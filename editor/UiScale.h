@@ -40,7 +40,8 @@ inline float uiScaleFactorForIndex (int index) noexcept
 // [message thread] The component's "uiScale" property as a factor (1 when absent), limited to 1..2.
 inline float getComponentUiScale (const juce::Component& component)
 {
-    return clampUiScaleFactor ((float) (double) component.getProperties().getWithDefault ("uiScale", 1.0));
+    static const juce::Identifier key ("uiScale"); // looked up once: every paint of a knob or a button reads it
+    return clampUiScaleFactor ((float) (double) component.getProperties().getWithDefault (key, 1.0));
 }
 
 // [any thread] base × factor rounded (halves to even); the factor limited to 1..2.

@@ -159,6 +159,14 @@ bool WindowSystemAccess::isPointerOver (void* window)
     return false;
 }
 
+bool WindowSystemAccess::isViewable (void* window)
+{
+    auto* display = impl->connection();
+    if (display == nullptr || window == nullptr)
+        return true;
+    return impl->isViewable ((Window) (uintptr_t) window);
+}
+
 bool WindowSystemAccess::pointerState (PointerState& state)
 {
     auto* display = impl->connection();

@@ -26,6 +26,13 @@ public:
     // there is no display to ask or no window.
     bool isPointerOver (void* window);
 
+    // [message thread] Whether the window (a native window handle) can be seen: mapped, and every window
+    // above it up to the root mapped too. A window whose top-level window a host has unmapped (a closed
+    // plug-in window kept for later) or a window manager has iconified is not. True when there is no
+    // display to ask or no window. Asked on this object's own connection, so that the framework's waiting
+    // events stay where the host's loop sees them.
+    bool isViewable (void* window);
+
     // Where the pointer is on the screen, in the display's pixels, and what is held.
     struct PointerState
     {

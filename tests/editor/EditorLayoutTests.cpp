@@ -187,6 +187,7 @@ TEST_F (EditorLayout, TheScaleFitsTheDisplayTheEditorIsOn)
         editor->addToDesktop (0);
         editor->setVisible (true);
         ASSERT_NE (editor->getPeer(), nullptr);
+        vantrelo::test::syncFrameworkDisplay(); // the window is mapped before the first tick looks
 
         // A tick that rescales does nothing else; the next one finds the new size fitting.
         access.tick();

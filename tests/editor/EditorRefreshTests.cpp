@@ -10,7 +10,14 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+
+// The platform's dispatch of one pending message (JUCE's own loop runs it; the tests run no loop of their own).
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace
 {
@@ -644,6 +651,105 @@ TEST_F (EditorRefresh, ThresholdLinesMoveWithDetail)
         }
     }
 }
+// While the window cannot be seen the tick asks for no repaint and nothing is painted, though frames, meter
+// peaks and a change of the velocity curve arrive; the frames still leave the feed and reach the scope's history. The
+// first tick that finds the window showing again repaints the whole editor. The editor is on a real window
+// inside a host's window; each case hides it in another way.
+TEST_F (EditorRefresh, AHiddenWindowIsNotRepaintedAndCatchesUpWhenShown)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::Component& host, juce::Component& editor, bool show)> setShown;
+    };
+
+    const Case cases[] = {
+        // The host unmaps its own window and keeps the view: only the window system can tell.
+        { "the host's window unmapped", [] (juce::Component& host, juce::Component&, bool show) { host.setVisible (show); } },
+        { "the editor made invisible", [] (juce::Component&, juce::Component& editor, bool show) { editor.setVisible (show); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto processor = makeProcessor();
+        ScriptedEditor scripted (*processor);
+        auto& access = scripted.access;
+        auto& editor = *scripted.editor;
+        scripted.connection.scriptFrames = true;
+        scripted.connection.inputPeak = 0.0f;
+        scripted.connection.outputPeak = 0.0f;
+
+        // The host's window, and the editor's own window inside it.
+        juce::Component host;
+        host.setBounds (editor.getBounds());
+        host.setOpaque (true);
+        host.addToDesktop (0);
+        host.setVisible (true);
+        ASSERT_NE (host.getPeer(), nullptr);
+        editor.setVisible (true);
+        editor.addToDesktop (0, host.getPeer()->getNativeHandle());
+        const juce::ErasedScopeGuard detach ([&] { editor.removeFromDesktop(); }); // before the host's window goes
+        ASSERT_NE (editor.getPeer(), nullptr);
+
+        // What the window has been asked to repaint, painted now (after the messages and X events waiting, so
+        // that no earlier paint holds it back).
+        const auto paintPending = [&]
+        {
+            for (int i = 0; i < 1000 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++i)
+            {
+            }
+            if (auto* peer = editor.getPeer())
+                peer->performAnyPendingRepaintsNow();
+        };
+
+        auto& repaints = access.recordRepaints();
+        for (int i = 0; i < 3; ++i)
+            access.tick();
+        paintPending();
+        EXPECT_EQ (access.timerInterval(), 16);
+
+        // Hidden, and whatever the window system asked for since painted (until three rounds paint nothing).
+        c.setShown (host, editor, false);
+        vantrelo::test::syncFrameworkDisplay();
+        for (int unchanged = 0, round = 0; unchanged < 3 && round < 100; ++round)
+        {
+            const auto before = access.contentLayerPaints();
+            paintPending();
+            unchanged = access.contentLayerPaints() == before ? unchanged + 1 : 0;
+        }
+        repaints.clear();
+        const auto paintsBefore = access.contentLayerPaints();
+
+        std::vector<float> pushedLevels;
+        for (int tick = 0; tick < 5; ++tick)
+        {
+            for (int f = 0; f < 600; ++f) // more than one drain's worth every tick
+                scripted.connection.frames.push_back (frameWith (0.4f));
+            scripted.connection.inputPeak = 0.5f;
+            vantrelo::test::setParameter (*processor, "velocityCurve", tick % 2 == 0 ? 0.3f : 0.6f);
+            access.tick();
+            EXPECT_TRUE (scripted.connection.frames.empty()) << "the feed is drained while hidden";
+        }
+        editor.getPeer()->performAnyPendingRepaintsNow(); // what the ticks asked for, and nothing else
+
+        EXPECT_TRUE (repaints.empty()) << repaints.size() << " repaints, the first " << repaints.front().toString();
+        EXPECT_EQ (access.contentLayerPaints(), paintsBefore);
+        EXPECT_EQ (access.timerInterval(), 100) << "a hidden editor looks less often";
+        const auto& levels = access.scope().getLevels();
+        EXPECT_GT (*std::max_element (levels.begin(), levels.end()), 0.3f) << "the frames reached the scope's history";
+
+        c.setShown (host, editor, true);
+        vantrelo::test::syncFrameworkDisplay();
+        repaints.clear();
+        access.tick();
+        EXPECT_NE (std::find (repaints.begin(), repaints.end(), editor.getLocalBounds()), repaints.end())
+            << "the first tick after showing repaints the whole editor";
+        EXPECT_NEAR (access.meterLevelDb()[0], -6.0206f, 0.001f) << "the meters show the signal as it is now";
+        EXPECT_EQ (access.timerInterval(), 16);
+    }
+}
+
 // The scope keeps its envelope as a picture that scrolls with the history; after any number of ticks it
 // shows what a paint of the whole history shows (within 2 levels a channel: a path clipped to a few columns
 // rasterises the pixels at the clip's edge a level or two apart from the whole path).

@@ -17,6 +17,7 @@ public:
     void tick() { editor.timerCallback(); }
     juce::int64 tickCount() const { return editor.refreshTickCount; }
     bool isTimerRunning() const { return editor.isTimerRunning(); }
+    int timerInterval() const { return editor.getTimerInterval(); }
     juce::int64 contentLayerPaints() const { return editor.contentLayerPaintCount; }
 
     const auto& layout() const { return editor.layout; }
@@ -222,6 +223,11 @@ public:
 
 namespace vantrelo::test
 {
+// [message thread] Sends what the framework's own X connection has buffered and waits until the server has
+// handled it, as a host's loop does with its requests (a window it unmapped), so that another connection
+// sees the result.
+void syncFrameworkDisplay();
+
 // Every editor test runs with HOME and XDG_CONFIG_HOME in a folder of its own (the settings file lives
 // there), the process-wide UI scale preset at 0, and cleans up what it dismissed.
 class EditorTest : public ::testing::Test

@@ -408,6 +408,7 @@ TEST_F (EditorTooltips, AQuickClickFindsWhatLiesUnderThePointerAnew)
     EditorTestAccess access (*editor);
     editor->addToDesktop (0);
     editor->setVisible (true);
+    vantrelo::test::syncFrameworkDisplay(); // the window is mapped before the first tick looks
     auto* peer = editor->getPeer();
     ASSERT_NE (peer, nullptr);
 

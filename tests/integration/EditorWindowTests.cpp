@@ -148,6 +148,24 @@ TEST_P (EditorWindowAtScale, OpensPaintsAndClosesCleanly)
 INSTANTIATE_TEST_SUITE_P (Presets, EditorWindowAtScale, ::testing::ValuesIn (scaleCases),
                           [] (const auto& info) { return "preset" + std::to_string (info.param.preset); });
 
+// The host unmaps its window for part of the run and keeps the view attached, as a host does that closes a
+// plug-in's window, then maps it again: the run ends as cleanly as any, the editor paints the window again,
+// and the host reports the CPU time of each stretch.
+TEST_F (EditorWindow, HiddenForPartOfTheRunAndShownAgain)
+{
+    const auto screenshot = folder.getChildFile ("editor.png");
+    const auto run = runHost ({ "editor", bundle.getFullPathName(), "--scale", "0", "--seconds", "2", "--hide-from", "0.6",
+                                "--hide-until", "1.2", "--generate", "clicks", "--playing", "--screenshot",
+                                screenshot.getFullPathName() });
+
+    expectCleanEditorRun (run, screenshot, { scaleCases[0].width, scaleCases[0].height });
+    EXPECT_TRUE (run["hidden"].contains ("window unmapped, view attached")) << run.output;
+    EXPECT_TRUE (run["shown again"].startsWith ("at ")) << run.output;
+    for (const auto* stretch : { "cpu showing", "cpu hidden", "cpu showing again" })
+        EXPECT_TRUE (run[stretch].contains ("GUI thread") && run[stretch].contains ("audio thread")) << stretch << "\n" << run.output;
+    EXPECT_GT (run["audio"].getIntValue(), 0) << "the audio played on while the window was hidden: " << run.output;
+}
+
 // The scope's rectangle at 100 %: below the matrix strip, above the knob row.
 const juce::Rectangle<int> scopeAt100 { 0, 136, 700, 136 };
 

@@ -16,13 +16,18 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <dlfcn.h>
 #include <poll.h>
+#include <pthread.h>
+#include <time.h>
+#include <unistd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <iomanip>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string_view>
 #include <thread>
@@ -533,8 +538,19 @@ public:
         return result;
     }
 
+    // [message thread] The CPU time the audio thread has used so far, in seconds.
+    double cpuSeconds()
+    {
+        clockid_t clock {};
+        timespec time {};
+        if (! thread.joinable() || pthread_getcpuclockid (thread.native_handle(), &clock) != 0 || clock_gettime (clock, &time) != 0)
+            return 0.0;
+        return (double) time.tv_sec + (double) time.tv_nsec * 1.0e-9;
+    }
+
     std::atomic<int64_t> blocksProcessed { 0 };
     std::atomic<float> outputPeak { 0.0f };
+    std::atomic<pid_t> threadId { 0 }; // the kernel's id of the audio thread, once it runs
 
 private:
     struct Bus
@@ -546,6 +562,7 @@ private:
     // [audio thread]
     void run()
     {
+        threadId = gettid();
         processor.setProcessing (true);
 
         Vst::ProcessContext context {};
@@ -621,6 +638,90 @@ private:
     bool active = false;
     std::atomic<bool> stop { false };
     std::thread thread;
+};
+
+//==============================================================================
+// The CPU time of the process's threads over stretches of the run: the host's loop thread (this one,
+// where the plug-in's timers, paints and X events run), the audio thread, and every other thread of the
+// process (the plug-in's JUCE timer thread among them), each by its kernel's account
+// (/proc/self/task/ID/schedstat, in nanoseconds).
+class CpuMeter final
+{
+public:
+    // [message thread]
+    explicit CpuMeter (AudioThread* a) : audio (a) {}
+
+    // [message thread] Starts a stretch.
+    void begin (const char* stretchName)
+    {
+        name = stretchName;
+        start = take();
+    }
+
+    // [message thread] Ends the stretch begun last and prints what each thread used in it: its CPU time and
+    // that time as a share of the stretch's wall time (of one core).
+    void end()
+    {
+        const auto now = take();
+        const auto wall = std::chrono::duration<double> (now.wall - start.wall).count();
+        const auto share = [wall] (double seconds) { return wall > 0.0 ? 100.0 * seconds / wall : 0.0; };
+
+        double others = 0.0;
+        std::vector<std::pair<double, juce::String>> busiest;
+        for (const auto& [id, thread] : now.others)
+        {
+            const auto before = start.others.find (id);
+            const auto used = thread.second - (before != start.others.end() ? before->second.second : 0.0);
+            others += used;
+            if (used >= 0.0005)
+                busiest.push_back ({ used, thread.first });
+        }
+        std::sort (busiest.begin(), busiest.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
+
+        std::cout << std::fixed << std::setprecision (3) << "cpu " << name << ": " << wall << " s wall, GUI thread "
+                  << now.gui - start.gui << " s (" << std::setprecision (2) << share (now.gui - start.gui) << " %), audio thread "
+                  << std::setprecision (3) << now.audio - start.audio << " s (" << std::setprecision (2)
+                  << share (now.audio - start.audio) << " %), other threads " << std::setprecision (3) << others << " s ("
+                  << std::setprecision (2) << share (others) << " %";
+        for (size_t i = 0; i < std::min<size_t> (3, busiest.size()); ++i)
+            std::cout << (i == 0 ? ": " : ", ") << busiest[i].second << " " << std::setprecision (3) << busiest[i].first << " s";
+        std::cout << ")" << std::defaultfloat << std::setprecision (6) << std::endl;
+    }
+
+private:
+    struct Snapshot
+    {
+        Clock::time_point wall;
+        double gui = 0.0, audio = 0.0;
+        std::map<juce::String, std::pair<juce::String, double>> others; // thread id → name, CPU seconds
+    };
+
+    Snapshot take() const
+    {
+        Snapshot snapshot;
+        snapshot.wall = Clock::now();
+        timespec time {};
+        if (clock_gettime (CLOCK_THREAD_CPUTIME_ID, &time) == 0)
+            snapshot.gui = (double) time.tv_sec + (double) time.tv_nsec * 1.0e-9;
+        snapshot.audio = audio != nullptr ? audio->cpuSeconds() : 0.0;
+
+        const auto self = juce::String (gettid());
+        const auto audioId = audio != nullptr ? juce::String (audio->threadId.load()) : juce::String();
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+        {
+            const auto id = entry.getFile().getFileName();
+            if (id == self || id == audioId)
+                continue;
+            const auto nanoseconds = entry.getFile().getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false);
+            snapshot.others[id] = { entry.getFile().getChildFile ("comm").loadFileAsString().trim(),
+                                    (double) nanoseconds.getLargeIntValue() * 1.0e-9 };
+        }
+        return snapshot;
+    }
+
+    AudioThread* audio;
+    const char* name = "";
+    Snapshot start;
 };
 
 //==============================================================================
@@ -898,15 +999,71 @@ int runEditorSession (const EditorOptions& options)
             std::cout << "window: 0x" << juce::String::toHexString ((juce::int64) window.windowId()) << " at " << position.x << ","
                       << position.y << std::endl;
 
-            const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (options.seconds));
+            // The run: the loop, broken at the midway screenshot and where the window is hidden and shown again.
+            const auto start = Clock::now();
+            const auto at = [start] (double seconds)
+            { return start + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (seconds)); };
+            enum class Step { midwayScreenshot, hide, show };
+            std::vector<std::pair<double, Step>> steps;
             if (options.midwayScreenshot.has_value())
+                steps.push_back ({ options.seconds / 2.0, Step::midwayScreenshot });
+            if (options.hideFrom.has_value())
             {
-                frame.runUntil (Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (options.seconds / 2.0)));
-                window.sync();
-                if (! takeScreenshot (window, *options.midwayScreenshot, "midway screenshot"))
-                    return failWith ("cannot take the midway screenshot " + options.midwayScreenshot->getFullPathName());
+                const auto from = juce::jlimit (0.0, options.seconds, *options.hideFrom);
+                steps.push_back ({ from, Step::hide });
+                if (options.hideUntil.has_value() && *options.hideUntil < options.seconds)
+                    steps.push_back ({ juce::jmax (from, *options.hideUntil), Step::show });
             }
-            frame.runUntil (end);
+            std::stable_sort (steps.begin(), steps.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+            CpuMeter cpu (audio.get());
+            cpu.begin ("showing");
+            auto hidden = false;
+            for (const auto& [time, step] : steps)
+            {
+                frame.runUntil (at (time));
+                switch (step)
+                {
+                    case Step::midwayScreenshot:
+                        window.sync();
+                        if (hidden)
+                        {
+                            std::cout << "midway screenshot: none, the window is hidden" << std::endl;
+                        }
+                        else if (! takeScreenshot (window, *options.midwayScreenshot, "midway screenshot"))
+                        {
+                            return failWith ("cannot take the midway screenshot " + options.midwayScreenshot->getFullPathName());
+                        }
+                        break;
+                    case Step::hide:
+                        cpu.end();
+                        window.setMapped (false);
+                        hidden = true;
+                        std::cout << "hidden: at " << std::chrono::duration<double> (Clock::now() - start).count()
+                                  << " s (window unmapped, view attached)" << std::endl;
+                        cpu.begin ("hidden");
+                        break;
+                    case Step::show:
+                        cpu.end();
+                        window.setMapped (true);
+                        hidden = false;
+                        std::cout << "shown again: at " << std::chrono::duration<double> (Clock::now() - start).count() << " s"
+                                  << std::endl;
+                        cpu.begin ("showing again");
+                        break;
+                }
+            }
+            frame.runUntil (at (options.seconds));
+            cpu.end();
+
+            // A window hidden to the end is shown again for the screenshot, and its editor given a moment to
+            // paint what the window exposes.
+            if (hidden)
+            {
+                window.setMapped (true);
+                std::cout << "shown again: at the end" << std::endl;
+                frame.runUntil (Clock::now() + std::chrono::milliseconds (250));
+            }
             window.sync();
 
             ViewRect size;

@@ -37,12 +37,18 @@ struct EditorOptions
     std::optional<juce::File> stateOut;
     // The run ends early once this file exists (a test ends it so after its input, `seconds` bounding it).
     std::optional<juce::File> untilFile;
+    // When set, the host unmaps its window from hideFrom until hideUntil (seconds after the view was
+    // attached; the end of the run when not set), keeping the view attached, as a host does that closes a
+    // plug-in's window and shows it again later.
+    std::optional<double> hideFrom, hideUntil;
 };
 
 // [message thread] Runs the whole session (load, restore, view, event loop, screenshot, removal,
 // unload) and prints what it saw, one fact a line, to std::cout. Once the view is attached it prints
 // the window's id and its position on the screen ("window: 0x1a00001 at 0,0"), so that a test can send input
-// to the editor from outside while the loop runs. Returns the process's exit code: 0
+// to the editor from outside while the loop runs. For each stretch of the run (showing, hidden, showing
+// again) it prints the CPU time of the host's loop thread (the plug-in's GUI work runs there), of the audio
+// thread and of the process's other threads. Returns the process's exit code: 0
 // when every step worked, no X error was reported and the plug-in left nothing registered with the
 // host's run loop.
 int runEditorSession (const EditorOptions&);

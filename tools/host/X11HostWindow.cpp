@@ -135,6 +135,15 @@ void X11HostWindow::resize (int width, int height)
     XSync (impl->display, False);
 }
 
+void X11HostWindow::setMapped (bool mapped)
+{
+    if (mapped)
+        XMapWindow (impl->display, impl->window);
+    else
+        XUnmapWindow (impl->display, impl->window);
+    impl->waitFor (mapped ? MapNotify : UnmapNotify);
+}
+
 juce::Rectangle<int> X11HostWindow::currentBounds() const
 {
     XWindowAttributes attributes {};

@@ -40,6 +40,10 @@ public:
     // [message thread] Resizes the window and waits until the server has done it.
     void resize (int width, int height);
 
+    // [message thread] Unmaps the window, as a host does that closes a plug-in's window but keeps its view
+    // attached, or maps it again; waits until the server has done it.
+    void setMapped (bool mapped);
+
     // [message thread] The window's size as the server has it now.
     juce::Rectangle<int> currentBounds() const;
 

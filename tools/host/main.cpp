@@ -9,6 +9,7 @@
 //   vantrelo-host editor BUNDLE [--seconds S] [--screenshot OUT.png] [--midway-screenshot OUT.png] [--scale 0|1|2] [--state-in FILE]
 //                 [--generate clicks|silence|noise | --in IN.wav] [--rate HZ] [--block N] [--playing] [--output-wav OUT.wav]
 //                 [--state-out FILE] [--until-file FILE]
+//                 [--hide-from S [--hide-until S]]
 
 #include "EditorSession.h"
 #include "PluginHost.h"
@@ -42,7 +43,7 @@ Arguments parse (int argc, char** argv)
     Arguments a;
     const juce::StringArray valueOptions { "--rate", "--block", "--out", "--in", "--generate", "--seconds", "--seed",
                                            "--state-in", "--state-out", "--screenshot", "--midway-screenshot", "--scale",
-                                           "--output-wav", "--until-file" };
+                                           "--output-wav", "--until-file", "--hide-from", "--hide-until" };
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
@@ -273,6 +274,12 @@ int showEditor (const Arguments& args)
         options.stateOut = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--state-out"));
     if (args.options.count ("--until-file") > 0)
         options.untilFile = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--until-file"));
+    if (args.options.count ("--hide-until") > 0 && args.options.count ("--hide-from") == 0)
+        return fail ("--hide-until needs --hide-from");
+    if (args.options.count ("--hide-from") > 0)
+        options.hideFrom = args.get ("--hide-from").getDoubleValue();
+    if (args.options.count ("--hide-until") > 0)
+        options.hideUntil = args.get ("--hide-until").getDoubleValue();
 
     if (args.options.count ("--in") > 0)
     {
