@@ -190,15 +190,17 @@ TEST_F (EditorFileNames, AScriptThatInterLacksIsDrawnWithAnInstalledFontThatHasI
     EXPECT_EQ (rowFont.getTypefacePtr()->getName(), "Inter");
     EXPECT_TRUE (same (row ("Kick_V3.wav"), drawn ("Kick_V3.wav", false)));
 
-    // Each script: two names of as many letters, which boxes would draw alike.
+    // Each script: two names of as many letters, which boxes would draw alike. The right-to-left names end
+    // in their script: JUCE 8.0.6's shaping reads a glyph before its run (undefined behaviour, which the
+    // sanitizer build stops at) when right-to-left text is followed by more text on its line.
     struct Script
     {
         const char* what;
         std::string name, other;
     };
     const Script scripts[] = {
-        { "Hebrew", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d.wav", "\xd7\x93\xd7\x92\xd7\x9c\xd7\x94.wav" },
-        { "Arabic", "\xd8\xb7\xd8\xa8\xd9\x84.wav", "\xd9\x83\xd8\xb3\xd8\xb1.wav" },
+        { "Hebrew", "Kick_\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", "Kick_\xd7\x93\xd7\x92\xd7\x9c\xd7\x94" },
+        { "Arabic", "Kick_\xd8\xb7\xd8\xa8\xd9\x84", "Kick_\xd9\x83\xd8\xb3\xd8\xb1" },
         { "Chinese", "Tom_\xe9\xbc\x93_V3.wav", "Tom_\xe9\x8d\x8b_V3.wav" },
     };
     for (const auto& script : scripts)

@@ -1,7 +1,6 @@
 #include "FuzzEntryPoints.h"
 
 #include "browser/BrowserFolderListing.h"
-#include "editor/EmbeddedAssets.h"
 #include "platform/FileNameBytes.h"
 #include "processor/NewProjectAudioProcessor.h"
 #include "samples/FileNameTags.h"
@@ -446,7 +445,8 @@ bool holdsWellFormedUtf8 (const juce::String& text)
 
 // A name of any bytes as the sample browser and the loader meet it: taken in from a directory listing
 // (its bytes must come back, the text must show safely), cut from a path, shown in a row, the BIN and a
-// tooltip, drawn, and refused or not by the loader for the right reason.
+// tooltip (texts the framework may then draw: well-formed UTF-8, which the editor tests draw), and
+// refused or not by the loader for the right reason.
 juce::String showNameBytes (const uint8_t* data, size_t size)
 {
     const std::string bytes (reinterpret_cast<const char*> (data), std::min<size_t> (::strnlen (reinterpret_cast<const char*> (data), size), 4096));
@@ -473,16 +473,6 @@ juce::String showNameBytes (const uint8_t* data, size_t size)
         return "the display name of a path is not the name's";
     if (shown[4].containsChar ('/') || shown[1].containsChar ('/'))
         return "a display name holds a separator";
-
-    // Drawn as the editor draws them: with its embedded typeface, and the system's fonts after it.
-    [[maybe_unused]] static const auto fontsRegistered = (registerEmbeddedFonts(), true);
-    juce::Image image (juce::Image::ARGB, 64, 12, true);
-    {
-        juce::Graphics g (image);
-        g.setFont (juce::Font (juce::FontOptions (10.0f)));
-        g.drawText (shown[2], 0, 0, 64, 12, juce::Justification::centredLeft, true);
-        g.drawText (shown[6], 0, 0, 64, 12, juce::Justification::centredLeft, true);
-    }
 
     // A name that is not UTF-8 is refused for its name, before it is read as a path; the message for
     // the user is text.
