@@ -459,19 +459,17 @@ juce::String showNameBytes (const uint8_t* data, size_t size)
     if (fileNameBytes::toNative (path) != "/k\xe9y/" + bytes)
         return "the path's bytes did not come back";
 
-    // The same bytes held in a juce::String as they are, as the framework's own readers hold them.
-    const auto held = juce::String (juce::CharPointer_UTF8 (("/f1/" + bytes).c_str()));
-
+    // (A juce::String is never made of the bytes themselves: the framework's own construction of one
+    // from bytes that are not UTF-8 can write past the string it allocates.)
     const juce::String shown[] = { fileNameBytes::displayText (name), fileNameBytes::displayName (path), browserFiles::rowText (path, true),
-                                   browserFiles::fileTooltipLine (path), fileNameBytes::displayName (held), browserFiles::rowText (held, false),
-                                   browserFiles::fileTooltipLine (held) };
+                                   browserFiles::fileTooltipLine (path) };
     for (const auto& text : shown)
         if (! holdsWellFormedUtf8 (text))
             return "a shown text is not well-formed UTF-8";
 
     if (bytes.find ('/') == std::string::npos && shown[1] != shown[0])
         return "the display name of a path is not the name's";
-    if (shown[4].containsChar ('/') || shown[1].containsChar ('/'))
+    if (shown[1].containsChar ('/'))
         return "a display name holds a separator";
 
     // A name that is not UTF-8 is refused for its name, before it is read as a path; the message for

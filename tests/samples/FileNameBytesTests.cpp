@@ -25,7 +25,8 @@ juce::String utf8 (const std::string& validBytes)
 }
 
 // A juce::String holding exactly these bytes, as the framework's own readers make one from a name
-// that is not UTF-8 (its characters are then undefined).
+// that is not UTF-8 (its characters are then undefined). Only for bytes whose every invalid byte the
+// framework counts as one character: for others its construction writes past what it allocates.
 juce::String holdingBytes (const std::string& bytes)
 {
     return juce::String::fromUTF8 (bytes.c_str());
@@ -50,7 +51,6 @@ struct NameCase
     std::string bytes;   // the name on disk
     std::string shown;   // what the user sees, UTF-8
     bool wellFormed;
-    std::string shownHeldRaw = {}; // what it shows as when a string holds the bytes as they are, if not shown
 };
 
 const NameCase nameCases[] = {
@@ -63,7 +63,7 @@ const NameCase nameCases[] = {
     { "end\xe2\x82", std::string ("end") + replacement + replacement, false },          // cut sequence
     { "\xc0\xaf.wav", std::string (replacement) + replacement + ".wav", false },         // overlong '/'
     { "\xed\xa0\x80", std::string (replacement) + replacement + replacement, false },     // a surrogate
-    { "\xed\xb3\xa9", std::string (replacement) + replacement + replacement, false, replacement }, // an escape's bytes
+    { "\xed\xb3\xa9", std::string (replacement) + replacement + replacement, false },     // an escape's bytes
     { "\xf4\x90\x80\x80", std::string (replacement) + replacement + replacement + replacement, false },
     { "\xff", replacement, false },
 };
@@ -88,14 +88,17 @@ TEST (FileNameBytes, EveryNameComesBackAsItsBytesAndShowsSafely)
         EXPECT_EQ (browserFiles::rowText (path, false), utf8 (c.shown));
         EXPECT_EQ (browserFiles::rowText (path, true), utf8 ("\xe2\x9c\x93 " + c.shown));
         EXPECT_EQ (browserFiles::fileTooltipLine (path), utf8 ("File: " + c.shown));
+    }
 
-        // A string holding the raw bytes (as the framework's directory reader makes it) shows the same,
-        // and nothing of the parent folder leaks in.
-        const auto raw = holdingBytes ("/tmp/f1/" + c.bytes);
-        const auto shownRaw = c.shownHeldRaw.empty() ? c.shown : c.shownHeldRaw;
-        EXPECT_EQ (fileNameBytes::displayName (raw), utf8 (shownRaw));
-        EXPECT_EQ (browserFiles::fileTooltipLine (raw), utf8 ("File: " + shownRaw));
-        EXPECT_EQ (fileNameBytes::isWellFormed (raw), c.wellFormed);
+    // A string holding the raw bytes (as the framework's directory reader makes it) shows the name alone:
+    // nothing of the parent folder leaks in.
+    for (const auto* name : { "Adir\xff" "bad", "Caf\xe9 Kit" })
+    {
+        const auto raw = holdingBytes (std::string ("/tmp/f1/") + name);
+        const auto shown = fileNameBytes::displayText (fileNameBytes::fromNative (name));
+        EXPECT_EQ (fileNameBytes::displayName (raw), shown);
+        EXPECT_EQ (browserFiles::fileTooltipLine (raw), "File: " + shown);
+        EXPECT_FALSE (fileNameBytes::isWellFormed (raw));
     }
 
     // Two names that differ in their bytes stay two names.
