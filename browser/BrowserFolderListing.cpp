@@ -1,5 +1,7 @@
 #include "browser/BrowserFolderListing.h"
 
+#include "platform/FileNameBytes.h"
+
 #include <algorithm>
 
 #include <dirent.h>
@@ -29,7 +31,7 @@ Kind kindOf (const juce::String& path)
 {
     countCall();
     struct stat info {};
-    if (::stat (path.toRawUTF8(), &info) != 0)
+    if (::stat (fileNameBytes::toNative (path).c_str(), &info) != 0)
         return Kind::other;
     if (S_ISDIR (info.st_mode))
         return Kind::folder;
@@ -38,7 +40,7 @@ Kind kindOf (const juce::String& path)
 
 juce::String childPath (const juce::String& folder, const char* name)
 {
-    const auto child = juce::String::fromUTF8 (name);
+    const auto child = fileNameBytes::fromNative (name);
     return folder.endsWith (juce::File::getSeparatorString()) ? folder + child : folder + juce::File::getSeparatorString() + child;
 }
 } // namespace
@@ -88,7 +90,7 @@ bool isSearchableFolder (const juce::String& path)
         return false;
 
     countCall();
-    return ::faccessat (AT_FDCWD, path.toRawUTF8(), X_OK, AT_EACCESS) == 0; // with the rights the process acts with
+    return ::faccessat (AT_FDCWD, fileNameBytes::toNative (path).c_str(), X_OK, AT_EACCESS) == 0; // with the rights the process acts with
 }
 
 std::vector<Entry> listFolder (const juce::String& folder)
@@ -98,7 +100,7 @@ std::vector<Entry> listFolder (const juce::String& folder)
         return folders;
 
     countCall();
-    auto* directory = ::opendir (folder.toRawUTF8());
+    auto* directory = ::opendir (fileNameBytes::toNative (folder).c_str());
     if (directory == nullptr)
         return folders;
 
@@ -118,10 +120,10 @@ std::vector<Entry> listFolder (const juce::String& folder)
         }
 
         // Only a supported name is worth a look-up of a file's kind.
-        if (kind == Kind::regularFile && ! hasSupportedExtension (juce::String::fromUTF8 (child->d_name)))
+        auto path = childPath (folder, child->d_name);
+        if (kind == Kind::regularFile && ! hasSupportedExtension (path))
             continue;
 
-        auto path = childPath (folder, child->d_name);
         if (child->d_type == DT_LNK || child->d_type == DT_UNKNOWN)
             kind = kindOf (path); // follows links; a dangling link is neither
 
@@ -163,5 +165,21 @@ std::vector<Entry> listFolder (const juce::String& folder)
 juce::String lastComponent (const juce::String& path)
 {
     return path.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
+}
+
+juce::String rowText (const juce::String& path, bool checked)
+{
+    const auto name = fileNameBytes::displayName (path);
+    return checked ? juce::String (juce::CharPointer_UTF8 ("\xe2\x9c\x93 ")) + name : name;
+}
+
+bool canBeFavourite (const juce::String& folder)
+{
+    return fileNameBytes::isWellFormed (folder);
+}
+
+juce::String fileTooltipLine (const juce::String& path)
+{
+    return "File: " + fileNameBytes::displayName (path);
 }
 } // namespace vantrelo::browserFiles

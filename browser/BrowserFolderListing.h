@@ -15,7 +15,7 @@ namespace vantrelo::browserFiles
 // One entry of a listed folder, as it was when the folder was read.
 struct Entry
 {
-    juce::String path;     // full path
+    juce::String path;     // full path, bytes that are not UTF-8 escaped (platform/FileNameBytes.h)
     bool isFolder = false; // a folder (or a link to one); otherwise a supported regular sample file
 };
 
@@ -24,6 +24,16 @@ uint64_t fileSystemCalls() noexcept;
 
 // [any thread] The part of a path after its last native separator (the whole path when it has none).
 juce::String lastComponent (const juce::String& path);
+
+// [any thread] The texts that show a file or folder to the user, safe for any bytes the path holds: a
+// row of a browser column or of the BIN (a check mark first when the file is in the active slot), and
+// the "File:" line of a matrix cell's tooltip.
+juce::String rowText (const juce::String& path, bool checked);
+juce::String fileTooltipLine (const juce::String& path);
+
+// [any thread] Whether a folder can be kept as a favourite: its path is well-formed UTF-8 (the saved
+// settings hold text; a path with an escaped byte would not come back as the same folder).
+bool canBeFavourite (const juce::String& folder);
 
 // [any thread] Whether a name (or a path's last component) begins with '.'.
 bool isHiddenEntry (const juce::String& path);
@@ -51,6 +61,8 @@ bool isSearchableFolder (const juce::String& path);
 // [any thread] The children of a folder that the browser shows: folders and supported regular files,
 // without hidden entries, folders first, each group sorted by name ignoring case. One pass over the
 // folder: an entry's kind comes from the listing itself and is looked up only for links and where the
-// file system does not tell it. An unreadable or missing folder lists nothing.
+// file system does not tell it. An unreadable or missing folder lists nothing. Names that are not UTF-8
+// are listed with their bytes escaped (fileNameBytes::fromNative); every function here that reaches the
+// file system turns such a path back into its bytes.
 std::vector<Entry> listFolder (const juce::String& folder);
 } // namespace vantrelo::browserFiles

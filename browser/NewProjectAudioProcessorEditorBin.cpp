@@ -84,7 +84,7 @@ juce::String NewProjectAudioProcessorEditor::formatBinCapacityMessage (int slots
 juce::String NewProjectAudioProcessorEditor::formatSkippedBreakdown (const LoadReport& r)
 {
     juce::StringArray parts;
-    const auto add = [&parts] (int count, const char* reason)
+    const auto add = [&parts] (int count, const juce::String& reason)
     {
         if (count > 0)
             parts.add (formatFileCount (count) + " " + reason);
@@ -94,6 +94,7 @@ juce::String NewProjectAudioProcessorEditor::formatSkippedBreakdown (const LoadR
     add (r.tooLargeCount, "too large");
     add (r.unreadableCount, "unreadable");
     add (r.unsupportedCount, "unsupported");
+    add (r.invalidNameCount, vantrelo::sampleValidation::invalidNameReason (r.invalidNameCount));
 
     if (parts.isEmpty())
         return juce::String (r.skippedCount) + (r.skippedCount == 1 ? " file" : " files");
@@ -210,6 +211,7 @@ bool NewProjectAudioProcessorEditor::addFilesToBin (const juce::StringArray& fil
         first.unreadableCount += part.unreadableCount;
         first.tooLongCount += part.tooLongCount;
         first.tooLargeCount += part.tooLargeCount;
+        first.invalidNameCount += part.invalidNameCount;
     }
 
     if (first.acceptedFiles.size() > slotsLeft)

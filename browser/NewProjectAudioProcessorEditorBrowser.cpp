@@ -3,6 +3,7 @@
 #include "editor/NewProjectAudioProcessorEditor.h"
 
 #include "editor/EditorLookAndFeels.h"
+#include "platform/FileNameBytes.h"
 #include "platform/PlatformPlaces.h"
 #include "samples/SampleValidation.h"
 #include "samples/SlotMatrix.h"
@@ -26,7 +27,7 @@ juce::String menuTextFor (const juce::String& folder)
     auto name = juce::File (folder).getFileName();
     if (name.isEmpty())
         name = folder;
-    return name.isEmpty() ? juce::String ("/") : name;
+    return name.isEmpty() ? juce::String ("/") : vantrelo::fileNameBytes::displayText (name);
 }
 
 // The BIN holds a path once, ignoring case.
@@ -265,7 +266,7 @@ void NewProjectAudioProcessorEditor::rebuildBrowserColumns()
     }
 
     state.browserRebuilding = false;
-    pathBar.setText (state.currentFolder);
+    pathBar.setText (vantrelo::fileNameBytes::displayText (state.currentFolder));
 }
 
 //==============================================================================
@@ -413,7 +414,7 @@ void NewProjectAudioProcessorEditor::browserItemClicked (int list, int row, bool
             navigateBrowserTo (entry.path, true, list < 3 ? list : -1);
             return;
         }
-        pathBar.setText (state.currentFolder);
+        pathBar.setText (vantrelo::fileNameBytes::displayText (state.currentFolder));
     }
     else
     {
@@ -428,7 +429,7 @@ void NewProjectAudioProcessorEditor::browserItemClicked (int list, int row, bool
         }
 
         state.selectedBrowserFile = entry.path;
-        pathBar.setText (state.currentFolder);
+        pathBar.setText (vantrelo::fileNameBytes::displayText (state.currentFolder));
         if (state.autoPreview)
             preview (entry.path);
 
@@ -639,7 +640,8 @@ bool NewProjectAudioProcessorEditor::hitTestFavouriteStar (int list, int row, ju
 {
     if (list < 0 || list >= numBrowserColumns || row < 0 || row >= getBrowserRowCount (list))
         return false;
-    if (! browserState.columnEntries[(size_t) list][(size_t) row].isFolder || columnLists[(size_t) list] == nullptr)
+    const auto& entry = browserState.columnEntries[(size_t) list][(size_t) row];
+    if (! entry.isFolder || ! vantrelo::browserFiles::canBeFavourite (entry.path) || columnLists[(size_t) list] == nullptr)
         return false;
 
     const auto& box = *columnLists[(size_t) list];
@@ -654,7 +656,7 @@ NewProjectAudioProcessorEditor::BrowserMenu NewProjectAudioProcessorEditor::buil
     auto& menu = result.menu;
     const auto& current = browserState.currentFolder;
 
-    if (files::isExistingFolder (current))
+    if (files::isExistingFolder (current) && vantrelo::browserFiles::canBeFavourite (current))
     {
         menu.addItem (8, connection.isFavouriteFolder (current) ? "Remove current folder from Favorites" : "Add current folder to Favorites");
         result.paths[8] = current;

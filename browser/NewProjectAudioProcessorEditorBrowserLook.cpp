@@ -4,6 +4,7 @@
 #include "editor/NewProjectAudioProcessorEditor.h"
 
 #include "editor/UiScale.h"
+#include "platform/FileNameBytes.h"
 
 namespace
 {
@@ -51,7 +52,6 @@ void NewProjectAudioProcessorEditor::paintBrowserRow (int list, int row, juce::G
     const auto& state = browserState;
     const auto path = isBin ? state.binFiles[row] : state.columnEntries[(size_t) list][(size_t) row].path;
     const auto isFolder = ! isBin && state.columnEntries[(size_t) list][(size_t) row].isFolder;
-    auto name = path.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
 
     if (selected)
     {
@@ -69,8 +69,7 @@ void NewProjectAudioProcessorEditor::paintBrowserRow (int list, int row, juce::G
     else
         text = juce::Colour (selected || ! isFolder ? 0xfff6f1e2u : 0xffd8e3edu);
 
-    if (isBin && connection.getSelectedSampleFiles().contains (path, true))
-        name = juce::String (juce::CharPointer_UTF8 ("\xe2\x9c\x93 ")) + name;
+    const auto name = vantrelo::browserFiles::rowText (path, isBin && connection.getSelectedSampleFiles().contains (path, true));
 
     const auto s = getUiScaleFactor();
     g.setColour (text);
@@ -83,7 +82,7 @@ void NewProjectAudioProcessorEditor::paintBrowserRow (int list, int row, juce::G
         return;
 
     const auto favourite = state.favourites.contains (path);
-    const auto hovered = state.hoverColumn == list && state.hoverRow == row;
+    const auto hovered = state.hoverColumn == list && state.hoverRow == row && vantrelo::browserFiles::canBeFavourite (path);
     const auto onStar = hovered && state.hoverOnStar;
     if (favourite || hovered)
     {

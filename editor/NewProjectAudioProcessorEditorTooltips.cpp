@@ -462,7 +462,7 @@ NewProjectAudioProcessorEditor::TooltipHit NewProjectAudioProcessorEditor::matri
                         : cell.source == vantrelo::sourceManual ? "Manual"
                                                                 : "None";
     juce::StringArray lines;
-    lines.add ("File: " + vantrelo::browserFiles::lastComponent (cell.path));
+    lines.add (vantrelo::browserFiles::fileTooltipLine (cell.path));
     lines.add ("Velocity: " + juce::String (layer + 1));
     lines.add ("Round Robin: " + juce::String (row + 1));
     lines.add ("Mapped: " + juce::String (source));
@@ -493,7 +493,7 @@ NewProjectAudioProcessorEditor::ListRowTooltip NewProjectAudioProcessorEditor::f
 
     const auto row = y / rowHeight;
     const auto& path = fullPaths[row];
-    const auto name = vantrelo::browserFiles::lastComponent (path);
+    const auto name = vantrelo::browserFiles::rowText (path, false);
     const auto isFolder = (size_t) row < folderRows.size() && folderRows[(size_t) row];
     const auto visibleWidth = list.getVisibleRowWidth();
     const auto room = juce::jmax (0, visibleWidth - scaledInt (isFolder ? 42 : 18));

@@ -191,7 +191,8 @@ public:
 
     // [message thread] The distinct existing files of the active slot's current table.
     juce::StringArray getSelectedSampleFiles() const override;
-    // [message thread] The folder of the first file of the last successful load (the browser opens there).
+    // [message thread] The folder of the first file of the last successful load (the browser opens there);
+    // a folder whose path is not well-formed UTF-8 is not kept.
     juce::String getLastDirectory() const override;
     void setLastDirectory (const juce::String& folder) override;
 

@@ -1,6 +1,7 @@
 // The processor's playback tables: compiling the four slots' current tables, publishing them to the audio
 // thread and taking them there, and the active slot's file list.
 #include "processor/NewProjectAudioProcessor.h"
+#include "platform/FileNameBytes.h"
 #include "samples/PlaybackTables.h"
 #include "samples/SampleDecoding.h"
 
@@ -82,6 +83,11 @@ juce::String NewProjectAudioProcessor::getLastDirectory() const
 
 void NewProjectAudioProcessor::setLastDirectory (const juce::String& folder)
 {
+    // The state is saved as UTF-8 text and refused on restore when it is not: a folder whose name holds
+    // bytes that are not UTF-8 (the browser escapes them) is not kept.
+    if (! vantrelo::fileNameBytes::isWellFormed (folder))
+        return;
+
     const std::lock_guard<std::mutex> lock (sampleFilesMutex);
     lastDirectory = folder;
 }

@@ -3,6 +3,7 @@
 #include "samples/PreviewPlayback.h"
 #include "samples/SampleReader.h"
 #include "samples/SampleValidation.h"
+#include "platform/FileNameBytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -535,7 +536,11 @@ bool decodeAndAnalyseSample (juce::AudioFormatManager& formats, const juce::Stri
 
 bool loadPreviewFile (PreviewPlayback& preview, double processorRate, const juce::String& path, juce::String* message)
 {
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+    if (path.isEmpty())
+        return false;
+
+    // A path that is not well-formed UTF-8 is not read as a path: validation refuses it with its reason.
+    if (fileNameBytes::isWellFormed (path) && (! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile()))
         return false;
 
     const auto report = sampleValidation::validateSampleFiles (juce::StringArray (path));

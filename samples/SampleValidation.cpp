@@ -1,6 +1,8 @@
 #include "samples/SampleValidation.h"
 #include "samples/SampleReader.h"
 
+#include "platform/FileNameBytes.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
@@ -79,7 +81,18 @@ bool hasSupportedExtension (const juce::String& path)
 
 juce::String skipMessage (const juce::String& path, const juce::String& tail)
 {
-    return "Skipped: " + quoted (fileNameOf (path)) + tail;
+    return "Skipped: " + quoted (fileNameBytes::displayName (path)) + tail;
+}
+
+juce::String invalidNameTail (const juce::String& path)
+{
+    return fileNameBytes::isNameWellFormed (path) ? " is in a folder whose name is not valid UTF-8."
+                                                  : " has a name that is not valid UTF-8.";
+}
+
+juce::String invalidNameReason (int count)
+{
+    return count == 1 ? "with a name that is not valid UTF-8" : "with names that are not valid UTF-8";
 }
 
 juce::String unreadableTail()    { return " could not be read."; }
@@ -141,6 +154,7 @@ juce::String formatSkipSummary (const LoadReport& report)
     if (report.tooLargeCount > 0)     parts.add (formatFileCount (report.tooLargeCount) + " too large");
     if (report.unreadableCount > 0)   parts.add (formatFileCount (report.unreadableCount) + " unreadable");
     if (report.unsupportedCount > 0)  parts.add (formatFileCount (report.unsupportedCount) + " unsupported");
+    if (report.invalidNameCount > 0)  parts.add (formatFileCount (report.invalidNameCount) + " " + invalidNameReason (report.invalidNameCount));
 
     if (parts.isEmpty())
         return formatFileCount (report.skippedCount);
@@ -173,6 +187,14 @@ LoadReport validateSampleFiles (const juce::StringArray& files)
         {
             recordSkippedFile (report, skipMessage (path, tail), report.*counter);
         };
+
+        // Bytes that are not UTF-8 (or the browser's escapes of them) name no file that the framework
+        // can open, and the framework's text functions must not read them as a path.
+        if (! fileNameBytes::isWellFormed (path))
+        {
+            skip (&LoadReport::invalidNameCount, invalidNameTail (path));
+            continue;
+        }
 
         // Paths that do not name a file (empty or relative) are compared as text.
         const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();

@@ -19,6 +19,9 @@ struct LoadReport
                                       // its header is one no real sample has (sampleReader::checkReader)
     int tooLongCount = 0;             // longer than 30 s
     int tooLargeCount = 0;            // decoded size too large
+    int invalidNameCount = 0;         // a path that is not well-formed UTF-8 (a name with bytes that are
+                                      // not UTF-8, escaped by the browser): no file of the framework's
+                                      // opens it, and the saved state could not hold it
     bool binTooLarge = false;         // the accepted entries together decode to more than 512 MiB
     bool failed = false;              // set by the loader when placing the files fails; never by validation
     int64_t totalDecodedBytes = 0;    // decoded sizes of the accepted entries, saturating
@@ -29,7 +32,8 @@ namespace sampleValidation
 {
 // [any thread] Checks every entry from its header alone (nothing is decoded) and fills a new
 // report: duplicates, existence, extension, readability, duration and decoded size per file, then
-// the decoded size of all accepted files, then the status text. Entries naming the same file
+// the decoded size of all accepted files, then the status text. A path that is not well-formed UTF-8 is
+// refused first, before anything reads its text as a path. Entries naming the same file
 // (juce::File equality, case-sensitive where the file system is) count once.
 LoadReport validateSampleFiles (const juce::StringArray& files);
 
@@ -52,7 +56,8 @@ juce::String formatSkipSummary (const LoadReport& report);
 // [any thread] Makes destination a full copy of source and returns it.
 LoadReport& copyLoadReport (LoadReport& destination, const LoadReport& source);
 
-// [any thread] The message for one refused file: "Skipped: \"name\"" + tail.
+// [any thread] The message for one refused file: "Skipped: \"name\"" + tail; the name as
+// fileNameBytes::displayName shows it.
 juce::String skipMessage (const juce::String& path, const juce::String& tail);
 
 // [any thread] The file name of a path (no folders) and its lower-cased extension with the dot
@@ -69,5 +74,10 @@ juce::String unsupportedTail();
 juce::String tooLongTail (double durationSeconds);
 juce::String tooLargeToLoadTail();
 juce::String tooLargeDecodedTail (int64_t decodedBytes);
+juce::String invalidNameTail (const juce::String& path);
+
+// [any thread] The reason of files refused for their names, after their count: "with a name that is not
+// valid UTF-8", "with names that are not valid UTF-8".
+juce::String invalidNameReason (int count);
 } // namespace sampleValidation
 } // namespace vantrelo

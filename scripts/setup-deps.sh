@@ -19,6 +19,7 @@ APT_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool
     curl ca-certificates gnupg sox lame aubio-tools
     clang-22 libclang-rt-22-dev
+    fonts-dejavu-core fonts-wqy-microhei  # scripts Inter lacks (Hebrew, Arabic; Chinese): the editor falls back to them
 )
 
 log() { printf '[setup] %s\n' "$*"; }

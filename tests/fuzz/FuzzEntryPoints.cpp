@@ -1,5 +1,7 @@
 #include "FuzzEntryPoints.h"
 
+#include "browser/BrowserFolderListing.h"
+#include "platform/FileNameBytes.h"
 #include "processor/NewProjectAudioProcessor.h"
 #include "samples/FileNameTags.h"
 #include "samples/SampleDecoding.h"
@@ -421,6 +423,65 @@ StateBench* stateBench = nullptr;
 // expect well-formed UTF-8 (its own check lets some malformed sequences through), so the text is built
 // from code points. Only the first 4 KiB count: the keyword search is quadratic, and no file name is
 // longer.
+// Whether a text's bytes are well-formed UTF-8, checked apart from the code under test: the framework's
+// own decoding of the bytes encoded again must give the same bytes, and no character may be a surrogate,
+// beyond U+10FFFF or U+0000.
+bool holdsWellFormedUtf8 (const juce::String& text)
+{
+    const std::string bytes (text.getCharPointer().getAddress());
+    std::string again;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = (uint32_t) p.getAndAdvance();
+        if (c == 0 || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
+            return false;
+        char buffer[8] = {};
+        juce::CharPointer_UTF8 out (buffer);
+        out.write ((juce::juce_wchar) c);
+        again.append (buffer, (size_t) (out.getAddress() - buffer));
+    }
+    return again == bytes;
+}
+
+// A name of any bytes as the sample browser and the loader meet it: taken in from a directory listing
+// (its bytes must come back, the text must show safely), cut from a path, shown in a row, the BIN and a
+// tooltip (texts the framework may then draw: well-formed UTF-8, which the editor tests draw), and
+// refused or not by the loader for the right reason.
+juce::String showNameBytes (const uint8_t* data, size_t size)
+{
+    const std::string bytes (reinterpret_cast<const char*> (data), std::min<size_t> (::strnlen (reinterpret_cast<const char*> (data), size), 4096));
+    const auto name = fileNameBytes::fromNative (bytes.c_str());
+    if (fileNameBytes::toNative (name) != bytes)
+        return "the name's bytes did not come back";
+
+    // Under a folder whose name is not UTF-8 either.
+    const auto path = fileNameBytes::fromNative ("/k\xe9y/") + name;
+    if (fileNameBytes::toNative (path) != "/k\xe9y/" + bytes)
+        return "the path's bytes did not come back";
+
+    // (A juce::String is never made of the bytes themselves: the framework's own construction of one
+    // from bytes that are not UTF-8 can write past the string it allocates.)
+    const juce::String shown[] = { fileNameBytes::displayText (name), fileNameBytes::displayName (path), browserFiles::rowText (path, true),
+                                   browserFiles::fileTooltipLine (path) };
+    for (const auto& text : shown)
+        if (! holdsWellFormedUtf8 (text))
+            return "a shown text is not well-formed UTF-8";
+
+    if (bytes.find ('/') == std::string::npos && shown[1] != shown[0])
+        return "the display name of a path is not the name's";
+    if (shown[1].containsChar ('/'))
+        return "a display name holds a separator";
+
+    // A name that is not UTF-8 is refused for its name, before it is read as a path; the message for
+    // the user is text.
+    const auto report = sampleValidation::validateSampleFiles ({ "/vantrelo-fuzz-no-folder/" + name });
+    const auto refusedForName = report.invalidNameCount == 1 && report.skippedCount == 1 && report.acceptedFiles.isEmpty();
+    if (refusedForName == fileNameBytes::isWellFormed (name) || ! holdsWellFormedUtf8 (report.message))
+        return "the loader's report of a name: " + report.message;
+
+    return {};
+}
+
 juce::String textFromBytes (const uint8_t* data, size_t size)
 {
     const auto end = std::min<size_t> (size, 4096);
@@ -601,6 +662,9 @@ juce::String decodeSample (const uint8_t* data, size_t size, const juce::String&
 
 juce::String readFileNameTags (const uint8_t* data, size_t size)
 {
+    if (auto broken = showNameBytes (data, size); broken.isNotEmpty())
+        return broken;
+
     juce::StringArray lines;
     lines.addLines (textFromBytes (data, size));
     const auto name = lines[0];

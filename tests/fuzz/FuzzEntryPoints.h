@@ -60,8 +60,13 @@ void releaseStateProcessor();
 // in this process's scratch folder, validated as a load would, and decoded and analysed at 48 kHz.
 juce::String decodeSample (const uint8_t* data, size_t size, const juce::String& extension);
 
-// [any thread] The bytes as a name (UTF-8 when valid, else one character per byte) and, on the lines
-// after the first, keywords: findTagNumber with both keyword lists and with those keywords, the
-// base name and the velocity and round-robin tags of the name as a path.
+// [message thread] First the bytes (up to a NUL) as a name read from a folder, whatever they hold: taken
+// in as the sample browser lists it (its bytes must come back), shown as a row of a column and of the
+// BIN, as a tooltip's "File:" line and as the display name of a path (each must be well-formed UTF-8,
+// the only text the framework draws safely, without the folder's bytes), and
+// validated as a load would (refused for its name exactly when it is not UTF-8). Then the bytes as a
+// name (UTF-8 when valid, else one character per byte) and, on the lines after the first, keywords:
+// findTagNumber with both keyword lists and with those keywords, the base name and the velocity and
+// round-robin tags of the name as a path.
 juce::String readFileNameTags (const uint8_t* data, size_t size);
 } // namespace vantrelo::fuzz

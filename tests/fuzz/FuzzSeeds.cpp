@@ -322,6 +322,12 @@ void writeNameSeeds (const juce::File& folder)
         "Round-Robin 99999999999 velocity-4h.mp3",
         "Caja_Vel\xc3\xa9_V\xd9\xa3_RR2.wav",
         "name\nvel\nrr\n_x",
+        "Adir\xff" "bad",
+        "Caf\xe9 Snare_V2.wav",
+        "/K/Caf\xe9 Kit/bad\xff\xfe.wav",
+        "Tom_\xe9\xbc\x93_V3.wav",
+        "cut\xe2\x82",
+        "\xed\xb3\xa9\xc0\xaf\xf4\x90\x80\x80.wav",
     };
 
     int n = 0;
