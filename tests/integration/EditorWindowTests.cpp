@@ -2,6 +2,8 @@
 // in an X11 window, the host's run loop serving the plug-in's descriptors and timers, a screenshot of
 // the window, then the view removed and the module unloaded. Needs an X display (scripts/test.sh runs
 // the tests under xvfb-run).
+#include "HostSession.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -34,12 +36,11 @@ const ScaleCase scaleCases[] = {
     { 2, 1400, 800 },
 };
 
-// How long each run keeps the editor open, and the fewest calls the host must make into the plug-in's
-// run-loop handlers in that time. JUCE's timers (the editor's refresh timer among them) reach the
-// plug-in's message thread as messages on the descriptor it registers with the host's run loop, so a
-// host that never served it would make none; the editor's 16 ms refresh timer alone ticks about ninety
-// times in the run, and a third of that leaves room for a busy machine.
-constexpr double secondsOpen = 1.5;
+// The fewest calls the host must make into the plug-in's run-loop handlers before a run ends. JUCE's
+// timers (the editor's refresh timer among them) reach the plug-in's message thread as messages on the
+// descriptor it registers with the host's run loop, so a host that never served it would make none;
+// the editor's 16 ms refresh timer alone makes this many in half a second. A run lasts until the view
+// is painted and the host has made that many calls, however long a busy machine takes.
 constexpr int fewestRunLoopCalls = 30;
 
 struct HostRun
@@ -70,6 +71,12 @@ HostRun runHost (const juce::StringArray& arguments)
         if (line.contains (": "))
             run.facts[line.upToFirstOccurrenceOf (": ", false, false)] = line.fromFirstOccurrenceOf (": ", false, false);
     return run;
+}
+
+// The facts of a finished editor session, as runHost gives them.
+HostRun resultOf (const vantrelo::test::HostSession& session)
+{
+    return { session.exitCode, session.output, session.facts };
 }
 
 // "428x400" as a rectangle of that size.
@@ -136,8 +143,12 @@ TEST_P (EditorWindowAtScale, OpensPaintsAndClosesCleanly)
 {
     const auto scale = GetParam();
     const auto screenshot = folder.getChildFile ("editor.png");
-    const auto run = runHost ({ "editor", bundle.getFullPathName(), "--scale", juce::String (scale.preset), "--seconds",
-                                juce::String (secondsOpen), "--screenshot", screenshot.getFullPathName() });
+    vantrelo::test::HostSession session (host, bundle, folder, {},
+                                         { "--scale", juce::String (scale.preset), "--screenshot", screenshot.getFullPathName() });
+    ASSERT_TRUE (session.waitFor ("painted").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.ask ("calls " + juce::String (fewestRunLoopCalls), "calls").isNotEmpty()) << session.output;
+    session.finish();
+    const auto run = resultOf (session);
 
     EXPECT_TRUE (run["ui scale preset"].startsWith (juce::String (scale.preset) + " ")) << run.output;
     EXPECT_EQ (run["ui scale preset in the plug-in's state"], juce::String (scale.preset))
@@ -171,12 +182,26 @@ TEST_F (EditorWindow, ShowsARestoredKitWhileAudioPlays)
     const auto made = runHost ({ "make-demo-kit", kit.getFullPathName() });
     ASSERT_EQ (made.exitCode, 0) << made.output;
 
+    // A picture once the view is painted and a few hits have played, and the last one once as much audio
+    // again has played and the editor has been served as many times again: its scope has moved on.
     const auto midway = folder.getChildFile ("midway.png");
     const auto screenshot = folder.getChildFile ("editor.png");
-    const auto run = runHost ({ "editor", bundle.getFullPathName(), "--scale", "0", "--seconds", juce::String (secondsOpen),
-                                "--state-in", kit.getChildFile ("demo-kit.state").getFullPathName(), "--generate", "clicks",
-                                "--playing", "--midway-screenshot", midway.getFullPathName(), "--screenshot",
-                                screenshot.getFullPathName() });
+    vantrelo::test::HostSession session (host, bundle, folder, {},
+                                         { "--scale", "0", "--state-in", kit.getChildFile ("demo-kit.state").getFullPathName(), "--generate",
+                                           "clicks", "--playing", "--screenshot", screenshot.getFullPathName() });
+    constexpr int framesBetweenPictures = 36000; // 0.75 s, a hit every 0.5 s
+    ASSERT_TRUE (session.waitFor ("painted").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.ask ("frames " + juce::String (framesBetweenPictures), "frames").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.ask ("screenshot " + midway.getFullPathName(), "screenshot taken").isNotEmpty()) << session.output;
+    // "F audio frames, C run-loop calls"
+    const auto status = session.ask ("status", "status");
+    ASSERT_TRUE (status.isNotEmpty()) << session.output;
+    const auto frames = status.getLargeIntValue();
+    const auto calls = status.fromFirstOccurrenceOf (", ", false, false).getLargeIntValue();
+    ASSERT_TRUE (session.ask ("frames " + juce::String (frames + framesBetweenPictures), "frames").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.ask ("calls " + juce::String (calls + fewestRunLoopCalls), "calls").isNotEmpty()) << session.output;
+    session.finish();
+    const auto run = resultOf (session);
 
     EXPECT_TRUE (run["restored state"].isNotEmpty()) << run.output;
     // "N blocks of 512 samples, output peak P"

@@ -15,6 +15,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -22,10 +23,12 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <set>
 #include <string_view>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace vantrelo::host
@@ -225,14 +228,15 @@ public:
     // [message thread] The host's event loop, until `end`: waits on the host's X connection and every
     // registered descriptor, calls a handler whose descriptor is readable and fires every timer that
     // is due. Handlers may register and unregister from inside their calls: each call first checks
-    // that its registration still stands.
-    void runUntil (Clock::time_point end)
+    // that its registration still stands. With `keepRunning`, the loop also wakes at least every 10 ms
+    // and asks it after each turn; it ends the loop early by answering false.
+    void runUntil (Clock::time_point end, const std::function<bool()>& keepRunning = {})
     {
         std::vector<pollfd> polled;
         std::vector<uint64_t> polledIds;
         for (auto now = Clock::now(); now < end; now = Clock::now())
         {
-            auto wakeUp = end;
+            auto wakeUp = keepRunning ? std::min (end, now + std::chrono::milliseconds (10)) : end;
             for (const auto& t : timers)
                 wakeUp = std::min (wakeUp, t.due);
 
@@ -254,6 +258,8 @@ public:
                         callHandler (polledIds[i]);
 
             fireDueTimers();
+            if (keepRunning && ! keepRunning())
+                break;
         }
         window.processPendingEvents();
     }
@@ -267,6 +273,7 @@ public:
     int64_t xConnectionCalls = 0, otherDescriptorCalls = 0;
     int64_t timerCalls = 0;
 
+    int64_t runLoopCalls() const noexcept { return xConnectionCalls + otherDescriptorCalls + timerCalls; }
     size_t handlersLeft() const noexcept { return handlers.size(); }
     size_t timersLeft() const noexcept { return timers.size(); }
 
@@ -507,6 +514,11 @@ public:
 
     std::atomic<int64_t> blocksProcessed { 0 };
     std::atomic<float> outputPeak { 0.0f };
+    // The frame (counted from the first block played) of the first non-zero output sample, or -1.
+    std::atomic<int64_t> firstSoundFrame { -1 };
+
+    // [any thread] Frames played so far.
+    int64_t framesPlayed() const noexcept { return blocksProcessed.load() * blockSize; }
 
 private:
     struct Bus
@@ -560,6 +572,16 @@ private:
                     for (auto s : channel)
                         peak = std::max (peak, std::abs (s));
             outputPeak = peak;
+            if (firstSoundFrame.load() < 0 && peak > 0.0f)
+            {
+                auto first = (int64_t) blockSize;
+                for (auto& bus : outputs)
+                    for (auto& channel : bus.samples)
+                        for (size_t i = 0; i < channel.size(); ++i)
+                            if (channel[i] != 0.0f)
+                                first = std::min (first, (int64_t) i);
+                firstSoundFrame = blocksProcessed.load() * blockSize + first;
+            }
 
             if (const auto frames = recordedFrames.load(); recorded.getNumChannels() > 0 && frames < recorded.getNumSamples())
             {
@@ -737,6 +759,64 @@ int savedUiScalePreset (Vst::IComponent& component)
     return document != nullptr ? document->getIntAttribute ("uiScalePreset", -1) : -1;
 }
 
+// The named pipe a test sends commands through, a line each. It is opened for reading and writing, so
+// that it never reads as ended while no writer has it open: the host reads what has arrived, and
+// never waits for it.
+class ControlPipe final
+{
+public:
+    // [message thread]
+    explicit ControlPipe (const juce::File& file) : fd (::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) {}
+    ~ControlPipe()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    // [message thread]
+    bool isOpen() const noexcept { return fd >= 0; }
+
+    // [message thread] The complete lines that have arrived since the last call, without their ends.
+    juce::StringArray readLines()
+    {
+        char bytes[512];
+        for (auto n = ::read (fd, bytes, sizeof (bytes)); n > 0; n = ::read (fd, bytes, sizeof (bytes)))
+            pending.append (bytes, (size_t) n);
+        juce::StringArray lines;
+        for (auto end = pending.find ('\n'); end != std::string::npos; end = pending.find ('\n'))
+        {
+            lines.add (juce::String::fromUTF8 (pending.data(), (int) end).trim());
+            pending.erase (0, end + 1);
+        }
+        return lines;
+    }
+
+private:
+    int fd = -1;
+    std::string pending;
+};
+
+// The component's state as a host saves it (the wrapper `juce::VST3PluginInstance` writes and
+// `readSavedState` reads): the component's and, when it has one of its own, the controller's state,
+// each in Base64.
+juce::MemoryBlock hostStateOf (PluginObjects& plugin)
+{
+    juce::XmlElement head ("VST3PluginState");
+    auto component = owned (new MemoryStream());
+    if (plugin.component->getState (component) == kResultOk)
+        head.createNewChildElement ("IComponent")->addTextElement (juce::MemoryBlock (component->getData(), (size_t) component->getSize()).toBase64Encoding());
+    if (! plugin.controllerIsComponent)
+    {
+        auto controller = owned (new MemoryStream());
+        if (plugin.controller->getState (controller) == kResultOk && controller->getSize() > 0)
+            head.createNewChildElement ("IEditController")
+                ->addTextElement (juce::MemoryBlock (controller->getData(), (size_t) controller->getSize()).toBase64Encoding());
+    }
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary (head, wrapped);
+    return wrapped;
+}
+
 // The component's state handed to the controller, as a host does after creating both and after each
 // restore.
 void syncController (PluginObjects& plugin)
@@ -759,6 +839,15 @@ int runEditorSession (const EditorOptions& options)
         savedState = readSavedState (*options.stateIn);
         if (! savedState.has_value())
             return failWith ("cannot read a host state from " + options.stateIn->getFullPathName());
+    }
+
+    // The control pipe is open from the start: a test may send before the view is up.
+    std::unique_ptr<ControlPipe> control;
+    if (options.control.has_value())
+    {
+        control = std::make_unique<ControlPipe> (*options.control);
+        if (! control->isOpen())
+            return failWith ("cannot open the control pipe " + options.control->getFullPathName());
     }
 
     // The window first, as a host has it before it loads a plug-in; it takes the view's size below.
@@ -851,16 +940,105 @@ int runEditorSession (const EditorOptions& options)
             std::cout << "window: 0x" << juce::String::toHexString ((juce::int64) window.windowId()) << " at " << position.x << ","
                       << position.y << std::endl;
 
-            const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (options.seconds));
+            // What the loop watches for after each turn: the first painted picture, the first sound,
+            // and the control's commands (waits for frames or calls answered once they are reached).
+            const auto start = Clock::now();
+            auto secondsSinceStart = [start] { return std::chrono::duration<double> (Clock::now() - start).count(); };
+            bool painted = false, soundReported = false, endedByControl = false;
+            auto nextPaintCheck = start;
+            std::vector<std::pair<juce::String, int64_t>> waits; // ("frames" or "calls", at least)
+            juce::String controlError;
+            auto framesPlayed = [&audio] { return audio != nullptr ? audio->framesPlayed() : (int64_t) 0; };
+            const auto watch = [&]() -> bool
+            {
+                if (! painted && Clock::now() >= nextPaintCheck)
+                {
+                    // A bare window is one colour; the editor's first paint brings many at once.
+                    const auto colours = window.sampledColours (4);
+                    painted = colours > 16;
+                    if (painted)
+                        std::cout << "painted: " << colours << " colours" << std::endl;
+                    nextPaintCheck = Clock::now() + std::chrono::milliseconds (20);
+                }
+                if (! soundReported && audio != nullptr && audio->firstSoundFrame.load() >= 0)
+                {
+                    soundReported = true;
+                    std::cout << "sound: frame " << audio->firstSoundFrame.load() << std::endl;
+                }
+                if (control == nullptr)
+                    return true;
+
+                for (const auto& line : control->readLines())
+                {
+                    const auto command = line.upToFirstOccurrenceOf (" ", false, false);
+                    const auto argument = line.fromFirstOccurrenceOf (" ", false, false).trim();
+                    if (command == "end")
+                    {
+                        endedByControl = true;
+                    }
+                    else if (command == "screenshot" && argument.isNotEmpty())
+                    {
+                        window.sync();
+                        if (! takeScreenshot (window, juce::File::getCurrentWorkingDirectory().getChildFile (argument), "screenshot taken"))
+                            controlError = "cannot take the screenshot " + argument;
+                    }
+                    else if (command == "status")
+                    {
+                        std::cout << "status: " << framesPlayed() << " audio frames, " << frame.runLoopCalls() << " run-loop calls" << std::endl;
+                    }
+                    else if ((command == "frames" || command == "calls") && argument.containsOnly ("0123456789") && argument.isNotEmpty())
+                    {
+                        waits.emplace_back (command, argument.getLargeIntValue());
+                    }
+                    else if (line.isNotEmpty())
+                    {
+                        controlError = "unknown control command \"" + line + "\"";
+                    }
+                }
+                for (auto it = waits.begin(); it != waits.end();)
+                {
+                    const auto reached = it->first == "frames" ? framesPlayed() : frame.runLoopCalls();
+                    if (reached >= it->second)
+                    {
+                        std::cout << it->first << ": " << reached << std::endl;
+                        it = waits.erase (it);
+                    }
+                    else
+                    {
+                        ++it;
+                    }
+                }
+                return ! endedByControl && controlError.isEmpty();
+            };
+
+            const auto end = start + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (options.seconds));
             if (options.midwayScreenshot.has_value())
             {
-                frame.runUntil (Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (options.seconds / 2.0)));
+                frame.runUntil (start + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (options.seconds / 2.0)), watch);
                 window.sync();
                 if (! takeScreenshot (window, *options.midwayScreenshot, "midway screenshot"))
                     return failWith ("cannot take the midway screenshot " + options.midwayScreenshot->getFullPathName());
             }
-            frame.runUntil (end);
+            if (! endedByControl && controlError.isEmpty())
+                frame.runUntil (end, watch);
             window.sync();
+            if (controlError.isNotEmpty())
+                return failWith (controlError);
+            if (control != nullptr)
+            {
+                if (endedByControl)
+                    std::cout << "run: ended by the control after " << juce::String (secondsSinceStart(), 2) << " s" << std::endl;
+                else
+                    std::cout << "run: reached its time limit of " << options.seconds << " s" << std::endl;
+            }
+
+            if (options.stateOut.has_value())
+            {
+                const auto state = hostStateOf (plugin);
+                if (! options.stateOut->replaceWithData (state.getData(), state.getSize()))
+                    return failWith ("cannot write " + options.stateOut->getFullPathName());
+                std::cout << "wrote state: " << state.getSize() << " bytes to " << options.stateOut->getFullPathName() << std::endl;
+            }
 
             ViewRect size;
             if (view->getSize (&size) != kResultOk)
