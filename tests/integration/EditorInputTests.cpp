@@ -101,21 +101,25 @@ juce::String xdotool (const PrivateDisplay& display, const juce::StringArray& ar
 
 // The screen's far corner, past the largest editor: where the pointer rests, so that no hover (and no
 // tooltip) shows in the pictures.
-const juce::StringArray parkPointer { "mousemove", "1599", "1199" };
+const juce::StringArray parkPointer { "mousemove", "--sync", "1599", "1199" };
 
-// Moves the pointer to a point of the screen, clicks the left button there, and parks the pointer again.
-juce::String clickAt (const PrivateDisplay& display, juce::Point<int> screenPoint)
-{
-    juce::StringArray arguments { "mousemove", juce::String (screenPoint.x), juce::String (screenPoint.y), "click", "1" };
-    arguments.addArray (parkPointer);
-    return xdotool (display, arguments);
-}
+// xdotool's moves warp the pointer at once, while its button presses queue behind the server's other
+// input: a move sent with a press in one go may overtake it. So each move waits until the pointer is
+// there (--sync) and comes before the buttons of its call, and the moves after a button come in a call of
+// their own.
 
 // Moves the pointer to a point of the screen and clicks the left button there; the pointer stays (keys
 // typed next go to the window under it).
 juce::String clickAndStay (const PrivateDisplay& display, juce::Point<int> screenPoint)
 {
-    return xdotool (display, { "mousemove", juce::String (screenPoint.x), juce::String (screenPoint.y), "click", "1" });
+    return xdotool (display, { "mousemove", "--sync", juce::String (screenPoint.x), juce::String (screenPoint.y), "click", "1" });
+}
+
+// Clicks at a point of the screen and parks the pointer again.
+juce::String clickAt (const PrivateDisplay& display, juce::Point<int> screenPoint)
+{
+    const auto clicked = clickAndStay (display, screenPoint);
+    return clicked.isNotEmpty() ? clicked : xdotool (display, parkPointer);
 }
 
 // Presses the left button at one point of the screen, moves the pointer to another through a point
@@ -123,11 +127,13 @@ juce::String clickAndStay (const PrivateDisplay& display, juce::Point<int> scree
 juce::String dragFromTo (const PrivateDisplay& display, juce::Point<int> from, juce::Point<int> to)
 {
     const auto between = (from + to) / 2;
-    juce::StringArray arguments { "mousemove", juce::String (from.x), juce::String (from.y), "mousedown", "1",
-                                  "mousemove", juce::String (between.x), juce::String (between.y),
-                                  "mousemove", juce::String (to.x), juce::String (to.y), "mouseup", "1" };
-    arguments.addArray (parkPointer);
-    return xdotool (display, arguments);
+    for (const auto& step : { juce::StringArray { "mousemove", "--sync", juce::String (from.x), juce::String (from.y), "mousedown", "1" },
+                              juce::StringArray { "mousemove", "--sync", juce::String (between.x), juce::String (between.y) },
+                              juce::StringArray { "mousemove", "--sync", juce::String (to.x), juce::String (to.y), "mouseup", "1" },
+                              parkPointer })
+        if (const auto failed = xdotool (display, step); failed.isNotEmpty())
+            return failed;
+    return {};
 }
 
 // How many pixels of an area differ between two pictures of one size.
@@ -528,6 +534,8 @@ TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
             return changedPixels (first, picture, sourceCell) == sourceCell.getWidth() * sourceCell.getHeight()
                    && changedPixels (first, picture, autoButton) == 0;
         });
+        if (! loaded.isValid())
+            pictureFile.copyFileTo (artifacts.getChildFile ("kit-not-loaded-preset" + juce::String (GetParam()) + ".png"));
         ASSERT_TRUE (loaded.isValid()) << "the samples did not load, or the browser did not close\n" << session.output;
 
         const auto switched = clickAt (display, origin + autoButton.getCentre());

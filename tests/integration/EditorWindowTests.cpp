@@ -172,10 +172,29 @@ bool isEnvelopeColour (juce::Colour c)
     return c.getRed() > 190 && c.getGreen() > 190 && c.getBlue() > 170;
 }
 
+// The columns of a picture where a hit marker stands (at least six marker pixels in the scope's height).
+std::vector<int> markerColumnsOf (const juce::Image& picture)
+{
+    std::vector<int> columns;
+    for (int x = scopeAt100.getX(); x < scopeAt100.getRight(); ++x)
+    {
+        int markerPixels = 0;
+        for (int y = scopeAt100.getY(); y < scopeAt100.getBottom(); ++y)
+            markerPixels += isMarkerColour (picture.getPixelAt (x, y)) ? 1 : 0;
+        if (markerPixels >= 6)
+            columns.push_back (x);
+    }
+    return columns;
+}
+
+// How far from the scope's newest column a marker must stand in the picture whose markers are checked: a
+// hit reaching the scope's edge may show its marker before its envelope has come in.
+constexpr int newestColumns = 70;
+
 // A saved kit restored before the view opens, and the host's audio thread playing hits through it for
-// as long as the editor is open: the kit sounds, the scope scrolls between a picture taken halfway and
-// one at the end, every hit that starts a voice has its marker, and each marker stands where the
-// envelope rises for its hit.
+// as long as the editor is open: the kit sounds, the scope scrolls between a picture taken early and a
+// later one, every hit that starts a voice has its marker, and each marker stands where the envelope
+// rises for its hit.
 TEST_F (EditorWindow, ShowsARestoredKitWhileAudioPlays)
 {
     const auto kit = folder.getChildFile ("kit");
@@ -200,6 +219,17 @@ TEST_F (EditorWindow, ShowsARestoredKitWhileAudioPlays)
     const auto calls = status.fromFirstOccurrenceOf (", ", false, false).getLargeIntValue();
     ASSERT_TRUE (session.ask ("frames " + juce::String (frames + framesBetweenPictures), "frames").isNotEmpty()) << session.output;
     ASSERT_TRUE (session.ask ("calls " + juce::String (calls + fewestRunLoopCalls), "calls").isNotEmpty()) << session.output;
+    // The picture whose markers are checked: one with markers, none of them just arriving at the edge.
+    const auto lastFile = folder.getChildFile ("last.png");
+    juce::Image last;
+    while (session.ask ("screenshot " + lastFile.getFullPathName(), "screenshot taken").isNotEmpty())
+    {
+        last = juce::ImageFileFormat::loadFrom (lastFile);
+        ASSERT_TRUE (last.isValid()) << session.output;
+        const auto markers = markerColumnsOf (last);
+        if (! markers.empty() && markers.back() < scopeAt100.getRight() - newestColumns)
+            break;
+    }
     session.finish();
     const auto run = resultOf (session);
 
@@ -212,7 +242,6 @@ TEST_F (EditorWindow, ShowsARestoredKitWhileAudioPlays)
     expectCleanEditorRun (run, screenshot, { scaleCases[0].width, scaleCases[0].height });
 
     const auto first = juce::ImageFileFormat::loadFrom (midway);
-    const auto last = juce::ImageFileFormat::loadFrom (screenshot);
     ASSERT_TRUE (first.isValid() && last.isValid()) << run.output;
 
     int changed = 0;
@@ -226,21 +255,12 @@ TEST_F (EditorWindow, ShowsARestoredKitWhileAudioPlays)
     // per column: within a few pixels of each marker it stands far above its typical reach, the level
     // between hits, which a marker away from its hit would show.
     const auto centre = scopeAt100.getCentreY();
-    std::vector<int> markerColumns, reachOf ((size_t) scopeAt100.getWidth(), 0);
+    const auto markerColumns = markerColumnsOf (last);
+    std::vector<int> reachOf ((size_t) scopeAt100.getWidth(), 0);
     for (int x = scopeAt100.getX(); x < scopeAt100.getRight(); ++x)
-    {
-        int markerPixels = 0;
         for (int y = scopeAt100.getY(); y < scopeAt100.getBottom(); ++y)
-        {
-            const auto pixel = last.getPixelAt (x, y);
-            if (isMarkerColour (pixel))
-                ++markerPixels;
-            if (isEnvelopeColour (pixel))
+            if (isEnvelopeColour (last.getPixelAt (x, y)))
                 reachOf[(size_t) x] = std::max (reachOf[(size_t) x], std::abs (y - centre));
-        }
-        if (markerPixels >= 6)
-            markerColumns.push_back (x);
-    }
     ASSERT_FALSE (markerColumns.empty()) << "the hits that started voices have markers";
 
     auto sorted = reachOf;

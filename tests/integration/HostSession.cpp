@@ -1,5 +1,7 @@
 #include "HostSession.h"
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,8 @@ HostSession::HostSession (const juce::File& hostProgram, const juce::File& bundl
                           const juce::StringArray& prefix, const juce::StringArray& arguments)
     : pipe (folder.getChildFile ("host-control-" + juce::Uuid().toString()))
 {
+    // A host that has ended closes the pipe: a write then fails instead of ending the test.
+    std::signal (SIGPIPE, SIG_IGN);
     if (! folder.createDirectory() || ::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600) != 0)
         return;
     juce::StringArray command (prefix);

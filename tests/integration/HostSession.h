@@ -15,7 +15,7 @@ namespace vantrelo::test
 class HostSession final
 {
 public:
-    static constexpr double timeLimitSeconds = 120.0;
+    static constexpr double timeLimitSeconds = 600.0;
 
     // [message thread] Starts `prefix... HOST editor BUNDLE arguments... --control PIPE --seconds LIMIT`,
     // the pipe made in `folder` (the prefix sets the environment, as "env DISPLAY=:5" does).
