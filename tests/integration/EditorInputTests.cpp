@@ -104,15 +104,21 @@ juce::String xdotool (const PrivateDisplay& display, const juce::StringArray& ar
 const juce::StringArray parkPointer { "mousemove", "--sync", "1599", "1199" };
 
 // xdotool's moves warp the pointer at once, while its button presses queue behind the server's other
-// input: a move sent with a press in one go may overtake it. So each move waits until the pointer is
-// there (--sync) and comes before the buttons of its call, and the moves after a button come in a call of
-// their own.
+// input and may come out where the pointer was one move earlier. So each move waits until the pointer is
+// there (--sync) and is made twice, a pixel apart, before a button goes down or up; the moves after a
+// button come in a call of their own.
+juce::StringArray moveTo (juce::Point<int> p)
+{
+    return { "mousemove", "--sync", juce::String (p.x + 1), juce::String (p.y), "mousemove", "--sync", juce::String (p.x), juce::String (p.y) };
+}
 
 // Moves the pointer to a point of the screen and clicks the left button there; the pointer stays (keys
 // typed next go to the window under it).
 juce::String clickAndStay (const PrivateDisplay& display, juce::Point<int> screenPoint)
 {
-    return xdotool (display, { "mousemove", "--sync", juce::String (screenPoint.x), juce::String (screenPoint.y), "click", "1" });
+    auto arguments = moveTo (screenPoint);
+    arguments.addArray ({ "click", "1" });
+    return xdotool (display, arguments);
 }
 
 // Clicks at a point of the screen and parks the pointer again.
@@ -122,15 +128,15 @@ juce::String clickAt (const PrivateDisplay& display, juce::Point<int> screenPoin
     return clicked.isNotEmpty() ? clicked : xdotool (display, parkPointer);
 }
 
-// Presses the left button at one point of the screen, moves the pointer to another through a point
-// between them and releases it there, then parks the pointer.
+// Presses the left button at one point of the screen, moves the pointer to another and releases it
+// there, then parks the pointer.
 juce::String dragFromTo (const PrivateDisplay& display, juce::Point<int> from, juce::Point<int> to)
 {
-    const auto between = (from + to) / 2;
-    for (const auto& step : { juce::StringArray { "mousemove", "--sync", juce::String (from.x), juce::String (from.y), "mousedown", "1" },
-                              juce::StringArray { "mousemove", "--sync", juce::String (between.x), juce::String (between.y) },
-                              juce::StringArray { "mousemove", "--sync", juce::String (to.x), juce::String (to.y), "mouseup", "1" },
-                              parkPointer })
+    auto press = moveTo (from);
+    press.addArray ({ "mousedown", "1" });
+    auto release = moveTo (to);
+    release.addArray ({ "mouseup", "1" });
+    for (const auto& step : { press, moveTo ((from + to) / 2), release, parkPointer })
         if (const auto failed = xdotool (display, step); failed.isNotEmpty())
             return failed;
     return {};
@@ -521,13 +527,34 @@ TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
         const auto first = juce::ImageFileFormat::loadFrom (pictureFile);
         ASSERT_TRUE (first.isValid()) << session.output;
 
-        // The editor handles the input in the order it comes: the browser is open when ADD ALL is
-        // clicked, and the BIN filled when LOAD BIN is.
-        for (const auto& button : { samplesButton, addAll, loadBin })
+        // Each button clicked once the picture shows what the click before it did: the browser open and
+        // its fade ended (two pictures alike), then the BIN filled.
+        const auto overlay = access->layout().overlay;
+        const auto binArea = inEditor (access->binList());
+        const auto keepStuck = [&] (const juce::String& step)
+        { pictureFile.copyFileTo (artifacts.getChildFile ("kit-" + step + "-preset" + juce::String (GetParam()) + ".png")); };
+        auto clicked = clickAt (display, origin + samplesButton.getCentre());
+        ASSERT_TRUE (clicked.isEmpty()) << clicked;
+        juce::Image previous;
+        const auto browser = pictureWhen (session, pictureFile, [&] (const juce::Image& picture)
         {
-            const auto clicked = clickAt (display, origin + button.getCentre());
-            ASSERT_TRUE (clicked.isEmpty()) << clicked;
-        }
+            const auto settled = previous.isValid() && changedPixels (previous, picture, overlay) == 0;
+            previous = picture.createCopy();
+            return settled && changedPixels (first, picture, overlay) > overlay.getWidth() * overlay.getHeight() / 2;
+        });
+        if (! browser.isValid())
+            keepStuck ("browser-not-open");
+        ASSERT_TRUE (browser.isValid()) << "the browser did not open\n" << session.output;
+
+        clicked = clickAt (display, origin + addAll.getCentre());
+        ASSERT_TRUE (clicked.isEmpty()) << clicked;
+        const auto staged = pictureWhen (session, pictureFile, [&] (const juce::Image& picture) { return changedPixels (browser, picture, binArea) > 0; });
+        if (! staged.isValid())
+            keepStuck ("bin-empty");
+        ASSERT_TRUE (staged.isValid()) << "ADD ALL staged nothing\n" << session.output;
+
+        clicked = clickAt (display, origin + loadBin.getCentre());
+        ASSERT_TRUE (clicked.isEmpty()) << clicked;
         // The loaded cell filled, and the toolbar back where the browser was.
         const auto loaded = pictureWhen (session, pictureFile, [&] (const juce::Image& picture)
         {
@@ -535,7 +562,7 @@ TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
                    && changedPixels (first, picture, autoButton) == 0;
         });
         if (! loaded.isValid())
-            pictureFile.copyFileTo (artifacts.getChildFile ("kit-not-loaded-preset" + juce::String (GetParam()) + ".png"));
+            keepStuck ("not-loaded");
         ASSERT_TRUE (loaded.isValid()) << "the samples did not load, or the browser did not close\n" << session.output;
 
         const auto switched = clickAt (display, origin + autoButton.getCentre());
@@ -553,7 +580,6 @@ TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
         // The browser opened again once all that is handled (the editor takes the input in order).
         const auto handled = clickAt (display, origin + samplesButton.getCentre());
         ASSERT_TRUE (handled.isEmpty()) << handled;
-        const auto overlay = access->layout().overlay;
         ASSERT_TRUE (pictureWhen (session, pictureFile, [&] (const juce::Image& picture)
                      { return changedPixels (loaded, picture, overlay) > overlay.getWidth() * overlay.getHeight() / 2; })
                          .isValid())

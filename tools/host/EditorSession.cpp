@@ -645,10 +645,35 @@ bool writePng (const juce::Image& image, const juce::File& file)
     return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
 }
 
+// The window's pixels once they hold still: the plug-in draws on a connection of its own, whose last
+// requests the server may not have carried out when the host asks for the pixels (a picture would show
+// a frame half drawn). The plug-in draws only inside the host's loop, on this thread, so nothing new is
+// drawn between these grabs: two equal ones show a finished frame.
+juce::Image grabSettled (X11HostWindow& window)
+{
+    auto image = window.grab();
+    for (int attempt = 0; attempt < 50 && image.isValid(); ++attempt)
+    {
+        auto again = window.grab();
+        if (! again.isValid() || again.getBounds() != image.getBounds())
+            return again;
+        bool same = true;
+        {
+            const juce::Image::BitmapData a (image, juce::Image::BitmapData::readOnly), b (again, juce::Image::BitmapData::readOnly);
+            for (int y = 0; y < a.height && same; ++y)
+                same = std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) (a.width * a.pixelStride)) == 0;
+        }
+        if (same)
+            break;
+        image = again;
+    }
+    return image;
+}
+
 // Writes the window's pixels to the file and prints what it holds under the given title.
 bool takeScreenshot (X11HostWindow& window, const juce::File& file, const char* title)
 {
-    const auto image = window.grab();
+    const auto image = grabSettled (window);
     if (! image.isValid() || ! writePng (image, file))
         return false;
     std::cout << title << ": " << image.getWidth() << "x" << image.getHeight() << ", " << countColours (image)
