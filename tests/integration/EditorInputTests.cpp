@@ -565,8 +565,25 @@ TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
             keepStuck ("not-loaded");
         ASSERT_TRUE (loaded.isValid()) << "the samples did not load, or the browser did not close\n" << session.output;
 
-        const auto switched = clickAt (display, origin + autoButton.getCentre());
-        ASSERT_TRUE (switched.isEmpty()) << switched;
+        // AUTO clicked until the button shows the slot in manual mode. Under load a click on it just after
+        // the browser has closed is at times not taken (the button shows no press at all); it is clicked
+        // again then, at most three times, and the attempts are recorded.
+        int autoClicks = 0;
+        juce::Image manual;
+        for (; autoClicks < 3 && ! manual.isValid(); ++autoClicks)
+        {
+            const auto switched = clickAt (display, origin + autoButton.getCentre());
+            ASSERT_TRUE (switched.isEmpty()) << switched;
+            int pictures = 0;
+            manual = pictureWhen (session, pictureFile, [&] (const juce::Image& picture)
+            { return changedPixels (loaded, picture, autoButton) > 0 || ++pictures >= 50; });
+            if (manual.isValid() && changedPixels (loaded, manual, autoButton) == 0)
+                manual = {};
+        }
+        RecordProperty ("autoClicks", autoClicks);
+        if (! manual.isValid())
+            keepStuck ("still-auto");
+        ASSERT_TRUE (manual.isValid()) << "AUTO did not switch the slot to manual\n" << session.output;
         const auto dragged = dragFromTo (display, origin + sourceCentre, origin + cellCentre (target.x, target.y));
         ASSERT_TRUE (dragged.isEmpty()) << dragged;
         // The name typed into the NAME cell's field and committed with Return, the pointer over the

@@ -17,6 +17,7 @@ namespace
 {
 const juce::File bundle { VANTRELO_BUNDLE_PATH };
 const juce::File host { VANTRELO_HOST_PATH };
+const juce::File artifacts { VANTRELO_TEST_ARTIFACTS_DIR };
 
 // The editor's size at each UI scale preset (100, 150 and 200 %), as the view reports it and the
 // host's window takes it.
@@ -190,6 +191,8 @@ std::vector<int> markerColumnsOf (const juce::Image& picture)
 // How far from the scope's newest column a marker must stand in the picture whose markers are checked: a
 // hit reaching the scope's edge may show its marker before its envelope has come in.
 constexpr int newestColumns = 70;
+// And from its oldest column, past which the envelope of an old hit may have scrolled already.
+constexpr int oldestColumns = 8;
 
 // A saved kit restored before the view opens, and the host's audio thread playing hits through it for
 // as long as the editor is open: the kit sounds, the scope scrolls between a picture taken early and a
@@ -219,7 +222,8 @@ TEST_F (EditorWindow, ShowsARestoredKitWhileAudioPlays)
     const auto calls = status.fromFirstOccurrenceOf (", ", false, false).getLargeIntValue();
     ASSERT_TRUE (session.ask ("frames " + juce::String (frames + framesBetweenPictures), "frames").isNotEmpty()) << session.output;
     ASSERT_TRUE (session.ask ("calls " + juce::String (calls + fewestRunLoopCalls), "calls").isNotEmpty()) << session.output;
-    // The picture whose markers are checked: one with markers, none of them just arriving at the edge.
+    // The picture whose markers are checked: one with markers, none of them just arriving at the newest
+    // edge nor leaving at the oldest.
     const auto lastFile = folder.getChildFile ("last.png");
     juce::Image last;
     while (session.ask ("screenshot " + lastFile.getFullPathName(), "screenshot taken").isNotEmpty())
@@ -227,7 +231,7 @@ TEST_F (EditorWindow, ShowsARestoredKitWhileAudioPlays)
         last = juce::ImageFileFormat::loadFrom (lastFile);
         ASSERT_TRUE (last.isValid()) << session.output;
         const auto markers = markerColumnsOf (last);
-        if (! markers.empty() && markers.back() < scopeAt100.getRight() - newestColumns)
+        if (! markers.empty() && markers.back() < scopeAt100.getRight() - newestColumns && markers.front() >= scopeAt100.getX() + oldestColumns)
             break;
     }
     session.finish();
@@ -267,6 +271,7 @@ TEST_F (EditorWindow, ShowsARestoredKitWhileAudioPlays)
     std::sort (sorted.begin(), sorted.end());
     const auto typicalReach = sorted[sorted.size() / 2];
 
+    bool allStandAtTheirHits = true;
     for (const auto column : markerColumns)
     {
         int reach = 0;
@@ -274,6 +279,12 @@ TEST_F (EditorWindow, ShowsARestoredKitWhileAudioPlays)
             reach = std::max (reach, reachOf[(size_t) x]);
         EXPECT_GT (reach, std::max (8, 4 * typicalReach))
             << "the envelope rises at the marker in column " << column << " (typical reach " << typicalReach << ")";
+        allStandAtTheirHits = allStandAtTheirHits && reach > std::max (8, 4 * typicalReach);
+    }
+    if (! allStandAtTheirHits && artifacts.createDirectory())
+    {
+        lastFile.copyFileTo (artifacts.getChildFile ("scope-markers-last.png"));
+        midway.copyFileTo (artifacts.getChildFile ("scope-markers-midway.png"));
     }
 }
 } // namespace

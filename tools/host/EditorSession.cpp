@@ -914,24 +914,6 @@ int runEditorSession (const EditorOptions& options)
                 std::cout << "restored state: " << options.stateIn->getFullPathName() << std::endl;
             }
 
-            // Audio plays when some is given, and silence when only the output is asked for (the silence
-            // outlives the thread that reads it).
-            juce::AudioBuffer<float> silence (2, juce::jmax (1, options.blockSize));
-            silence.clear();
-            std::unique_ptr<AudioThread> audio;
-            if (options.audio.has_value() || options.outputWav.has_value())
-            {
-                FUnknownPtr<Vst::IAudioProcessor> processor (plugin.component);
-                if (processor == nullptr)
-                    return failWith ("the component is no audio processor");
-                // Room for the whole run and a second more (the view's removal, the last blocks).
-                const auto recordFrames = options.outputWav.has_value() ? (int) std::ceil ((options.seconds + 1.0) * options.sampleRate) : 0;
-                audio = std::make_unique<AudioThread> (*plugin.component, *processor, options.audio.has_value() ? *options.audio : silence,
-                                                       options, recordFrames, error);
-                if (error.isNotEmpty())
-                    return failWith (error);
-            }
-
             PlugFrame frame (window);
             auto view = owned (plugin.controller->createView (Vst::ViewType::kEditor));
             if (view == nullptr)
@@ -964,6 +946,25 @@ int runEditorSession (const EditorOptions& options)
             const auto position = window.screenPosition();
             std::cout << "window: 0x" << juce::String::toHexString ((juce::int64) window.windowId()) << " at " << position.x << ","
                       << position.y << std::endl;
+
+            // Audio plays when some is given, and silence when only the output is asked for (the silence
+            // outlives the thread that reads it). It starts once the view is attached, so that the editor
+            // sees it from its first block.
+            juce::AudioBuffer<float> silence (2, juce::jmax (1, options.blockSize));
+            silence.clear();
+            std::unique_ptr<AudioThread> audio;
+            if (options.audio.has_value() || options.outputWav.has_value())
+            {
+                FUnknownPtr<Vst::IAudioProcessor> processor (plugin.component);
+                if (processor == nullptr)
+                    return failWith ("the component is no audio processor");
+                // Room for the whole run and a second more (the view's removal, the last blocks).
+                const auto recordFrames = options.outputWav.has_value() ? (int) std::ceil ((options.seconds + 1.0) * options.sampleRate) : 0;
+                audio = std::make_unique<AudioThread> (*plugin.component, *processor, options.audio.has_value() ? *options.audio : silence,
+                                                       options, recordFrames, error);
+                if (error.isNotEmpty())
+                    return failWith (error);
+            }
 
             // What the loop watches for after each turn: the first painted picture, the first sound,
             // and the control's commands (waits for frames or calls answered once they are reached).
