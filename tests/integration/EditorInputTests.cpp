@@ -136,7 +136,7 @@ juce::String dragFromTo (const PrivateDisplay& display, juce::Point<int> from, j
     press.addArray ({ "mousedown", "1" });
     auto release = moveTo (to);
     release.addArray ({ "mouseup", "1" });
-    for (const auto& step : { press, moveTo ((from + to) / 2), release, parkPointer })
+    for (const auto& step : { press, release, parkPointer })
         if (const auto failed = xdotool (display, step); failed.isNotEmpty())
             return failed;
     return {};
@@ -565,7 +565,9 @@ TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
             keepStuck ("not-loaded");
         ASSERT_TRUE (loaded.isValid()) << "the samples did not load, or the browser did not close\n" << session.output;
 
-        // AUTO clicked until the button shows the slot in manual mode. Under load a click on it just after
+        // V and R, which a slot in manual mode disables (a hover over AUTO leaves them as they are).
+        const auto priorityButtons = inEditor (access->velocityPriorityButton()).getUnion (inEditor (access->roundRobinPriorityButton()));
+        // AUTO clicked until V and R show the slot in manual mode. Under load a click on it just after
         // the browser has closed is at times not taken (the button shows no press at all); it is clicked
         // again then, at most three times, and the attempts are recorded.
         int autoClicks = 0;
@@ -576,16 +578,34 @@ TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
             ASSERT_TRUE (switched.isEmpty()) << switched;
             int pictures = 0;
             manual = pictureWhen (session, pictureFile, [&] (const juce::Image& picture)
-            { return changedPixels (loaded, picture, autoButton) > 0 || ++pictures >= 50; });
-            if (manual.isValid() && changedPixels (loaded, manual, autoButton) == 0)
+            { return changedPixels (loaded, picture, priorityButtons) > 0 || ++pictures >= 50; });
+            if (manual.isValid() && changedPixels (loaded, manual, priorityButtons) == 0)
                 manual = {};
         }
         RecordProperty ("autoClicks", autoClicks);
         if (! manual.isValid())
             keepStuck ("still-auto");
         ASSERT_TRUE (manual.isValid()) << "AUTO did not switch the slot to manual\n" << session.output;
-        const auto dragged = dragFromTo (display, origin + sourceCentre, origin + cellCentre (target.x, target.y));
-        ASSERT_TRUE (dragged.isEmpty()) << dragged;
+        // The drag, until the picture shows the cell moved: a release the server places where the pointer
+        // was before (the source cell) moves nothing, and the drag is made again (at most three times).
+        const auto targetCentre = cellCentre (target.x, target.y);
+        const juce::Rectangle<int> targetCell (targetCentre.x - 2, targetCentre.y - 2, 5, 5);
+        int drags = 0;
+        juce::Image moved;
+        for (; drags < 3 && ! moved.isValid(); ++drags)
+        {
+            const auto dragged = dragFromTo (display, origin + sourceCentre, origin + targetCentre);
+            ASSERT_TRUE (dragged.isEmpty()) << dragged;
+            int pictures = 0;
+            moved = pictureWhen (session, pictureFile, [&] (const juce::Image& picture)
+            { return changedPixels (manual, picture, targetCell) == targetCell.getWidth() * targetCell.getHeight() || ++pictures >= 50; });
+            if (moved.isValid() && changedPixels (manual, moved, targetCell) != targetCell.getWidth() * targetCell.getHeight())
+                moved = {};
+        }
+        RecordProperty ("drags", drags);
+        if (! moved.isValid())
+            keepStuck ("not-moved");
+        ASSERT_TRUE (moved.isValid()) << "the drag moved nothing\n" << session.output;
         // The name typed into the NAME cell's field and committed with Return, the pointer over the
         // editor all along.
         const auto opened = clickAndStay (display, origin + access->layout().nameCell.getCentre());
