@@ -51,7 +51,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
     updateMeters();
 
     // The mouse, in editor coordinates.
-    const auto mouse = getLocalPoint (nullptr, seams.getMousePosition());
+    const auto mouse = getLocalPoint (nullptr, pointerOnScreen());
     updateTooltip (1.0f / 60.0f, mouse);
 
     // Favourites changed while the browser is open: its column lists show them.
@@ -70,7 +70,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
     updateBrowserHover (mouse);
 
     // Alt over the matrix.
-    if (const auto alt = layout.matrixStrip.contains (mouse) && seams.getModifiers().isAltDown(); alt != altOverMatrix)
+    if (const auto alt = layout.matrixStrip.contains (mouse) && modifiersNow().isAltDown(); alt != altOverMatrix)
     {
         altOverMatrix = alt;
         repaintArea (layout.matrixStrip);
@@ -139,9 +139,13 @@ void NewProjectAudioProcessorEditor::timerCallback()
         repaintArea (layout.waveCell);
     }
 
-    // Knob hover, the range handles' hover, knob activity.
+    // Knob hover, the range handles' hover, knob activity. The framework's hover ends with a mouse exit,
+    // which never comes when the window is closed or hidden under the pointer: a knob looks hovered while
+    // it is dragged, or while the real pointer lies on it and on the editor's window.
+    const auto anyKnobHovered = std::any_of (knobs.begin(), knobs.end(), [] (auto& k) { return k.isMouseOverOrDragging (false); });
+    const auto pointerOnWindow = anyKnobHovered && isPointerOnEditorWindow();
     for (auto& knob : knobs)
-        animateKnobHover (knob);
+        animateKnobHover (knob, knob.isMouseButtonDown() || (pointerOnWindow && knob.getBounds().contains (mouse)));
 
     if (vantrelo::easeAmount (rangeHandleHover, rangeHandleHovered, 0.12f, 0.06f))
         repaintArea (layout.matrixStrip);
@@ -154,7 +158,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
         repaintArea (layout.scope);
 
     if (easeOverlayFade (aboutAmount, aboutOpen, 0.12f, 0.2f))
-        repaintContentLayer();
+        repaintOverlay();
 
     // The sample browser fades in and out; its widgets follow it.
     const auto browserChanged = easeOverlayFade (browserAmount, browserOpen, 0.12f, 0.2f);
@@ -181,7 +185,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
     }
 
     if (browserChanged)
-        repaintContentLayer();
+        repaintOverlay();
 
     // Once the browser has faded out, its columns and history are let go.
     if (! browserOpen && browserAmount <= 0.01f)
@@ -332,16 +336,60 @@ bool NewProjectAudioProcessorEditor::flashPlayedCell (const vantrelo::engine::Di
     return true;
 }
 
-void NewProjectAudioProcessorEditor::animateKnobHover (AnimatedKnobSlider& knob)
+void NewProjectAudioProcessorEditor::animateKnobHover (AnimatedKnobSlider& knob, bool pointerOnKnob)
 {
-    if (knob.animateKnobHover (! uiScaleCalloutOpen))
+    if (knob.animateKnobHover (! uiScaleCalloutOpen && pointerOnKnob))
         repaintArea (knob.getAnimatedRepaintArea());
+}
+
+juce::Point<int> NewProjectAudioProcessorEditor::pointerOnScreen()
+{
+    // Asked on the editor's own connection: the framework's answer (Desktop::getMousePosition) reads the
+    // framework's pending window events off its connection into its queue, where a host's run loop, which
+    // waits on the connection, no longer sees them (clicks and keys would wait for the next event).
+    if (seams.mousePosition)
+        return seams.mousePosition();
+
+    if (vantrelo::platform::WindowSystemAccess::PointerState pointer; windowSystem.pointerState (pointer))
+        return juce::Desktop::getInstance().getDisplays().physicalToLogical (juce::Point<int> (pointer.x, pointer.y));
+
+    return juce::Desktop::getMousePosition();
+}
+
+juce::ModifierKeys NewProjectAudioProcessorEditor::modifiersNow() const
+{
+    // Asked as pointerOnScreen asks.
+    if (seams.modifiers)
+        return seams.modifiers();
+
+    if (vantrelo::platform::WindowSystemAccess::PointerState pointer; windowSystem.pointerState (pointer))
+        return juce::ModifierKeys ((pointer.altDown ? juce::ModifierKeys::altModifier : 0)
+                                   | (pointer.anyButtonDown ? juce::ModifierKeys::leftButtonModifier : 0));
+
+    return juce::ModifierKeys::getCurrentModifiersRealtime();
+}
+
+bool NewProjectAudioProcessorEditor::isPointerOnEditorWindow()
+{
+    if (seams.pointerOnWindow)
+        return seams.pointerOnWindow();
+
+    auto* peer = getPeer();
+    return peer == nullptr || windowSystem.isPointerOver (peer->getNativeHandle());
 }
 
 void NewProjectAudioProcessorEditor::animateKnobActive (AnimatedKnobSlider& knob)
 {
     if (knob.animateKnobActive (&knob == velocityOverlayKnob))
         repaintArea (knob.getAnimatedRepaintArea());
+}
+
+void NewProjectAudioProcessorEditor::repaintOverlay()
+{
+    repaintContentLayer();
+    repaintArea (paintedUnderOverlay);
+    if (aboutAmount <= 0.001f && browserAmount <= 0.001f)
+        paintedUnderOverlay = {};
 }
 
 void NewProjectAudioProcessorEditor::repaintArea (juce::Rectangle<int> area)

@@ -20,9 +20,6 @@ struct EditorOptions
     double seconds = 2.0;
     // A named pipe the host reads commands from, a line each, while its loop runs (see runEditorSession).
     std::optional<juce::File> control;
-    // Where the component's state goes at the end of the run (before the view is removed), wrapped as a
-    // VST3 host saves it: what `process --state-out` writes and `--state-in` reads.
-    std::optional<juce::File> stateOut;
     // When set, this audio plays through the plug-in, in a loop, on an audio thread of the host's, in
     // real time, for as long as the view is open.
     std::optional<juce::AudioBuffer<float>> audio;
@@ -38,6 +35,10 @@ struct EditorOptions
     // audio thread played while the view was open, from the first. Without `audio` the input is silence,
     // so the output is what the plug-in plays of itself (an audition from its editor).
     std::optional<juce::File> outputWav;
+    // Where the component's state goes at the end of the run, as `process --state-out` writes it.
+    std::optional<juce::File> stateOut;
+    // The run ends early once this file exists (a test ends it so after its input, `seconds` bounding it).
+    std::optional<juce::File> untilFile;
 };
 
 // [message thread] Runs the whole session (load, restore, view, event loop, screenshot, removal,

@@ -8,7 +8,7 @@
 //                 [--playing] [--bypass] [--param "Name=text"]... [--state-in FILE] [--state-out FILE]
 //   vantrelo-host editor BUNDLE [--seconds S] [--screenshot OUT.png] [--midway-screenshot OUT.png] [--scale 0|1|2] [--state-in FILE]
 //                 [--generate clicks|silence|noise | --in IN.wav] [--rate HZ] [--block N] [--playing] [--output-wav OUT.wav]
-//                 [--state-out FILE] [--control FIFO]
+//                 [--state-out FILE] [--until-file FILE] [--control FIFO]
 
 #include "EditorSession.h"
 #include "PluginHost.h"
@@ -42,7 +42,7 @@ Arguments parse (int argc, char** argv)
     Arguments a;
     const juce::StringArray valueOptions { "--rate", "--block", "--out", "--in", "--generate", "--seconds", "--seed",
                                            "--state-in", "--state-out", "--screenshot", "--midway-screenshot", "--scale",
-                                           "--output-wav", "--control" };
+                                           "--output-wav", "--until-file", "--control" };
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
@@ -267,12 +267,14 @@ int showEditor (const Arguments& args)
         options.screenshot = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--screenshot"));
     if (args.options.count ("--midway-screenshot") > 0)
         options.midwayScreenshot = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--midway-screenshot"));
-    if (args.options.count ("--state-out") > 0)
-        options.stateOut = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--state-out"));
     if (args.options.count ("--control") > 0)
         options.control = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--control"));
     if (args.options.count ("--output-wav") > 0)
         options.outputWav = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--output-wav"));
+    if (args.options.count ("--state-out") > 0)
+        options.stateOut = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--state-out"));
+    if (args.options.count ("--until-file") > 0)
+        options.untilFile = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--until-file"));
 
     if (args.options.count ("--in") > 0)
     {
