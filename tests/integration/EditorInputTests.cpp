@@ -5,11 +5,13 @@
 // and takes screenshots.
 #include "tests/editor/EditorTestSupport.h"
 
+#include "HostSession.h"
 #include "PluginHost.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <csignal>
+#include <functional>
 #include <map>
 
 namespace
@@ -67,10 +69,13 @@ public:
     bool isRunning() const { return number.isNotEmpty(); }
     juce::String name() const { return ":" + number; }
 
+    // What runs a command with DISPLAY naming this server.
+    juce::StringArray prefix() const { return { "env", "DISPLAY=" + name() }; }
+
     // A command run with DISPLAY naming this server.
     juce::StringArray command (const juce::StringArray& arguments) const
     {
-        juce::StringArray c { "env", "DISPLAY=" + name() };
+        auto c = prefix();
         c.addArray (arguments);
         return c;
     }
@@ -80,61 +85,6 @@ private:
     int pid = 0;
     juce::String number;
 };
-
-// The host's editor command running on the private display, its output read line by line while it runs.
-class HostSession final
-{
-public:
-    HostSession (const PrivateDisplay& display, const juce::StringArray& arguments)
-    {
-        juce::StringArray c { host.getFullPathName(), "editor", bundle.getFullPathName() };
-        c.addArray (arguments);
-        started = process.start (display.command (c));
-    }
-
-    // The value of the first "name: value" line with that name from here on, or empty at the end of the
-    // output.
-    juce::String waitFor (const juce::String& name)
-    {
-        juce::String line;
-        while (started && readLine (process, line))
-        {
-            output << line << "\n";
-            if (line.startsWith (name + ": "))
-                return line.fromFirstOccurrenceOf (": ", false, false);
-        }
-        return {};
-    }
-
-    // Reads the rest of the output and waits for the end; the facts of the whole output by name.
-    void finish()
-    {
-        if (started)
-        {
-            output << process.readAllProcessOutput();
-            process.waitForProcessToFinish (60000);
-            exitCode = (int) process.getExitCode();
-        }
-        for (const auto& line : juce::StringArray::fromLines (output))
-            if (line.contains (": "))
-                facts[line.upToFirstOccurrenceOf (": ", false, false)] = line.fromFirstOccurrenceOf (": ", false, false);
-    }
-
-    bool started = false;
-    int exitCode = -1;
-    juce::String output;
-    std::map<juce::String, juce::String> facts;
-
-private:
-    juce::ChildProcess process;
-};
-
-// "0x200001 at 12,34": where the window's top-left corner is on the screen.
-juce::Point<int> windowPosition (const juce::String& fact)
-{
-    const auto at = fact.fromFirstOccurrenceOf (" at ", false, false);
-    return { at.upToFirstOccurrenceOf (",", false, false).getIntValue(), at.fromFirstOccurrenceOf (",", false, false).getIntValue() };
-}
 
 // Runs xdotool on the display; empty when it worked, else what went wrong.
 juce::String xdotool (const PrivateDisplay& display, const juce::StringArray& arguments)
@@ -151,14 +101,110 @@ juce::String xdotool (const PrivateDisplay& display, const juce::StringArray& ar
 
 // The screen's far corner, past the largest editor: where the pointer rests, so that no hover (and no
 // tooltip) shows in the pictures.
-const juce::StringArray parkPointer { "mousemove", "1599", "1199" };
+const juce::StringArray parkPointer { "mousemove", "--sync", "1599", "1199" };
 
-// Moves the pointer to a point of the screen, clicks the left button there, and parks the pointer again.
+// xdotool's moves warp the pointer at once, while its button presses queue behind the server's other
+// input and may come out where the pointer was one move earlier. So each move waits until the pointer is
+// there (--sync) and is made twice, a pixel apart, before a button goes down or up; the moves after a
+// button come in a call of their own.
+juce::StringArray moveTo (juce::Point<int> p)
+{
+    return { "mousemove", "--sync", juce::String (p.x + 1), juce::String (p.y), "mousemove", "--sync", juce::String (p.x), juce::String (p.y) };
+}
+
+// Moves the pointer to a point of the screen and clicks the left button there; the pointer stays (keys
+// typed next go to the window under it).
+juce::String clickAndStay (const PrivateDisplay& display, juce::Point<int> screenPoint)
+{
+    auto arguments = moveTo (screenPoint);
+    arguments.addArray ({ "click", "1" });
+    return xdotool (display, arguments);
+}
+
+// Clicks at a point of the screen and parks the pointer again.
 juce::String clickAt (const PrivateDisplay& display, juce::Point<int> screenPoint)
 {
-    juce::StringArray arguments { "mousemove", juce::String (screenPoint.x), juce::String (screenPoint.y), "click", "1" };
-    arguments.addArray (parkPointer);
-    return xdotool (display, arguments);
+    const auto clicked = clickAndStay (display, screenPoint);
+    return clicked.isNotEmpty() ? clicked : xdotool (display, parkPointer);
+}
+
+// Presses the left button at one point of the screen, moves the pointer to another and releases it
+// there, then parks the pointer.
+juce::String dragFromTo (const PrivateDisplay& display, juce::Point<int> from, juce::Point<int> to)
+{
+    auto press = moveTo (from);
+    press.addArray ({ "mousedown", "1" });
+    auto release = moveTo (to);
+    release.addArray ({ "mouseup", "1" });
+    for (const auto& step : { press, release, parkPointer })
+        if (const auto failed = xdotool (display, step); failed.isNotEmpty())
+            return failed;
+    return {};
+}
+
+// How many pixels of an area differ between two pictures of one size.
+int changedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int changed = 0;
+    area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            changed += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return changed;
+}
+
+// Asks the host for pictures of its window until one satisfies `done`; that picture, or an invalid one
+// when the run ended first.
+juce::Image pictureWhen (vantrelo::test::HostSession& session, const juce::File& file, const std::function<bool (const juce::Image&)>& done)
+{
+    while (session.ask ("screenshot " + file.getFullPathName(), "screenshot taken").isNotEmpty())
+        if (const auto picture = juce::ImageFileFormat::loadFrom (file); picture.isValid() && done (picture))
+            return picture;
+    return {};
+}
+
+// The plug-in's own state document inside a state file a host saved (the "VST3PluginState" wrapper),
+// or null.
+std::unique_ptr<juce::XmlElement> pluginDocumentIn (const juce::File& stateFile)
+{
+    juce::MemoryBlock bytes;
+    if (! stateFile.loadFileAsData (bytes))
+        return nullptr;
+    const auto wrapper = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+    if (wrapper == nullptr || ! wrapper->hasTagName ("VST3PluginState"))
+        return nullptr;
+    auto* component = wrapper->getChildByName ("IComponent");
+    juce::MemoryBlock state;
+    if (component == nullptr || ! state.fromBase64Encoding (component->getAllSubText()))
+        return nullptr;
+    return juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+}
+
+// What a saved kit holds of slot 1: its mode and the file of every filled cell of its manual table by
+// (layer, row), read from the plug-in's state document.
+struct SavedSlot
+{
+    int mode = -1;
+    std::map<std::pair<int, int>, juce::String> manualCells;
+};
+
+SavedSlot firstSlotOf (const juce::XmlElement& document)
+{
+    SavedSlot saved;
+    if (auto* matrix = document.getChildByName ("matrixState"))
+    {
+        for (auto* slot : matrix->getChildWithTagNameIterator ("slot"))
+        {
+            if (slot->getIntAttribute ("index", -1) != 0)
+                continue;
+            saved.mode = slot->getIntAttribute ("mode", -1);
+            for (auto* table : slot->getChildWithTagNameIterator ("state"))
+                if (table->getStringAttribute ("name") == "manual")
+                    for (auto* cell : table->getChildWithTagNameIterator ("cell"))
+                        saved.manualCells[{ cell->getIntAttribute ("col"), cell->getIntAttribute ("row") }] = cell->getStringAttribute ("path");
+        }
+    }
+    return saved;
 }
 
 // A decaying tone at a frequency of its own, which starts away from zero.
@@ -298,30 +344,42 @@ TEST_P (EditorInput, AClickOnAFilledCellAuditionsIt)
     const auto state = folder.getChildFile ("kit.state");
     ASSERT_TRUE (writeHostState (vantrelo::host::makeKitDocument (cells), state));
 
+    // The click once the view is painted; the run goes on until the sound it starts has played in
+    // full (frames the host's audio thread counts, however slowly a busy machine runs it).
     const auto output = folder.getChildFile ("output.wav");
-    HostSession session (display, { "--scale", juce::String (GetParam()), "--seconds", "3", "--rate", "48000", "--state-in",
-                                     state.getFullPathName(), "--output-wav", output.getFullPathName() });
+    vantrelo::test::HostSession session (host, bundle, folder, display.prefix(),
+                                         { "--scale", juce::String (GetParam()), "--rate", "48000", "--state-in", state.getFullPathName(),
+                                           "--output-wav", output.getFullPathName() });
     const auto window = session.waitFor ("window");
     ASSERT_TRUE (window.isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.waitFor ("painted").isNotEmpty()) << session.output;
+    // "F audio frames, C run-loop calls": the output is silent up to here at least.
+    const auto beforeClick = session.ask ("status", "status");
+    ASSERT_TRUE (beforeClick.isNotEmpty()) << session.output;
+    const auto framesBeforeClick = (int) beforeClick.getLargeIntValue();
 
-    // A moment for the editor's window to be mapped and painted inside the host's.
-    juce::Thread::sleep (500);
-    const auto target = windowPosition (window) + cellCentre (clicked.layer, clicked.row);
+    const auto target = vantrelo::test::windowPosition (window) + cellCentre (clicked.layer, clicked.row);
     const auto clickError = clickAt (display, target);
-    session.finish();
     ASSERT_TRUE (clickError.isEmpty()) << clickError;
+    const auto sound = session.waitFor ("sound");
+    ASSERT_TRUE (sound.isNotEmpty()) << "the click at " << target.toString() << " auditioned nothing\n" << session.output;
+    const auto soundFrame = sound.fromFirstOccurrenceOf ("frame ", false, false).getIntValue();
+    const auto sampleFrames = tone (clicked.hz, 1.0f).getNumSamples();
+    ASSERT_TRUE (session.ask ("frames " + juce::String (soundFrame + 2 * sampleFrames), "frames").isNotEmpty()) << session.output;
+    session.finish();
     ASSERT_EQ (session.exitCode, 0) << session.output;
-    EXPECT_EQ (session.facts["X errors"], "0");
+    EXPECT_EQ (session["X errors"], "0");
 
     double readRate = 0.0;
     juce::String error;
     const auto recorded = vantrelo::host::readAudioFile (output, readRate, error);
     ASSERT_TRUE (error.isEmpty()) << error;
-    ASSERT_GT (recorded.getNumSamples(), (int) (2.0 * rate)) << session.output;
+    ASSERT_GE (recorded.getNumSamples(), soundFrame + sampleFrames) << session.output;
 
     const auto start = firstNonZeroFrame (recorded);
     ASSERT_GE (start, 0) << "the click at " << target.toString() << " auditioned nothing\n" << session.output;
-    EXPECT_GT (start, (int) (0.4 * rate)) << "the output is silent until the click";
+    EXPECT_EQ (start, soundFrame) << "the host saw the same first sound";
+    EXPECT_GE (start, framesBeforeClick) << "the output is silent until the click";
     // A sample whose first transient rises plays inverted while PHASE is off, as these do.
     EXPECT_LT (correlation (recorded, start, tone (clicked.hz, 1.0f)), -0.99) << "the clicked cell's sample starts at frame " << start;
     EXPECT_LT (std::abs (correlation (recorded, start, tone (other.hz, 1.0f))), 0.3) << "not the other cell's";
@@ -346,61 +404,282 @@ TEST_P (EditorInput, TheSamplesButtonOpensTheBrowser)
     const auto state = folder.getChildFile ("browser.state");
     ASSERT_TRUE (writeHostState (document, state));
 
+    // A picture once the view is painted, the click, then pictures until the browser has opened over
+    // its panel (its fade takes a number of the editor's ticks, however long they take to come).
     const auto closed = folder.getChildFile ("closed.png");
     const auto open = folder.getChildFile ("open.png");
-    HostSession session (display, { "--scale", juce::String (GetParam()), "--seconds", "3", "--state-in", state.getFullPathName(),
-                                    "--midway-screenshot", closed.getFullPathName(), "--screenshot", open.getFullPathName() });
+    vantrelo::test::HostSession session (host, bundle, folder, display.prefix(),
+                                         { "--scale", juce::String (GetParam()), "--state-in", state.getFullPathName() });
     const auto window = session.waitFor ("window");
     ASSERT_TRUE (window.isNotEmpty()) << session.output;
-    ASSERT_TRUE (session.waitFor ("midway screenshot").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.waitFor ("painted").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.ask ("screenshot " + closed.getFullPathName(), "screenshot taken").isNotEmpty()) << session.output;
+    const auto before = juce::ImageFileFormat::loadFrom (closed);
+    ASSERT_TRUE (before.isValid()) << session.output;
+    ASSERT_EQ (before.getBounds(), editor->getLocalBounds());
 
     const auto button = access->samplesButton().getBounds();
-    const auto clickError = clickAt (display, windowPosition (window) + button.getCentre());
-    session.finish();
+    const auto clickError = clickAt (display, vantrelo::test::windowPosition (window) + button.getCentre());
     ASSERT_TRUE (clickError.isEmpty()) << clickError;
-    ASSERT_EQ (session.exitCode, 0) << session.output;
-    EXPECT_EQ (session.facts["X errors"], "0");
 
-    const auto before = juce::ImageFileFormat::loadFrom (closed);
-    const auto after = juce::ImageFileFormat::loadFrom (open);
-    ASSERT_TRUE (before.isValid() && after.isValid()) << session.output;
-    ASSERT_EQ (before.getBounds(), after.getBounds());
-    ASSERT_EQ (before.getBounds(), editor->getLocalBounds());
+    // The panel's pixels, and the others apart from the button itself, changed between the pictures.
+    const auto panel = access->layout().overlay;
+    struct Changes
+    {
+        int panelPixels = 0, panelChanged = 0, restPixels = 0, restChanged = 0;
+        juce::Rectangle<int> restChangedArea;
+        bool showOpenBrowser() const { return panelChanged > panelPixels / 2 && restChanged < restPixels / 50; }
+    };
+    const auto changesIn = [&] (const juce::Image& after)
+    {
+        Changes c;
+        for (int y = 0; y < before.getHeight(); ++y)
+        {
+            for (int x = 0; x < before.getWidth(); ++x)
+            {
+                const auto changed = before.getPixelAt (x, y) != after.getPixelAt (x, y);
+                if (panel.contains (x, y))
+                {
+                    ++c.panelPixels;
+                    c.panelChanged += changed ? 1 : 0;
+                }
+                else if (! button.expanded (editor->scaledInt (4)).contains (x, y))
+                {
+                    ++c.restPixels;
+                    if (changed)
+                    {
+                        ++c.restChanged;
+                        c.restChangedArea = c.restChangedArea.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
+                                                                        : c.restChangedArea.getUnion ({ x, y, 1, 1 });
+                    }
+                }
+            }
+        }
+        return c;
+    };
+    juce::Image after;
+    Changes changes;
+    while (session.ask ("screenshot " + open.getFullPathName(), "screenshot taken").isNotEmpty())
+    {
+        after = juce::ImageFileFormat::loadFrom (open);
+        ASSERT_TRUE (after.isValid() && after.getBounds() == before.getBounds()) << session.output;
+        changes = changesIn (after);
+        if (changes.showOpenBrowser())
+            break;
+    }
+    session.finish();
+    ASSERT_EQ (session.exitCode, 0) << session.output;
+    EXPECT_EQ (session["X errors"], "0");
+    ASSERT_TRUE (after.isValid()) << session.output;
 
     ASSERT_TRUE (artifacts.createDirectory());
     const auto kept = artifacts.getChildFile ("browser-open-preset" + juce::String (GetParam()) + ".png");
     ASSERT_TRUE (open.copyFileTo (kept));
     ASSERT_TRUE (closed.copyFileTo (artifacts.getChildFile ("browser-closed-preset" + juce::String (GetParam()) + ".png")));
 
-    // The panel's pixels, and the others apart from the button itself.
-    const auto panel = access->layout().overlay;
-    int panelPixels = 0, panelChanged = 0, restPixels = 0, restChanged = 0;
-    juce::Rectangle<int> restChangedArea;
-    for (int y = 0; y < before.getHeight(); ++y)
+    EXPECT_GT (changes.panelChanged, changes.panelPixels / 2) << "the browser covers its panel: " << kept.getFullPathName();
+    EXPECT_LT (changes.restChanged, changes.restPixels / 50)
+        << "the rest of the editor stays; changed within " << changes.restChangedArea.toString() << ": " << kept.getFullPathName();
+}
+
+//==============================================================================
+// A small kit built by hand and saved: SAMPLES opens the browser on a folder of samples, ADD ALL stages
+// them, LOAD BIN loads them into slot 1; AUTO switches the slot to manual, a filled cell is dragged
+// onto an empty one, and a name is typed into the NAME cell. The state the host writes at the end holds
+// all of it; a second run restores it and saves it again, unchanged.
+TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
+{
+    const auto samples = folder.getChildFile ("Snares");
+    ASSERT_TRUE (samples.createDirectory());
+    juce::StringArray files;
+    for (int layer = 1; layer <= 3; ++layer)
     {
-        for (int x = 0; x < before.getWidth(); ++x)
+        const auto file = samples.getChildFile ("Snare_V" + juce::String (layer) + ".wav");
+        ASSERT_TRUE (vantrelo::host::writeWav (file, tone (150.0 + 100.0 * layer, 0.2f + 0.2f * (float) layer), rate));
+        files.add (file.getFullPathName());
+    }
+    auto document = vantrelo::host::makeKitDocument ({});
+    document.setAttribute ("lastDirectory", samples.getFullPathName());
+    const auto state = folder.getChildFile ("empty.state");
+    ASSERT_TRUE (writeHostState (document, state));
+
+    // Where the samples land, as this process's processor places them: a filled cell of the slot's
+    // manual table to drag, and an empty one to drop it on.
+    ASSERT_TRUE (processor->loadSamplesIntoActiveSlot (files, nullptr, true));
+    ASSERT_TRUE (processor->setSlotMode (0, 1).isEmpty());
+    std::map<std::pair<int, int>, juce::String> expected;
+    juce::Point<int> source { -1, -1 }, target { -1, -1 };
+    for (int row = 0; row < 5; ++row)
+    {
+        for (int layer = 0; layer < 12; ++layer)
         {
-            const auto changed = before.getPixelAt (x, y) != after.getPixelAt (x, y);
-            if (panel.contains (x, y))
-            {
-                ++panelPixels;
-                panelChanged += changed ? 1 : 0;
-            }
-            else if (! button.expanded (editor->scaledInt (4)).contains (x, y))
-            {
-                ++restPixels;
-                if (changed)
-                {
-                    ++restChanged;
-                    restChangedArea = restChangedArea.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
-                                                                : restChangedArea.getUnion ({ x, y, 1, 1 });
-                }
-            }
+            const auto cell = processor->getMatrixCell (0, layer, row);
+            if (cell.hasSample)
+                expected[{ layer, row }] = cell.path;
+            if (cell.hasSample && source.x < 0)
+                source = { layer, row };
+            if (! cell.hasSample && row == 4 && target.x < 0)
+                target = { layer, row };
         }
     }
-    EXPECT_GT (panelChanged, panelPixels / 2) << "the browser covers its panel: " << kept.getFullPathName();
-    EXPECT_LT (restChanged, restPixels / 50) << "the rest of the editor stays; changed within " << restChangedArea.toString() << ": "
-                                             << kept.getFullPathName();
+    ASSERT_EQ (expected.size(), (size_t) files.size());
+    ASSERT_TRUE (source.x >= 0 && target.x >= 0);
+    expected[{ target.x, target.y }] = expected[{ source.x, source.y }];
+    expected.erase ({ source.x, source.y });
+
+    access->layOutBrowserIn (access->layout().overlay);
+    const auto inEditor = [this] (juce::Component& c) { return editor->getLocalArea (&c, c.getLocalBounds()); };
+    const auto samplesButton = inEditor (access->samplesButton());
+    const auto addAll = inEditor (access->browserWidget ("ADD ALL"));
+    const auto loadBin = inEditor (access->browserWidget ("LOAD BIN"));
+    const auto autoButton = inEditor (access->autoButton());
+    const auto sourceCentre = cellCentre (source.x, source.y);
+    const juce::Rectangle<int> sourceCell (sourceCentre.x - 2, sourceCentre.y - 2, 5, 5);
+    const auto name = juce::String ("Top Snare 2");
+
+    const auto saved = folder.getChildFile ("kit.state");
+    {
+        vantrelo::test::HostSession session (host, bundle, folder, display.prefix(),
+                                             { "--scale", juce::String (GetParam()), "--state-in", state.getFullPathName(), "--state-out",
+                                               saved.getFullPathName() });
+        const auto window = session.waitFor ("window");
+        ASSERT_TRUE (window.isNotEmpty()) << session.output;
+        const auto origin = vantrelo::test::windowPosition (window);
+        ASSERT_TRUE (session.waitFor ("painted").isNotEmpty()) << session.output;
+        const auto pictureFile = folder.getChildFile ("kit.png");
+        ASSERT_TRUE (session.ask ("screenshot " + pictureFile.getFullPathName(), "screenshot taken").isNotEmpty()) << session.output;
+        const auto first = juce::ImageFileFormat::loadFrom (pictureFile);
+        ASSERT_TRUE (first.isValid()) << session.output;
+
+        // Each button clicked once the picture shows what the click before it did: the browser open and
+        // its fade ended (two pictures alike), then the BIN filled.
+        const auto overlay = access->layout().overlay;
+        const auto binArea = inEditor (access->binList());
+        const auto keepStuck = [&] (const juce::String& step)
+        { pictureFile.copyFileTo (artifacts.getChildFile ("kit-" + step + "-preset" + juce::String (GetParam()) + ".png")); };
+        auto clicked = clickAt (display, origin + samplesButton.getCentre());
+        ASSERT_TRUE (clicked.isEmpty()) << clicked;
+        juce::Image previous;
+        const auto browser = pictureWhen (session, pictureFile, [&] (const juce::Image& picture)
+        {
+            const auto settled = previous.isValid() && changedPixels (previous, picture, overlay) == 0;
+            previous = picture.createCopy();
+            return settled && changedPixels (first, picture, overlay) > overlay.getWidth() * overlay.getHeight() / 2;
+        });
+        if (! browser.isValid())
+            keepStuck ("browser-not-open");
+        ASSERT_TRUE (browser.isValid()) << "the browser did not open\n" << session.output;
+
+        clicked = clickAt (display, origin + addAll.getCentre());
+        ASSERT_TRUE (clicked.isEmpty()) << clicked;
+        const auto staged = pictureWhen (session, pictureFile, [&] (const juce::Image& picture) { return changedPixels (browser, picture, binArea) > 0; });
+        if (! staged.isValid())
+            keepStuck ("bin-empty");
+        ASSERT_TRUE (staged.isValid()) << "ADD ALL staged nothing\n" << session.output;
+
+        clicked = clickAt (display, origin + loadBin.getCentre());
+        ASSERT_TRUE (clicked.isEmpty()) << clicked;
+        // The loaded cell filled, and the toolbar back where the browser was.
+        const auto loaded = pictureWhen (session, pictureFile, [&] (const juce::Image& picture)
+        {
+            return changedPixels (first, picture, sourceCell) == sourceCell.getWidth() * sourceCell.getHeight()
+                   && changedPixels (first, picture, autoButton) == 0;
+        });
+        if (! loaded.isValid())
+            keepStuck ("not-loaded");
+        ASSERT_TRUE (loaded.isValid()) << "the samples did not load, or the browser did not close\n" << session.output;
+
+        // V and R, which a slot in manual mode disables (a hover over AUTO leaves them as they are).
+        const auto priorityButtons = inEditor (access->velocityPriorityButton()).getUnion (inEditor (access->roundRobinPriorityButton()));
+        // AUTO clicked until V and R show the slot in manual mode. Under load a click on it just after
+        // the browser has closed is at times not taken (the button shows no press at all); it is clicked
+        // again then, at most three times, and the attempts are recorded.
+        int autoClicks = 0;
+        juce::Image manual;
+        for (; autoClicks < 3 && ! manual.isValid(); ++autoClicks)
+        {
+            const auto switched = clickAt (display, origin + autoButton.getCentre());
+            ASSERT_TRUE (switched.isEmpty()) << switched;
+            int pictures = 0;
+            manual = pictureWhen (session, pictureFile, [&] (const juce::Image& picture)
+            { return changedPixels (loaded, picture, priorityButtons) > 0 || ++pictures >= 50; });
+            if (manual.isValid() && changedPixels (loaded, manual, priorityButtons) == 0)
+                manual = {};
+        }
+        RecordProperty ("autoClicks", autoClicks);
+        if (! manual.isValid())
+            keepStuck ("still-auto");
+        ASSERT_TRUE (manual.isValid()) << "AUTO did not switch the slot to manual\n" << session.output;
+        // The drag, until the picture shows the cell moved: a release the server places where the pointer
+        // was before (the source cell) moves nothing, and the drag is made again (at most three times).
+        const auto targetCentre = cellCentre (target.x, target.y);
+        const juce::Rectangle<int> targetCell (targetCentre.x - 2, targetCentre.y - 2, 5, 5);
+        int drags = 0;
+        juce::Image moved;
+        for (; drags < 3 && ! moved.isValid(); ++drags)
+        {
+            const auto dragged = dragFromTo (display, origin + sourceCentre, origin + targetCentre);
+            ASSERT_TRUE (dragged.isEmpty()) << dragged;
+            int pictures = 0;
+            moved = pictureWhen (session, pictureFile, [&] (const juce::Image& picture)
+            { return changedPixels (manual, picture, targetCell) == targetCell.getWidth() * targetCell.getHeight() || ++pictures >= 50; });
+            if (moved.isValid() && changedPixels (manual, moved, targetCell) != targetCell.getWidth() * targetCell.getHeight())
+                moved = {};
+        }
+        RecordProperty ("drags", drags);
+        if (! moved.isValid())
+            keepStuck ("not-moved");
+        ASSERT_TRUE (moved.isValid()) << "the drag moved nothing\n" << session.output;
+        // The name typed into the NAME cell's field and committed with Return, the pointer over the
+        // editor all along.
+        const auto opened = clickAndStay (display, origin + access->layout().nameCell.getCentre());
+        ASSERT_TRUE (opened.isEmpty()) << opened;
+        const auto typed = xdotool (display, { "type", "--delay", "20", name });
+        ASSERT_TRUE (typed.isEmpty()) << typed;
+        const auto returned = xdotool (display, { "key", "Return" });
+        ASSERT_TRUE (returned.isEmpty()) << returned;
+        // The browser opened again once all that is handled (the editor takes the input in order).
+        const auto handled = clickAt (display, origin + samplesButton.getCentre());
+        ASSERT_TRUE (handled.isEmpty()) << handled;
+        ASSERT_TRUE (pictureWhen (session, pictureFile, [&] (const juce::Image& picture)
+                     { return changedPixels (loaded, picture, overlay) > overlay.getWidth() * overlay.getHeight() / 2; })
+                         .isValid())
+            << session.output;
+
+        session.finish();
+        ASSERT_EQ (session.exitCode, 0) << session.output;
+        EXPECT_EQ (session["X errors"], "0");
+        ASSERT_TRUE (session["wrote state"].isNotEmpty()) << session.output;
+    }
+
+    const auto document1 = pluginDocumentIn (saved);
+    ASSERT_NE (document1, nullptr);
+    const auto slot1 = firstSlotOf (*document1);
+    EXPECT_EQ (slot1.mode, 1) << "AUTO switched slot 1 to manual";
+    EXPECT_EQ (slot1.manualCells, expected) << "the loaded samples, one cell moved from " << source.toString() << " to " << target.toString();
+    EXPECT_EQ (document1->getStringAttribute ("lastDirectory"), samples.getFullPathName());
+    EXPECT_EQ (document1->getStringAttribute ("instanceLinkName"), name) << "typed into the NAME cell";
+
+    // Restored and saved again: the same kit.
+    const auto again = folder.getChildFile ("again.state");
+    {
+        vantrelo::test::HostSession session (host, bundle, folder, display.prefix(),
+                                             { "--scale", juce::String (GetParam()), "--state-in", saved.getFullPathName(), "--state-out",
+                                               again.getFullPathName() });
+        ASSERT_TRUE (session.waitFor ("painted").isNotEmpty()) << session.output;
+        session.finish();
+        ASSERT_EQ (session.exitCode, 0) << session.output;
+        EXPECT_TRUE (session["restored state"].isNotEmpty()) << session.output;
+    }
+    const auto document2 = pluginDocumentIn (again);
+    ASSERT_NE (document2, nullptr);
+    const auto slot2 = firstSlotOf (*document2);
+    EXPECT_EQ (slot2.mode, 1);
+    EXPECT_EQ (slot2.manualCells, expected);
+    EXPECT_EQ (document2->getStringAttribute ("lastDirectory"), samples.getFullPathName());
+    EXPECT_EQ (document2->getStringAttribute ("instanceLinkName"), name);
+    EXPECT_TRUE (document2->isEquivalentTo (document1.get(), false)) << "saved again unchanged:\n"
+                                                                      << document1->toString() << "\n" << document2->toString();
 }
 
 //==============================================================================
@@ -446,12 +725,12 @@ TEST_P (EditorInput, KeysAfterClicksChangeNothing)
         const auto name = juce::String (withKeys ? "keys" : "clicks");
         const auto stop = folder.getChildFile (name + ".stop");
         const auto stateOut = folder.getChildFile (name + ".state");
-        HostSession session (display, { "--scale", juce::String (GetParam()), "--seconds", "120", "--state-in", state.getFullPathName(),
+        vantrelo::test::HostSession session (host, bundle, folder, display.prefix(), { "--scale", juce::String (GetParam()), "--seconds", "120", "--state-in", state.getFullPathName(),
                                         "--state-out", stateOut.getFullPathName(), "--until-file", stop.getFullPathName() });
         const auto window = session.waitFor ("window");
         EXPECT_TRUE (window.isNotEmpty()) << session.output;
         EXPECT_TRUE (session.waitFor ("view mapped").isNotEmpty()) << session.output;
-        const auto origin = windowPosition (window);
+        const auto origin = vantrelo::test::windowPosition (window);
         auto at = [origin] (juce::Point<int> p) { return juce::StringArray { "mousemove", juce::String (origin.x + p.x), juce::String (origin.y + p.y) }; };
 
         for (const auto& target : targets)
@@ -501,12 +780,12 @@ TEST_P (EditorInput, KeysAfterClicksChangeNothing)
 TEST_P (EditorInput, TheNameFieldTakesTypedText)
 {
     const auto stop = folder.getChildFile ("name.stop");
-    HostSession session (display, { "--scale", juce::String (GetParam()), "--seconds", "120", "--until-file", stop.getFullPathName() });
+    vantrelo::test::HostSession session (host, bundle, folder, display.prefix(), { "--scale", juce::String (GetParam()), "--seconds", "120", "--until-file", stop.getFullPathName() });
     const auto window = session.waitFor ("window");
     ASSERT_TRUE (window.isNotEmpty()) << session.output;
     ASSERT_TRUE (session.waitFor ("view mapped").isNotEmpty()) << session.output;
 
-    const auto clickError = clickAt (display, windowPosition (window) + access->layout().nameCell.getCentre());
+    const auto clickError = clickAt (display, vantrelo::test::windowPosition (window) + access->layout().nameCell.getCentre());
     EXPECT_TRUE (clickError.isEmpty()) << clickError;
     EXPECT_EQ (session.waitFor ("keyboard focus"), "in the view") << session.output;
 

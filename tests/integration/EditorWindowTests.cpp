@@ -2,6 +2,8 @@
 // in an X11 window, the host's run loop serving the plug-in's descriptors and timers, a screenshot of
 // the window, then the view removed and the module unloaded. Needs an X display (scripts/test.sh runs
 // the tests under xvfb-run).
+#include "HostSession.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@ namespace
 {
 const juce::File bundle { VANTRELO_BUNDLE_PATH };
 const juce::File host { VANTRELO_HOST_PATH };
+const juce::File artifacts { VANTRELO_TEST_ARTIFACTS_DIR };
 
 // The editor's size at each UI scale preset (100, 150 and 200 %), as the view reports it and the
 // host's window takes it.
@@ -34,12 +37,11 @@ const ScaleCase scaleCases[] = {
     { 2, 1400, 800 },
 };
 
-// How long each run keeps the editor open, and the fewest calls the host must make into the plug-in's
-// run-loop handlers in that time. JUCE's timers (the editor's refresh timer among them) reach the
-// plug-in's message thread as messages on the descriptor it registers with the host's run loop, so a
-// host that never served it would make none; the editor's 16 ms refresh timer alone ticks about ninety
-// times in the run, and a third of that leaves room for a busy machine.
-constexpr double secondsOpen = 1.5;
+// The fewest calls the host must make into the plug-in's run-loop handlers before a run ends. JUCE's
+// timers (the editor's refresh timer among them) reach the plug-in's message thread as messages on the
+// descriptor it registers with the host's run loop, so a host that never served it would make none;
+// the editor's 16 ms refresh timer alone makes this many in half a second. A run lasts until the view
+// is painted and the host has made that many calls, however long a busy machine takes.
 constexpr int fewestRunLoopCalls = 30;
 
 struct HostRun
@@ -70,6 +72,12 @@ HostRun runHost (const juce::StringArray& arguments)
         if (line.contains (": "))
             run.facts[line.upToFirstOccurrenceOf (": ", false, false)] = line.fromFirstOccurrenceOf (": ", false, false);
     return run;
+}
+
+// The facts of a finished editor session, as runHost gives them.
+HostRun resultOf (const vantrelo::test::HostSession& session)
+{
+    return { session.exitCode, session.output, session.facts };
 }
 
 // "428x400" as a rectangle of that size.
@@ -136,8 +144,12 @@ TEST_P (EditorWindowAtScale, OpensPaintsAndClosesCleanly)
 {
     const auto scale = GetParam();
     const auto screenshot = folder.getChildFile ("editor.png");
-    const auto run = runHost ({ "editor", bundle.getFullPathName(), "--scale", juce::String (scale.preset), "--seconds",
-                                juce::String (secondsOpen), "--screenshot", screenshot.getFullPathName() });
+    vantrelo::test::HostSession session (host, bundle, folder, {},
+                                         { "--scale", juce::String (scale.preset), "--screenshot", screenshot.getFullPathName() });
+    ASSERT_TRUE (session.waitFor ("painted").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.ask ("calls " + juce::String (fewestRunLoopCalls), "calls").isNotEmpty()) << session.output;
+    session.finish();
+    const auto run = resultOf (session);
 
     EXPECT_TRUE (run["ui scale preset"].startsWith (juce::String (scale.preset) + " ")) << run.output;
     EXPECT_EQ (run["ui scale preset in the plug-in's state"], juce::String (scale.preset))
@@ -179,22 +191,69 @@ bool isEnvelopeColour (juce::Colour c)
     return c.getRed() > 190 && c.getGreen() > 190 && c.getBlue() > 170;
 }
 
+// The columns of a picture where a hit marker stands (at least six marker pixels in the scope's height).
+std::vector<int> markerColumnsOf (const juce::Image& picture)
+{
+    std::vector<int> columns;
+    for (int x = scopeAt100.getX(); x < scopeAt100.getRight(); ++x)
+    {
+        int markerPixels = 0;
+        for (int y = scopeAt100.getY(); y < scopeAt100.getBottom(); ++y)
+            markerPixels += isMarkerColour (picture.getPixelAt (x, y)) ? 1 : 0;
+        if (markerPixels >= 6)
+            columns.push_back (x);
+    }
+    return columns;
+}
+
+// How far from the scope's newest column a marker must stand in the picture whose markers are checked: a
+// hit reaching the scope's edge may show its marker before its envelope has come in.
+constexpr int newestColumns = 70;
+// And from its oldest column, past which the envelope of an old hit may have scrolled already.
+constexpr int oldestColumns = 8;
+
 // A saved kit restored before the view opens, and the host's audio thread playing hits through it for
-// as long as the editor is open: the kit sounds, the scope scrolls between a picture taken halfway and
-// one at the end, every hit that starts a voice has its marker, and each marker stands where the
-// envelope rises for its hit.
+// as long as the editor is open: the kit sounds, the scope scrolls between a picture taken early and a
+// later one, every hit that starts a voice has its marker, and each marker stands where the envelope
+// rises for its hit.
 TEST_F (EditorWindow, ShowsARestoredKitWhileAudioPlays)
 {
     const auto kit = folder.getChildFile ("kit");
     const auto made = runHost ({ "make-demo-kit", kit.getFullPathName() });
     ASSERT_EQ (made.exitCode, 0) << made.output;
 
+    // A picture once the view is painted and a few hits have played, and the last one once as much audio
+    // again has played and the editor has been served as many times again: its scope has moved on.
     const auto midway = folder.getChildFile ("midway.png");
     const auto screenshot = folder.getChildFile ("editor.png");
-    const auto run = runHost ({ "editor", bundle.getFullPathName(), "--scale", "0", "--seconds", juce::String (secondsOpen),
-                                "--state-in", kit.getChildFile ("demo-kit.state").getFullPathName(), "--generate", "clicks",
-                                "--playing", "--midway-screenshot", midway.getFullPathName(), "--screenshot",
-                                screenshot.getFullPathName() });
+    vantrelo::test::HostSession session (host, bundle, folder, {},
+                                         { "--scale", "0", "--state-in", kit.getChildFile ("demo-kit.state").getFullPathName(), "--generate",
+                                           "clicks", "--playing", "--screenshot", screenshot.getFullPathName() });
+    constexpr int framesBetweenPictures = 36000; // 0.75 s, a hit every 0.5 s
+    ASSERT_TRUE (session.waitFor ("painted").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.ask ("frames " + juce::String (framesBetweenPictures), "frames").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.ask ("screenshot " + midway.getFullPathName(), "screenshot taken").isNotEmpty()) << session.output;
+    // "F audio frames, C run-loop calls"
+    const auto status = session.ask ("status", "status");
+    ASSERT_TRUE (status.isNotEmpty()) << session.output;
+    const auto frames = status.getLargeIntValue();
+    const auto calls = status.fromFirstOccurrenceOf (", ", false, false).getLargeIntValue();
+    ASSERT_TRUE (session.ask ("frames " + juce::String (frames + framesBetweenPictures), "frames").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.ask ("calls " + juce::String (calls + fewestRunLoopCalls), "calls").isNotEmpty()) << session.output;
+    // The picture whose markers are checked: one with markers, none of them just arriving at the newest
+    // edge nor leaving at the oldest.
+    const auto lastFile = folder.getChildFile ("last.png");
+    juce::Image last;
+    while (session.ask ("screenshot " + lastFile.getFullPathName(), "screenshot taken").isNotEmpty())
+    {
+        last = juce::ImageFileFormat::loadFrom (lastFile);
+        ASSERT_TRUE (last.isValid()) << session.output;
+        const auto markers = markerColumnsOf (last);
+        if (! markers.empty() && markers.back() < scopeAt100.getRight() - newestColumns && markers.front() >= scopeAt100.getX() + oldestColumns)
+            break;
+    }
+    session.finish();
+    const auto run = resultOf (session);
 
     EXPECT_TRUE (run["restored state"].isNotEmpty()) << run.output;
     // "N blocks of 512 samples, output peak P"
@@ -205,7 +264,6 @@ TEST_F (EditorWindow, ShowsARestoredKitWhileAudioPlays)
     expectCleanEditorRun (run, screenshot, { scaleCases[0].width, scaleCases[0].height });
 
     const auto first = juce::ImageFileFormat::loadFrom (midway);
-    const auto last = juce::ImageFileFormat::loadFrom (screenshot);
     ASSERT_TRUE (first.isValid() && last.isValid()) << run.output;
 
     int changed = 0;
@@ -219,27 +277,19 @@ TEST_F (EditorWindow, ShowsARestoredKitWhileAudioPlays)
     // per column: within a few pixels of each marker it stands far above its typical reach, the level
     // between hits, which a marker away from its hit would show.
     const auto centre = scopeAt100.getCentreY();
-    std::vector<int> markerColumns, reachOf ((size_t) scopeAt100.getWidth(), 0);
+    const auto markerColumns = markerColumnsOf (last);
+    std::vector<int> reachOf ((size_t) scopeAt100.getWidth(), 0);
     for (int x = scopeAt100.getX(); x < scopeAt100.getRight(); ++x)
-    {
-        int markerPixels = 0;
         for (int y = scopeAt100.getY(); y < scopeAt100.getBottom(); ++y)
-        {
-            const auto pixel = last.getPixelAt (x, y);
-            if (isMarkerColour (pixel))
-                ++markerPixels;
-            if (isEnvelopeColour (pixel))
+            if (isEnvelopeColour (last.getPixelAt (x, y)))
                 reachOf[(size_t) x] = std::max (reachOf[(size_t) x], std::abs (y - centre));
-        }
-        if (markerPixels >= 6)
-            markerColumns.push_back (x);
-    }
     ASSERT_FALSE (markerColumns.empty()) << "the hits that started voices have markers";
 
     auto sorted = reachOf;
     std::sort (sorted.begin(), sorted.end());
     const auto typicalReach = sorted[sorted.size() / 2];
 
+    bool allStandAtTheirHits = true;
     for (const auto column : markerColumns)
     {
         int reach = 0;
@@ -247,6 +297,12 @@ TEST_F (EditorWindow, ShowsARestoredKitWhileAudioPlays)
             reach = std::max (reach, reachOf[(size_t) x]);
         EXPECT_GT (reach, std::max (8, 4 * typicalReach))
             << "the envelope rises at the marker in column " << column << " (typical reach " << typicalReach << ")";
+        allStandAtTheirHits = allStandAtTheirHits && reach > std::max (8, 4 * typicalReach);
+    }
+    if (! allStandAtTheirHits && artifacts.createDirectory())
+    {
+        lastFile.copyFileTo (artifacts.getChildFile ("scope-markers-last.png"));
+        midway.copyFileTo (artifacts.getChildFile ("scope-markers-midway.png"));
     }
 }
 } // namespace

@@ -15,6 +15,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <time.h>
@@ -25,12 +26,14 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <map>
 #include <set>
 #include <string_view>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace vantrelo::host
@@ -243,15 +246,17 @@ public:
     // [message thread] The host's event loop, until `end`: waits on the host's X connection and every
     // registered descriptor, calls a handler whose descriptor is readable and fires every timer that
     // is due. Handlers may register and unregister from inside their calls: each call first checks
-    // that its registration still stands.
-    void runUntil (Clock::time_point end)
+    // that its registration still stands. With `keepRunning`, the loop also wakes at least every 10 ms
+    // and asks it after each turn; it ends the loop early by answering false.
+    void runUntil (Clock::time_point end, const std::function<bool()>& keepRunning = {})
     {
         std::vector<pollfd> polled;
         std::vector<uint64_t> polledIds;
         for (auto now = Clock::now(); now < end && ! (stopEarly && stopEarly()); now = Clock::now())
         {
-            // A condition to stop on is looked at every 50 ms at least.
-            auto wakeUp = stopEarly ? std::min (end, now + std::chrono::milliseconds (50)) : end;
+            // A condition to stop on is looked at every 50 ms at least; `keepRunning` every 10 ms.
+            auto wakeUp = keepRunning ? std::min (end, now + std::chrono::milliseconds (10))
+                                      : stopEarly ? std::min (end, now + std::chrono::milliseconds (50)) : end;
             for (const auto& t : timers)
                 wakeUp = std::min (wakeUp, t.due);
 
@@ -282,6 +287,8 @@ public:
                         callHandler (h.id, false);
 
             fireDueTimers();
+            if (keepRunning && ! keepRunning())
+                break;
         }
         window.processPendingEvents();
     }
@@ -296,6 +303,7 @@ public:
     int64_t xConnectionCalls = 0, otherDescriptorCalls = 0;
     int64_t timerCalls = 0;
 
+    int64_t runLoopCalls() const noexcept { return xConnectionCalls + otherDescriptorCalls + timerCalls; }
     size_t handlersLeft() const noexcept { return handlers.size(); }
     size_t timersLeft() const noexcept { return timers.size(); }
 
@@ -551,6 +559,11 @@ public:
     std::atomic<int64_t> blocksProcessed { 0 };
     std::atomic<float> outputPeak { 0.0f };
     std::atomic<pid_t> threadId { 0 }; // the kernel's id of the audio thread, once it runs
+    // The frame (counted from the first block played) of the first non-zero output sample, or -1.
+    std::atomic<int64_t> firstSoundFrame { -1 };
+
+    // [any thread] Frames played so far.
+    int64_t framesPlayed() const noexcept { return blocksProcessed.load() * blockSize; }
 
 private:
     struct Bus
@@ -605,6 +618,16 @@ private:
                     for (auto s : channel)
                         peak = std::max (peak, std::abs (s));
             outputPeak = peak;
+            if (firstSoundFrame.load() < 0 && peak > 0.0f)
+            {
+                auto first = (int64_t) blockSize;
+                for (auto& bus : outputs)
+                    for (auto& channel : bus.samples)
+                        for (size_t i = 0; i < channel.size(); ++i)
+                            if (channel[i] != 0.0f)
+                                first = std::min (first, (int64_t) i);
+                firstSoundFrame = blocksProcessed.load() * blockSize + first;
+            }
 
             if (const auto frames = recordedFrames.load(); recorded.getNumChannels() > 0 && frames < recorded.getNumSamples())
             {
@@ -752,10 +775,35 @@ bool writePng (const juce::Image& image, const juce::File& file)
     return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
 }
 
+// The window's pixels once they hold still: the plug-in draws on a connection of its own, whose last
+// requests the server may not have carried out when the host asks for the pixels (a picture would show
+// a frame half drawn). The plug-in draws only inside the host's loop, on this thread, so nothing new is
+// drawn between these grabs: two equal ones show a finished frame.
+juce::Image grabSettled (X11HostWindow& window)
+{
+    auto image = window.grab();
+    for (int attempt = 0; attempt < 50 && image.isValid(); ++attempt)
+    {
+        auto again = window.grab();
+        if (! again.isValid() || again.getBounds() != image.getBounds())
+            return again;
+        bool same = true;
+        {
+            const juce::Image::BitmapData a (image, juce::Image::BitmapData::readOnly), b (again, juce::Image::BitmapData::readOnly);
+            for (int y = 0; y < a.height && same; ++y)
+                same = std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) (a.width * a.pixelStride)) == 0;
+        }
+        if (same)
+            break;
+        image = again;
+    }
+    return image;
+}
+
 // Writes the window's pixels to the file and prints what it holds under the given title.
 bool takeScreenshot (X11HostWindow& window, const juce::File& file, const char* title)
 {
-    const auto image = window.grab();
+    const auto image = grabSettled (window);
     if (! image.isValid() || ! writePng (image, file))
         return false;
     std::cout << title << ": " << image.getWidth() << "x" << image.getHeight() << ", " << countColours (image)
@@ -871,6 +919,43 @@ int savedUiScalePreset (Vst::IComponent& component)
     return document != nullptr ? document->getIntAttribute ("uiScalePreset", -1) : -1;
 }
 
+// The named pipe a test sends commands through, a line each. It is opened for reading and writing, so
+// that it never reads as ended while no writer has it open: the host reads what has arrived, and
+// never waits for it.
+class ControlPipe final
+{
+public:
+    // [message thread]
+    explicit ControlPipe (const juce::File& file) : fd (::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) {}
+    ~ControlPipe()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    // [message thread]
+    bool isOpen() const noexcept { return fd >= 0; }
+
+    // [message thread] The complete lines that have arrived since the last call, without their ends.
+    juce::StringArray readLines()
+    {
+        char bytes[512];
+        for (auto n = ::read (fd, bytes, sizeof (bytes)); n > 0; n = ::read (fd, bytes, sizeof (bytes)))
+            pending.append (bytes, (size_t) n);
+        juce::StringArray lines;
+        for (auto end = pending.find ('\n'); end != std::string::npos; end = pending.find ('\n'))
+        {
+            lines.add (juce::String::fromUTF8 (pending.data(), (int) end).trim());
+            pending.erase (0, end + 1);
+        }
+        return lines;
+    }
+
+private:
+    int fd = -1;
+    std::string pending;
+};
+
 juce::String savedInstanceName (Vst::IComponent& component)
 {
     const auto document = savedDocument (component);
@@ -899,6 +984,15 @@ int runEditorSession (const EditorOptions& options)
         savedState = readSavedState (*options.stateIn);
         if (! savedState.has_value())
             return failWith ("cannot read a host state from " + options.stateIn->getFullPathName());
+    }
+
+    // The control pipe is open from the start: a test may send before the view is up.
+    std::unique_ptr<ControlPipe> control;
+    if (options.control.has_value())
+    {
+        control = std::make_unique<ControlPipe> (*options.control);
+        if (! control->isOpen())
+            return failWith ("cannot open the control pipe " + options.control->getFullPathName());
     }
 
     // The window first, as a host has it before it loads a plug-in; it takes the view's size below.
@@ -942,24 +1036,6 @@ int runEditorSession (const EditorOptions& options)
                 std::cout << "restored state: " << options.stateIn->getFullPathName() << std::endl;
             }
 
-            // Audio plays when some is given, and silence when only the output is asked for (the silence
-            // outlives the thread that reads it).
-            juce::AudioBuffer<float> silence (2, juce::jmax (1, options.blockSize));
-            silence.clear();
-            std::unique_ptr<AudioThread> audio;
-            if (options.audio.has_value() || options.outputWav.has_value())
-            {
-                FUnknownPtr<Vst::IAudioProcessor> processor (plugin.component);
-                if (processor == nullptr)
-                    return failWith ("the component is no audio processor");
-                // Room for the whole run and a second more (the view's removal, the last blocks).
-                const auto recordFrames = options.outputWav.has_value() ? (int) std::ceil ((options.seconds + 1.0) * options.sampleRate) : 0;
-                audio = std::make_unique<AudioThread> (*plugin.component, *processor, options.audio.has_value() ? *options.audio : silence,
-                                                       options, recordFrames, error);
-                if (error.isNotEmpty())
-                    return failWith (error);
-            }
-
             PlugFrame frame (window);
             if (options.untilFile.has_value())
                 frame.stopEarly = [file = *options.untilFile] { return file.exists(); };
@@ -999,8 +1075,99 @@ int runEditorSession (const EditorOptions& options)
             std::cout << "window: 0x" << juce::String::toHexString ((juce::int64) window.windowId()) << " at " << position.x << ","
                       << position.y << std::endl;
 
-            // The run: the loop, broken at the midway screenshot and where the window is hidden and shown again.
+            // Audio plays when some is given, and silence when only the output is asked for (the silence
+            // outlives the thread that reads it). It starts once the view is attached, so that the editor
+            // sees it from its first block.
+            juce::AudioBuffer<float> silence (2, juce::jmax (1, options.blockSize));
+            silence.clear();
+            std::unique_ptr<AudioThread> audio;
+            if (options.audio.has_value() || options.outputWav.has_value())
+            {
+                FUnknownPtr<Vst::IAudioProcessor> processor (plugin.component);
+                if (processor == nullptr)
+                    return failWith ("the component is no audio processor");
+                // Room for the whole run and a second more (the view's removal, the last blocks).
+                const auto recordFrames = options.outputWav.has_value() ? (int) std::ceil ((options.seconds + 1.0) * options.sampleRate) : 0;
+                audio = std::make_unique<AudioThread> (*plugin.component, *processor, options.audio.has_value() ? *options.audio : silence,
+                                                       options, recordFrames, error);
+                if (error.isNotEmpty())
+                    return failWith (error);
+            }
+
+            // What the loop watches for after each turn: the first painted picture, the first sound,
+            // and the control's commands (waits for frames or calls answered once they are reached).
             const auto start = Clock::now();
+            auto secondsSinceStart = [start] { return std::chrono::duration<double> (Clock::now() - start).count(); };
+            bool painted = false, soundReported = false, endedByControl = false;
+            auto nextPaintCheck = start;
+            std::vector<std::pair<juce::String, int64_t>> waits; // ("frames" or "calls", at least)
+            juce::String controlError;
+            auto framesPlayed = [&audio] { return audio != nullptr ? audio->framesPlayed() : (int64_t) 0; };
+            const auto watch = [&]() -> bool
+            {
+                if (! painted && Clock::now() >= nextPaintCheck)
+                {
+                    // A bare window is one colour; the editor's first paint brings many at once.
+                    const auto colours = window.sampledColours (4);
+                    painted = colours > 16;
+                    if (painted)
+                        std::cout << "painted: " << colours << " colours" << std::endl;
+                    nextPaintCheck = Clock::now() + std::chrono::milliseconds (20);
+                }
+                if (! soundReported && audio != nullptr && audio->firstSoundFrame.load() >= 0)
+                {
+                    soundReported = true;
+                    std::cout << "sound: frame " << audio->firstSoundFrame.load() << std::endl;
+                }
+                if (control == nullptr)
+                    return true;
+
+                for (const auto& line : control->readLines())
+                {
+                    const auto command = line.upToFirstOccurrenceOf (" ", false, false);
+                    const auto argument = line.fromFirstOccurrenceOf (" ", false, false).trim();
+                    if (command == "end")
+                    {
+                        endedByControl = true;
+                    }
+                    else if (command == "screenshot" && argument.isNotEmpty())
+                    {
+                        window.sync();
+                        if (! takeScreenshot (window, juce::File::getCurrentWorkingDirectory().getChildFile (argument), "screenshot taken"))
+                            controlError = "cannot take the screenshot " + argument;
+                    }
+                    else if (command == "status")
+                    {
+                        std::cout << "status: " << framesPlayed() << " audio frames, " << frame.runLoopCalls() << " run-loop calls" << std::endl;
+                    }
+                    else if ((command == "frames" || command == "calls") && argument.containsOnly ("0123456789") && argument.isNotEmpty())
+                    {
+                        waits.emplace_back (command, argument.getLargeIntValue());
+                    }
+                    else if (line.isNotEmpty())
+                    {
+                        controlError = "unknown control command \"" + line + "\"";
+                    }
+                }
+                for (auto it = waits.begin(); it != waits.end();)
+                {
+                    const auto reached = it->first == "frames" ? framesPlayed() : frame.runLoopCalls();
+                    if (reached >= it->second)
+                    {
+                        std::cout << it->first << ": " << reached << std::endl;
+                        it = waits.erase (it);
+                    }
+                    else
+                    {
+                        ++it;
+                    }
+                }
+                return ! endedByControl && controlError.isEmpty();
+            };
+
+            const auto end = start + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (options.seconds));
+
+            // The run, broken at the midway screenshot and where the window is hidden and shown again.
             const auto at = [start] (double seconds)
             { return start + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (seconds)); };
             enum class Step { midwayScreenshot, hide, show };
@@ -1021,7 +1188,11 @@ int runEditorSession (const EditorOptions& options)
             auto hidden = false;
             for (const auto& [time, step] : steps)
             {
-                frame.runUntil (at (time));
+                if (endedByControl || controlError.isNotEmpty())
+                    break;
+                frame.runUntil (at (time), watch);
+                if (endedByControl || controlError.isNotEmpty())
+                    break;
                 switch (step)
                 {
                     case Step::midwayScreenshot:
@@ -1053,7 +1224,8 @@ int runEditorSession (const EditorOptions& options)
                         break;
                 }
             }
-            frame.runUntil (at (options.seconds));
+            if (! endedByControl && controlError.isEmpty())
+                frame.runUntil (end, watch);
             cpu.end();
 
             // A window hidden to the end is shown again for the screenshot, and its editor given a moment to
@@ -1065,6 +1237,16 @@ int runEditorSession (const EditorOptions& options)
                 frame.runUntil (Clock::now() + std::chrono::milliseconds (250));
             }
             window.sync();
+            if (controlError.isNotEmpty())
+                return failWith (controlError);
+            if (control != nullptr)
+            {
+                if (endedByControl)
+                    std::cout << "run: ended by the control after " << juce::String (secondsSinceStart(), 2) << " s" << std::endl;
+                else
+                    std::cout << "run: reached its time limit of " << options.seconds << " s" << std::endl;
+            }
+
 
             ViewRect size;
             if (view->getSize (&size) != kResultOk)

@@ -16,8 +16,10 @@ struct EditorOptions
     // A state saved by a host (`process --state-out`, `make-demo-kit`), restored into the component
     // and the controller before the view is created.
     std::optional<juce::File> stateIn;
-    // How long the host's event loop runs with the view attached.
+    // How long the host's event loop runs with the view attached; with `control`, the longest it may run.
     double seconds = 2.0;
+    // A named pipe the host reads commands from, a line each, while its loop runs (see runEditorSession).
+    std::optional<juce::File> control;
     // When set, this audio plays through the plug-in, in a loop, on an audio thread of the host's, in
     // real time, for as long as the view is open.
     std::optional<juce::AudioBuffer<float>> audio;
@@ -46,9 +48,19 @@ struct EditorOptions
 // [message thread] Runs the whole session (load, restore, view, event loop, screenshot, removal,
 // unload) and prints what it saw, one fact a line, to std::cout. Once the view is attached it prints
 // the window's id and its position on the screen ("window: 0x1a00001 at 0,0"), so that a test can send input
-// to the editor from outside while the loop runs. For each stretch of the run (showing, hidden, showing
-// again) it prints the CPU time of the host's loop thread (the plug-in's GUI work runs there), of the audio
-// thread and of the process's other threads. Returns the process's exit code: 0
+// to the editor from outside while the loop runs. While the loop runs it prints, once each, "painted: N
+// colours" when the view's pixels have reached the window, and "sound: frame F" when the output first
+// holds a non-zero sample (F counted from the first block played). With `control` the loop runs until
+// the command "end" (or `seconds` at most) and answers these commands, so that a test waits for what it
+// needs rather than for a time:
+//   end                   ends the run ("run: ended by the control after S s")
+//   screenshot FILE       writes the window's pixels now ("screenshot taken: WxH, N colours, FILE")
+//   status                "status: F audio frames, C run-loop calls" now
+//   frames N              "frames: F" once the audio thread has played at least N frames
+//   calls N               "calls: C" once the loop has made at least N calls into the plug-in's handlers
+// A run that reaches `seconds` first prints "run: reached its time limit of S s". For each stretch of the run
+// (showing, hidden, showing again) it prints the CPU time of the host's loop thread (the plug-in's GUI work runs
+// there), of the audio thread and of the process's other threads. Returns the process's exit code: 0
 // when every step worked, no X error was reported and the plug-in left nothing registered with the
 // host's run loop.
 int runEditorSession (const EditorOptions&);

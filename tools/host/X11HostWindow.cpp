@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <bit>
+#include <set>
 
 namespace vantrelo::host
 {
@@ -213,6 +214,24 @@ juce::Image X11HostWindow::grab()
     }
     XDestroyImage (image);
     return result;
+}
+
+int X11HostWindow::sampledColours (int step)
+{
+    const auto bounds = currentBounds();
+    if (bounds.isEmpty())
+        return 0;
+    auto* image = XGetImage (impl->display, impl->window, 0, 0, (unsigned int) bounds.getWidth(),
+                             (unsigned int) bounds.getHeight(), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0;
+    std::set<unsigned long> colours;
+    step = juce::jmax (1, step);
+    for (int y = 0; y < bounds.getHeight(); y += step)
+        for (int x = 0; x < bounds.getWidth(); x += step)
+            colours.insert (XGetPixel (image, x, y));
+    XDestroyImage (image);
+    return (int) colours.size();
 }
 
 void X11HostWindow::installErrorHandler() { XSetErrorHandler (countError); }

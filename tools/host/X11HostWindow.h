@@ -71,6 +71,11 @@ public:
     // server refused.
     juce::Image grab();
 
+    // [message thread] How many distinct colours the window's pixels hold now, counting every `step`th
+    // pixel of every `step`th line (cheaper than grab() for a check made many times): 1 for the bare
+    // window, many once a painted view has reached it.
+    int sampledColours (int step);
+
     // [message thread] (Re)installs the host's X error handler. A plug-in that installs its own
     // handler when its view is attached replaces the host's; calling this afterwards takes it back,
     // so errors keep being counted.

@@ -8,8 +8,7 @@
 //                 [--playing] [--bypass] [--param "Name=text"]... [--state-in FILE] [--state-out FILE]
 //   vantrelo-host editor BUNDLE [--seconds S] [--screenshot OUT.png] [--midway-screenshot OUT.png] [--scale 0|1|2] [--state-in FILE]
 //                 [--generate clicks|silence|noise | --in IN.wav] [--rate HZ] [--block N] [--playing] [--output-wav OUT.wav]
-//                 [--state-out FILE] [--until-file FILE]
-//                 [--hide-from S [--hide-until S]]
+//                 [--state-out FILE] [--until-file FILE] [--control FIFO] [--hide-from S [--hide-until S]]
 
 #include "EditorSession.h"
 #include "PluginHost.h"
@@ -43,7 +42,7 @@ Arguments parse (int argc, char** argv)
     Arguments a;
     const juce::StringArray valueOptions { "--rate", "--block", "--out", "--in", "--generate", "--seconds", "--seed",
                                            "--state-in", "--state-out", "--screenshot", "--midway-screenshot", "--scale",
-                                           "--output-wav", "--until-file", "--hide-from", "--hide-until" };
+                                           "--output-wav", "--until-file", "--control", "--hide-from", "--hide-until" };
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
@@ -268,6 +267,8 @@ int showEditor (const Arguments& args)
         options.screenshot = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--screenshot"));
     if (args.options.count ("--midway-screenshot") > 0)
         options.midwayScreenshot = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--midway-screenshot"));
+    if (args.options.count ("--control") > 0)
+        options.control = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--control"));
     if (args.options.count ("--output-wav") > 0)
         options.outputWav = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--output-wav"));
     if (args.options.count ("--state-out") > 0)
