@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantrelo::browserFiles
 {
@@ -67,9 +69,26 @@ bool isSupportedSampleFile (const juce::String& path)
     return path.isNotEmpty() && hasSupportedExtension (path) && kindOf (path) == Kind::regularFile;
 }
 
+bool holdsControlCharacter (const juce::String& path)
+{
+    for (auto p = path.getCharPointer(); ! p.isEmpty(); ++p)
+        if (const auto c = *p; c < 0x20 || (c >= 0x7f && c <= 0x9f))
+            return true;
+    return false;
+}
+
 bool isExistingFolder (const juce::String& path)
 {
     return path.isNotEmpty() && kindOf (path) == Kind::folder;
+}
+
+bool isSearchableFolder (const juce::String& path)
+{
+    if (! isExistingFolder (path))
+        return false;
+
+    countCall();
+    return ::faccessat (AT_FDCWD, path.toRawUTF8(), X_OK, AT_EACCESS) == 0; // with the rights the process acts with
 }
 
 std::vector<Entry> listFolder (const juce::String& folder)

@@ -36,8 +36,17 @@ bool hasSupportedExtension (const juce::String& path);
 // extension. FIFOs, devices, sockets and folders are not, whatever their names.
 bool isSupportedSampleFile (const juce::String& path);
 
+// [any thread] Whether a path holds a control character (below 0x20, or 0x7f to 0x9f; no file-system
+// access). No route stages such a file: the lists that keep paths one per line (the saved state's file
+// list among them) would split its name.
+bool holdsControlCharacter (const juce::String& path);
+
 // [any thread] An existing folder (or a link to one).
 bool isExistingFolder (const juce::String& path);
+
+// [any thread] An existing folder whose entries can be looked up (search permission): in a folder that
+// can only be read, names are listed but none of them can be opened.
+bool isSearchableFolder (const juce::String& path);
 
 // [any thread] The children of a folder that the browser shows: folders and supported regular files,
 // without hidden entries, folders first, each group sorted by name ignoring case. One pass over the

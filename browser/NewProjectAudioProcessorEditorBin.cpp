@@ -7,6 +7,9 @@
 #include "samples/BinArrangement.h"
 #include "samples/SampleValidation.h"
 
+#include <string>
+#include <unordered_set>
+
 namespace files = vantrelo::browserFiles;
 using vantrelo::LoadReport;
 using vantrelo::sampleValidation::formatFileCount;
@@ -14,6 +17,40 @@ using vantrelo::sampleValidation::formatFileCount;
 namespace
 {
 constexpr int maxBinFiles = vantrelo::binArrangement::maxBinSamples;
+
+// Paths compared as the BIN compares them, ignoring case (compareIgnoreCase compares the upper-case forms
+// of the characters), in a hash set.
+class PathKeySet
+{
+public:
+    explicit PathKeySet (const juce::StringArray& paths = {})
+    {
+        keys.reserve ((size_t) paths.size());
+        for (const auto& path : paths)
+            insert (path);
+    }
+
+    static std::string keyOf (const juce::String& path) { return path.toUpperCase().toStdString(); }
+
+    // True when the key was not in the set yet.
+    bool insert (const std::string& key) { return keys.insert (key).second; }
+    bool insert (const juce::String& path) { return insert (keyOf (path)); }
+    bool contains (const std::string& key) const { return keys.count (key) > 0; }
+
+private:
+    std::unordered_set<std::string> keys;
+};
+
+// The text of a request of which no file passed, worded as the validation words it; single is the one
+// refusal's own text when exactly one file was refused.
+juce::String nothingAcceptedMessage (const LoadReport& r, const juce::String& single)
+{
+    if (r.skippedCount == 0)
+        return "No supported sample files.";
+    if (r.skippedCount == 1)
+        return single;
+    return "Skipped " + formatFileCount (r.skippedCount) + ". " + vantrelo::sampleValidation::formatSkipSummary (r) + ".";
+}
 } // namespace
 
 //==============================================================================
@@ -122,46 +159,90 @@ bool NewProjectAudioProcessorEditor::addFilesToBin (const juce::StringArray& fil
     if (filesToAdd.isEmpty())
         return false;
 
+    namespace validation = vantrelo::sampleValidation;
     auto& bin = browserState.binFiles;
-    const auto first = connection.prevalidateBinFiles (filesToAdd);
+    const auto slotsLeft = juce::jmax (0, maxBinFiles - bin.size());
 
-    if (first.acceptedFiles.isEmpty() || first.binTooLarge || first.failed)
+    // The request is read in order, only until more of its new files have passed validation than the BIN
+    // has room for: a folder of thousands of files costs a BIN's worth of look-ups. Repeats and files the
+    // BIN holds (both ignoring case) are found through hash sets. What no route may stage is counted as
+    // the validation counts a refused file: a name with a control character as unsupported, a path that
+    // names no regular file (gone since it was listed, a FIFO, a file in a folder that cannot be
+    // searched) as unreadable.
+    PathKeySet inBin (bin), requested;
+    LoadReport first;
+    juce::String singleRefusal; // the text of the one refused file, when it is the only one
+    auto alreadyInBin = 0;
+    const auto refuse = [&] (const juce::String& path, const juce::String& tail, int LoadReport::* counter)
     {
-        showBrowserToast (first.failed && first.acceptedFiles.size() > maxBinFiles ? formatBinCapacityMessage (maxBinFiles - bin.size())
-                                                                                   : formatBinStatusMessage (first, "Added", -1));
+        validation::recordSkippedFile (first, validation::skipMessage (path, tail), first.*counter);
+        if (first.skippedCount == 1)
+            singleRefusal = first.message;
+    };
+
+    for (auto next = 0; next < filesToAdd.size() && first.acceptedFiles.size() <= slotsLeft;)
+    {
+        juce::StringArray chunk;
+        for (const auto wanted = slotsLeft + 1 - first.acceptedFiles.size(); next < filesToAdd.size() && chunk.size() < wanted; ++next)
+        {
+            const auto& path = filesToAdd[next];
+            const auto key = PathKeySet::keyOf (path);
+            if (! requested.insert (key))
+                continue;
+            if (inBin.contains (key))
+                ++alreadyInBin;
+            else if (files::holdsControlCharacter (path))
+                refuse (path, validation::unsupportedTail(), &LoadReport::unsupportedCount);
+            else if (! juce::File::isAbsolutePath (path) || (files::hasSupportedExtension (path) && ! files::isSupportedSampleFile (path)))
+                refuse (path, validation::unreadableTail(), &LoadReport::unreadableCount);
+            else
+                chunk.add (path);
+        }
+        if (chunk.isEmpty())
+            break;
+
+        const auto part = validation::validateSampleFiles (chunk);
+        if (part.skippedCount == 1 && first.skippedCount == 0)
+            singleRefusal = part.message;
+        first.acceptedFiles.addArray (part.acceptedFiles);
+        first.skippedCount += part.skippedCount;
+        first.unsupportedCount += part.unsupportedCount;
+        first.unreadableCount += part.unreadableCount;
+        first.tooLongCount += part.tooLongCount;
+        first.tooLargeCount += part.tooLargeCount;
+    }
+
+    if (first.acceptedFiles.size() > slotsLeft)
+    {
+        showBrowserToast (formatBinCapacityMessage (slotsLeft));
+        return false;
+    }
+
+    if (first.acceptedFiles.isEmpty())
+    {
+        if (alreadyInBin == 0)
+            showBrowserToast (nothingAcceptedMessage (first, singleRefusal));
+        else if (first.skippedCount == 0)
+            showBrowserToast ("Already in BIN.");
+        else
+            showBrowserToast ("Already in BIN. Skipped " + formatSkippedBreakdown (first) + ".");
         return false;
     }
 
     // The whole BIN with the new files must still load: the limit of 60, the decoded size, the tags.
     auto merged = bin;
-    for (const auto& file : first.acceptedFiles)
-        if (indexOfPathIgnoreCase (merged, file) < 0)
-            merged.add (file);
-
+    merged.addArray (first.acceptedFiles);
     if (const auto whole = connection.prevalidateBinFiles (merged); whole.binTooLarge || whole.failed)
     {
-        showBrowserToast (merged.size() <= maxBinFiles ? whole.message : formatBinCapacityMessage (maxBinFiles - bin.size()));
+        showBrowserToast (merged.size() <= maxBinFiles ? whole.message : formatBinCapacityMessage (slotsLeft));
         return false;
     }
 
-    auto added = 0;
-    juce::String firstAdded;
-    for (const auto& file : first.acceptedFiles)
-    {
-        if (indexOfPathIgnoreCase (bin, file) >= 0)
-            continue;
-
-        bin.add (file);
-        if (added++ == 0)
-            firstAdded = file;
-    }
-
-    auto shown = -1;
-    if (added > 0)
-    {
-        sortFilesByVelocityAndRoundRobin (bin);
-        shown = indexOfPathIgnoreCase (bin, firstAdded);
-    }
+    const auto added = first.acceptedFiles.size();
+    const auto firstAdded = first.acceptedFiles[0];
+    bin.addArray (first.acceptedFiles);
+    sortFilesByVelocityAndRoundRobin (bin);
+    const auto shown = indexOfPathIgnoreCase (bin, firstAdded);
 
     // The selection reaches the list's model as a user's would: the added file becomes the BIN's
     // selected row (and is previewed with auto-preview on).
@@ -174,37 +255,33 @@ bool NewProjectAudioProcessorEditor::addFilesToBin (const juce::StringArray& fil
     }
     binList->repaint();
 
-    if (added > 0)
-        showBrowserToast (formatBinStatusMessage (first, "Added", added));
-    else if (first.skippedCount == 0)
-        showBrowserToast ("Already in BIN.");
-    else
-        showBrowserToast ("Already in BIN. Skipped " + formatSkippedBreakdown (first) + ".");
-
-    return added > 0;
+    showBrowserToast (formatBinStatusMessage (first, "Added", added));
+    return true;
 }
 
 void NewProjectAudioProcessorEditor::addSelectedFilesToBin()
 {
     auto& state = browserState;
     const auto active = state.activeBrowserList;
-    juce::StringArray list;
+    if (leaveVanishedFolder())
+        return;
 
+    // The selected file rows as the listing recorded them; addFilesToBin checks each file it may stage.
+    juce::StringArray list;
     if (active >= 0 && active < numBrowserColumns && columnLists[(size_t) active] != nullptr)
     {
         const auto& entries = state.columnEntries[(size_t) active];
-        auto& box = *columnLists[(size_t) active];
-        for (int row = 0; row < (int) entries.size(); ++row)
+        const auto selected = columnLists[(size_t) active]->getSelectedRows();
+        for (int i = 0; i < selected.getNumRanges(); ++i)
         {
-            const auto& entry = entries[(size_t) row];
-            if (! box.isRowSelected (row) || entry.isFolder)
-                continue;
-            if (files::isSupportedSampleFile (entry.path) && indexOfPathIgnoreCase (list, entry.path) < 0)
-                list.add (entry.path);
+            const auto range = selected.getRange (i).getIntersectionWith ({ 0, (int) entries.size() });
+            for (auto row = range.getStart(); row < range.getEnd(); ++row)
+                if (! entries[(size_t) row].isFolder)
+                    list.add (entries[(size_t) row].path);
         }
     }
 
-    if (list.isEmpty() && files::isSupportedSampleFile (state.selectedBrowserFile))
+    if (list.isEmpty() && state.selectedBrowserFile.isNotEmpty())
         list.add (state.selectedBrowserFile);
 
     stageInBinKeepingActiveList (list, active);
@@ -212,18 +289,15 @@ void NewProjectAudioProcessorEditor::addSelectedFilesToBin()
 
 void NewProjectAudioProcessorEditor::addAllFilesToBin()
 {
-    auto& state = browserState;
-    if (! files::isExistingFolder (state.currentFolder))
+    const auto active = browserState.activeBrowserList;
+    if (leaveVanishedFolder())
         return;
 
-    const auto active = state.activeBrowserList;
+    // The folder read anew, as a column lists it: its visible sample files, each once.
     juce::StringArray list;
-    for (const auto& child : juce::File (state.currentFolder).findChildFiles (juce::File::findFiles, false, "*"))
-    {
-        const auto path = child.getFullPathName();
-        if (! files::isHiddenEntry (path) && files::isSupportedSampleFile (path) && indexOfPathIgnoreCase (list, path) < 0)
-            list.add (path);
-    }
+    for (const auto& entry : files::listFolder (browserState.currentFolder))
+        if (! entry.isFolder)
+            list.add (entry.path);
 
     stageInBinKeepingActiveList (list, active);
 }

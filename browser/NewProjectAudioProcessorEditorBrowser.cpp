@@ -90,18 +90,27 @@ void NewProjectAudioProcessorEditor::wireSampleBrowser()
 
     backButton.onClick = [this]
     {
-        if (! browserState.browserHistory.isEmpty())
+        // A folder deleted since it was left costs no step: the newest that still exists is shown.
+        auto& history = browserState.browserHistory;
+        while (! history.isEmpty())
         {
-            const auto folder = browserState.browserHistory[browserState.browserHistory.size() - 1];
-            browserState.browserHistory.remove (browserState.browserHistory.size() - 1);
-            navigateBrowserTo (folder, false, -1);
+            const auto folder = history[history.size() - 1];
+            history.remove (history.size() - 1);
+            if (files::isExistingFolder (folder))
+            {
+                navigateBrowserTo (folder, false, -1);
+                break;
+            }
         }
+        if (history.isEmpty())
+            leaveVanishedFolder();
+        updateBrowserActionStates();
         focusActiveBrowserList();
     };
 
     upButton.onClick = [this]
     {
-        if (files::isExistingFolder (browserState.currentFolder))
+        if (! leaveVanishedFolder())
             navigateBrowserTo (parentOf (browserState.currentFolder), true, -1);
         focusActiveBrowserList();
     };
@@ -177,6 +186,28 @@ void NewProjectAudioProcessorEditor::navigateBrowserTo (const juce::String& fold
     updateBrowserActionStates();
     if (browserOpen)
         layoutSampleBrowser();
+}
+
+bool NewProjectAudioProcessorEditor::leaveVanishedFolder()
+{
+    const auto gone = browserState.currentFolder;
+    if (gone.isEmpty() || files::isExistingFolder (gone))
+        return false;
+
+    auto parent = gone;
+    for (auto up = parentOf (parent); ! sameFolder (up, parent); up = parentOf (parent))
+    {
+        parent = up;
+        if (files::isExistingFolder (parent))
+            break;
+    }
+    if (! files::isExistingFolder (parent))
+        parent = vantrelo::platform::homeFolder();
+
+    browserState.selectedBrowserFile.clear();
+    navigateBrowserTo (parent, false, -1);
+    showBrowserToast ("Folder \"" + menuTextFor (gone) + "\" no longer exists. Showing \"" + menuTextFor (browserState.currentFolder) + "\".");
+    return true;
 }
 
 void NewProjectAudioProcessorEditor::rebuildBrowserColumns()
@@ -316,7 +347,7 @@ void NewProjectAudioProcessorEditor::closeSampleBrowser (bool loadFirst)
     browserState.hoverRow = -1;
     browserState.hoverOnStar = false;
     setMatrixToolbarVisible (! aboutOpen && aboutAmount <= 0.01f);
-    repaintArea (layout.overlay);
+    repaintOverlay();
 }
 
 void NewProjectAudioProcessorEditor::releaseClosedBrowserColumns()
@@ -367,6 +398,10 @@ void NewProjectAudioProcessorEditor::browserItemClicked (int list, int row, bool
     if ((size_t) (unsigned) row >= entries.size())
         return;
 
+    // The column's folder may have gone since it was listed: the browser moves to what is left of it.
+    if (sameFolder (state.columnFolders[(size_t) list], state.currentFolder) && leaveVanishedFolder())
+        return;
+
     state.columnSelectedRows[(size_t) list] = row;
     const auto entry = entries[(size_t) row];
 
@@ -382,9 +417,15 @@ void NewProjectAudioProcessorEditor::browserItemClicked (int list, int row, bool
     }
     else
     {
-        // The file is checked again before anything acts on it: it may have gone since the listing.
+        // The file is checked again before anything acts on it: it may have gone since the listing, or
+        // sit in a folder that can be read but not searched. It is then told as unreadable.
         if (! files::isSupportedSampleFile (entry.path))
+        {
+            namespace validation = vantrelo::sampleValidation;
+            showBrowserToast (validation::skipMessage (entry.path, validation::unreadableTail()));
+            updateBrowserActionStates();
             return;
+        }
 
         state.selectedBrowserFile = entry.path;
         pathBar.setText (state.currentFolder);
@@ -499,14 +540,16 @@ void NewProjectAudioProcessorEditor::updateBrowserActionStates()
 {
     const auto& state = browserState;
     const auto currentIsFolder = files::isExistingFolder (state.currentFolder);
+    const auto currentIsSearchable = currentIsFolder && files::isSearchableFolder (state.currentFolder);
     const auto parent = parentOf (state.currentFolder);
 
     // Files as recorded by the listing; "not in the BIN" as the sample code compares files.
     const auto fileNotInBin = [&] (const vantrelo::browserFiles::Entry& entry)
     { return ! entry.isFolder && ! binHolds (state.binFiles, entry.path); };
 
+    // A folder deleted while shown, or one that cannot be searched, offers nothing to add.
     auto addSelected = false;
-    if (state.activeBrowserList >= 0 && state.activeBrowserList < numBrowserColumns)
+    if (currentIsSearchable && state.activeBrowserList >= 0 && state.activeBrowserList < numBrowserColumns)
     {
         const auto& entries = state.columnEntries[(size_t) state.activeBrowserList];
         const auto selected = columnLists[(size_t) state.activeBrowserList]->getSelectedRows();
@@ -514,18 +557,25 @@ void NewProjectAudioProcessorEditor::updateBrowserActionStates()
             if (const auto row = selected[i]; row >= 0 && (size_t) row < entries.size())
                 addSelected = fileNotInBin (entries[(size_t) row]);
     }
-    if (! addSelected && state.selectedBrowserFile.isNotEmpty())
+    if (currentIsSearchable && ! addSelected && state.selectedBrowserFile.isNotEmpty())
         addSelected = ! binHolds (state.binFiles, state.selectedBrowserFile);
 
     auto addAll = false;
-    for (int k = 0; k < numBrowserColumns && ! addAll; ++k)
+    for (int k = 0; currentIsSearchable && k < numBrowserColumns && ! addAll; ++k)
         if (state.columnFolders[(size_t) k].isNotEmpty() && sameFolder (state.columnFolders[(size_t) k], state.currentFolder))
             for (const auto& entry : state.columnEntries[(size_t) k])
                 if ((addAll = fileNotInBin (entry)))
                     break;
 
-    setBrowserActionAvailable (backButton, ! state.browserHistory.isEmpty());
-    setBrowserActionAvailable (upButton, currentIsFolder && ! sameFolder (parent, state.currentFolder) && files::isExistingFolder (parent));
+    // Back leads to the newest folder of the history that still exists.
+    auto backAvailable = false;
+    for (int i = state.browserHistory.size(); --i >= 0 && ! backAvailable;)
+        backAvailable = files::isExistingFolder (state.browserHistory[i]);
+
+    setBrowserActionAvailable (backButton, backAvailable);
+    // UP from a folder that has gone leads to what is left of it.
+    setBrowserActionAvailable (upButton, state.currentFolder.isNotEmpty() && ! sameFolder (parent, state.currentFolder)
+                                             && (! currentIsFolder || files::isExistingFolder (parent)));
     setBrowserActionAvailable (placesButton, true);
     setBrowserActionAvailable (previewButton, true);
     setBrowserActionAvailable (addSelectedButton, addSelected);

@@ -6,18 +6,6 @@
 #include "browser/BrowserFolderListing.h"
 #include "samples/SampleValidation.h"
 
-namespace
-{
-// A control character in a name would break the lists that keep paths one per line.
-bool holdsControlCharacter (const juce::String& path)
-{
-    for (auto p = path.getCharPointer(); ! p.isEmpty(); ++p)
-        if (const auto c = *p; c < 0x20 || (c >= 0x7f && c <= 0x9f))
-            return true;
-    return false;
-}
-} // namespace
-
 juce::StringArray NewProjectAudioProcessorEditor::keepDroppedSampleFiles (const juce::StringArray& files)
 {
     juce::StringArray kept;
@@ -25,7 +13,7 @@ juce::StringArray NewProjectAudioProcessorEditor::keepDroppedSampleFiles (const 
     {
         // Only an absolute path can be a juce::File; a relative one would be resolved against whatever
         // folder the host happens to run in.
-        if (holdsControlCharacter (path) || ! juce::File::isAbsolutePath (path))
+        if (vantrelo::browserFiles::holdsControlCharacter (path) || ! juce::File::isAbsolutePath (path))
             continue;
 
         const auto normalised = juce::File (path).getFullPathName();

@@ -84,6 +84,7 @@ void NewProjectAudioProcessorEditor::commitInstanceNameEdit()
     connection.setInstanceLinkName (instanceNameEditor.getText());
     nameEditActive = false;
     instanceNameEditor.setVisible (false);
+    windowSystem.giveBackKeyboardFocus();
     refreshInstanceLinks();
     repaintArea (layout.indicatorStrip);
 }
@@ -95,7 +96,16 @@ void NewProjectAudioProcessorEditor::cancelInstanceNameEdit()
 
     nameEditActive = false;
     instanceNameEditor.setVisible (false);
+    windowSystem.giveBackKeyboardFocus();
     repaintArea (grownNotBelowZero (layout.nameCell, scaledInt (2)));
+}
+
+void NewProjectAudioProcessorEditor::takeKeyboardFocusFromHost()
+{
+    // The host's window has the display's keyboard focus (the editor's own window never takes it on a
+    // click): typed text reaches the field only once the editor's window has it.
+    if (auto* peer = getPeer())
+        windowSystem.takeKeyboardFocus (peer->getNativeHandle());
 }
 
 void NewProjectAudioProcessorEditor::refreshAfterMatrixEdit()
@@ -148,7 +158,7 @@ void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
             return;
         closeSampleBrowser (false); // its drop highlight, the BIN's frame and the row hover go with it
         setMatrixToolbarVisible (! aboutOpen && aboutAmount <= 0.01f);
-        repaintArea (layout.overlay);
+        repaintOverlay();
         return;
     }
 
@@ -157,7 +167,7 @@ void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
         aboutOpen = false;
         aboutAmount = 0.0f;
         setMatrixToolbarVisible (true);
-        repaintArea (layout.overlay);
+        repaintOverlay();
         return;
     }
 
@@ -221,6 +231,7 @@ void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
             layoutInstanceNameEditor();
             instanceNameEditor.setText (connection.getInstanceLinkName(), false);
             instanceNameEditor.setVisible (true);
+            takeKeyboardFocusFromHost();
             instanceNameEditor.grabKeyboardFocus();
             instanceNameEditor.selectAll();
             repaintArea (grownNotBelowZero (layout.nameCell, scaledInt (2)));

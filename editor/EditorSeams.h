@@ -11,14 +11,20 @@ namespace vantrelo
 // leave the desktop's own answers. Message thread only.
 struct EditorSeams
 {
-    // The main mouse position in screen coordinates (juce::Desktop::getMousePosition by default).
+    // The main mouse position in screen coordinates (the window system's, asked on a connection of the
+    // editor's own, by default; see NewProjectAudioProcessorEditor::pointerOnScreen).
     std::function<juce::Point<int>()> mousePosition;
-    // The modifier keys held now (juce::ModifierKeys::getCurrentModifiersRealtime by default).
+    // The modifier keys held now (the window system's, asked as mousePosition is, by default).
     std::function<juce::ModifierKeys()> modifiers;
     // The high-resolution clock in milliseconds (juce::Time::getMillisecondCounterHiRes by default).
     std::function<double()> milliseconds;
     // Told of every area (editor coordinates) the editor asks to repaint, before it is repainted.
     std::function<void (juce::Rectangle<int>)> onRepaint;
+    // Whether the pointer really lies on the editor's window, with no other window over it there (the
+    // window system's answer by default; no enter or exit event needed).
+    std::function<bool()> pointerOnWindow;
+    // The desktop's displays, in logical pixels (juce::Desktop's by default).
+    std::function<const juce::Array<juce::Displays::Display>&()> displays;
 
     // [message thread]
     juce::Point<int> getMousePosition() const
@@ -30,6 +36,12 @@ struct EditorSeams
     double getMilliseconds() const
     {
         return milliseconds ? milliseconds() : juce::Time::getMillisecondCounterHiRes();
+    }
+
+    // [message thread]
+    const juce::Array<juce::Displays::Display>& getDisplays() const
+    {
+        return displays ? displays() : juce::Desktop::getInstance().getDisplays().displays;
     }
 
     // [message thread]

@@ -99,7 +99,9 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (juce::AudioProce
     logoDrawable = vantrelo::loadEmbeddedDrawable (logoData, size);
 
     createChildren();
+    refuseKeyboardFocus();
     bindParameters();
+    watchIndicatorParameters();
 
     // The click actions of the matrix toolbar and the sample browser (the UI-scale and LINK buttons have
     // theirs from createChildren).
@@ -116,6 +118,7 @@ NewProjectAudioProcessorEditor::~NewProjectAudioProcessorEditor()
 {
     connection.editorClosed();
     endMouseGestures();
+    windowSystem.giveBackKeyboardFocus();
     instanceNameEditor.onReturnKey = instanceNameEditor.onFocusLost = instanceNameEditor.onEscapeKey = nullptr;
 
     // The call-out box goes now, with its content: nothing of this editor outlives it.
@@ -346,6 +349,31 @@ void NewProjectAudioProcessorEditor::createChildren()
     phaseButton.setLookAndFeel (&controlButtonLookAndFeel);
 
     addChildComponent (tooltipBubble);
+}
+
+void NewProjectAudioProcessorEditor::refuseKeyboardFocus()
+{
+    // Keys belong to the host unless the user aims them at a text field or a list of the editor: no
+    // button or knob takes the keyboard focus, neither by a click nor as the window's first focusable
+    // component (a focused button clicks on Return and space), and a click on the editor's own surface
+    // takes it from nobody. Keys the editor does not use go back to the host.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
+
+    for (auto* child : getChildren())
+    {
+        if (dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::Slider*> (child) != nullptr)
+        {
+            child->setWantsKeyboardFocus (false);
+            child->setMouseClickGrabsKeyboardFocus (false);
+        }
+    }
+}
+
+void NewProjectAudioProcessorEditor::parentHierarchyChanged()
+{
+    if (auto* parent = getParentComponent())
+        parent->setBroughtToFrontOnMouseClick (false);
 }
 
 void NewProjectAudioProcessorEditor::bindParameters()

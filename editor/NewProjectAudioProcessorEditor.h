@@ -13,6 +13,7 @@
 #include "editor/StatusToast.h"
 #include "editor/TooltipBubble.h"
 #include "editor/UiScaleCallout.h"
+#include "platform/PlatformWindowSystem.h"
 #include "processor/DisplayFrame.h"
 #include "processor/EditorConnection.h"
 
@@ -81,6 +82,10 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+
+    // [message thread] A host's wrapper of the editor brings its window to the front on every click, and
+    // with it takes the display's keyboard focus from the host's window: the editor's parent does not.
+    void parentHierarchyChanged() override;
 
     // [message thread] File drops (browser/NewProjectAudioProcessorEditorDragDrop.cpp): over the open
     // browser they are staged in the BIN, over the matrix (browser closed) they join the active slot's
@@ -170,6 +175,9 @@ public:
     // [message thread] The chain of folders from the top down to a folder (the home folder's when the
     // folder does not exist).
     static juce::StringArray getAncestorFolders (const juce::String& folder);
+    // [message thread] When the current folder has gone (deleted while shown), shows its nearest existing
+    // parent instead and says so in the browser toast; true then. False (nothing done) while it exists.
+    bool leaveVanishedFolder();
     // [message thread] Refills the four columns from the chain.
     void rebuildBrowserColumns();
     // [any thread]
@@ -262,6 +270,7 @@ private:
     // Construction (NewProjectAudioProcessorEditor.cpp).
     void createChildren();
     void bindParameters();
+    void refuseKeyboardFocus();
     static void styleRotaryKnob (juce::Slider&);
     void styleSmallToggleButton (juce::Button&, const juce::String& text);
     static void styleCaptionLabel (juce::Label&, const juce::String& text);
@@ -314,9 +323,13 @@ private:
     // The refresh tick (NewProjectAudioProcessorEditorRefresh.cpp).
     void timerCallback() override;
     void updateMeters();
+    void followKitState();          // the toolbar, the matrix, the strip and the BIN after a change made elsewhere
+    void watchIndicatorParameters(); // at construction: what updateIndicatorCells compares
+    void updateIndicatorCells();    // repaints the indicator cells whose parameters changed
+    void repaintContentLayer();     // everything the overlays' fades dim
     bool drainDisplayFrames (std::pair<int, int> dims); // true when a frame flashed a cell
     bool flashPlayedCell (const vantrelo::engine::DisplayFrame&, std::pair<int, int> dims);
-    void animateKnobHover (AnimatedKnobSlider&);
+    void animateKnobHover (AnimatedKnobSlider&, bool pointerOnKnob);
     void animateKnobActive (AnimatedKnobSlider&);
 
     // The matrix grid view (browser/NewProjectAudioProcessorEditorMatrixView.cpp).
@@ -401,8 +414,20 @@ private:
     void commitInstanceNameEdit();
     void cancelInstanceNameEdit();
     void endMouseGestures(); // ends every parameter gesture a drag began
+    // The keyboard focus of the display, borrowed from the host while the NAME field is open.
+    void takeKeyboardFocusFromHost();
+    // The pointer on the screen (the seams' answer, else the window system's).
+    juce::Point<int> pointerOnScreen();
+    // The modifier keys and mouse buttons held now (the seams' answer, else the window system's).
+    juce::ModifierKeys modifiersNow() const;
+    // Whether the pointer really lies on the editor's window (the seams' answer, else the window system's).
+    bool isPointerOnEditorWindow();
     // Every repaint the editor asks for goes through here (the seams see it).
     void repaintArea (juce::Rectangle<int> area);
+    // [message thread] Repaints what the overlays' fades dim (repaintContentLayer) and whatever was painted
+    // while an overlay showed; once neither the about panel nor the browser shows any more, that record is
+    // let go.
+    void repaintOverlay();
 
     //==============================================================================
     vantrelo::EditorConnection& connection; // the owning processor, as the editor may see it
@@ -458,6 +483,17 @@ private:
     int lastMatrixColumns = 0, lastMatrixRows = 0;
     float lastVelocityCurve = 0.0f;
     float lastDetail = 0.0f; // "detail" seen at the last repaint of the scope's threshold lines
+    uint64_t kitStateSeen = 0; // the processor's kit-state count the toolbar and the matrix last showed
+    // A parameter an indicator cell shows, with its value at the last tick and the cells (one or two) that
+    // show it; the value is read through the tree's atomic, so a tick compares a few floats and allocates
+    // nothing.
+    struct IndicatorWatch
+    {
+        const std::atomic<float>* value = nullptr;
+        float seen = 0.0f;
+        std::array<juce::Rectangle<int> LayoutRectangles::*, 2> cells {};
+    };
+    std::array<IndicatorWatch, 6> indicatorWatches {}; // RR MODE, RR RESET, PHASE and WAVE, HPF, LPF, LINK
     std::array<float, 256> waveformPoints {};
     int waveformPointCount = 0;
     juce::int64 favouritesCounterSeen = 0;
@@ -478,6 +514,7 @@ private:
     };
     ScopeEnvelopeCache scopeEnvelopeCache;
     vantrelo::EditorSeams seams;
+    mutable vantrelo::platform::WindowSystemAccess windowSystem; // asked from const members too
 
     // The matrix's velocity range in columns (the matrix view sets them; the whole range until then).
     int rangeLowColumn = 0, rangeHighColumn = 12;
@@ -559,6 +596,9 @@ private:
     juce::Rectangle<int> browserPanelBounds, binFrameBounds;
     vantrelo::SampleBrowserState browserState;
     bool browserDropHighlight = false;
+    // Everything painted while the about panel or the browser showed (a toast's grown area, what a closed
+    // menu uncovered): repainted with the overlay until both have gone, so that nothing of them stays.
+    juce::Rectangle<int> paintedUnderOverlay;
     // A file drag's interest: decided by the query that precedes its entry, kept while it is over the editor.
     std::optional<bool> dragInterest;
     juce::StringArray dragFiles; // the files it was decided for
@@ -578,6 +618,7 @@ private:
     // Tooltips: what lies under the mouse, how long it has, what the bubble shows.
     juce::Point<int> lastTooltipMouse;
     bool lastTooltipSuppressed = false;
+    int lastTooltipClickCount = 0; // the desktop's count of mouse presses at the last tick
     juce::String hoverKey, hoverText;
     juce::Rectangle<int> hoverBounds;
     float hoverSeconds = 0.0f;

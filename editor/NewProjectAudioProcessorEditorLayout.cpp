@@ -57,7 +57,30 @@ int NewProjectAudioProcessorEditor::largestUiScaleIndexThatFits (int preferred, 
 
 int NewProjectAudioProcessorEditor::fitUiScaleIndexToDisplay (int preferred) const
 {
-    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    // The display the editor is on: the one that holds the most of its window; the main display while it
+    // has no window (or lies on none of them).
+    const auto& displays = seams.getDisplays();
+    const juce::Displays::Display* display = nullptr;
+
+    if (getPeer() != nullptr)
+    {
+        const auto bounds = getScreenBounds();
+        juce::int64 largest = 0;
+        for (const auto& d : displays)
+        {
+            const auto common = d.totalArea.getIntersection (bounds);
+            if (const auto area = (juce::int64) common.getWidth() * common.getHeight(); area > largest)
+            {
+                largest = area;
+                display = &d;
+            }
+        }
+    }
+
+    for (const auto& d : displays)
+        if (display == nullptr && d.isMain)
+            display = &d;
+
     return largestUiScaleIndexThatFits (preferred, display != nullptr ? display->userArea : juce::Rectangle<int>());
 }
 

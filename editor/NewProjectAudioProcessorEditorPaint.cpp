@@ -41,6 +41,8 @@ void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
 
     const auto about = juce::jlimit (0.0f, 1.0f, aboutAmount);
     const auto browser = juce::jlimit (0.0f, 1.0f, browserAmount);
+    if (about > 0.001f || browser > 0.001f)
+        paintedUnderOverlay = paintedUnderOverlay.getUnion (g.getClipBounds());
 
     if (const auto contentOpacity = 1.0f - juce::jmax (about, browser); contentOpacity > 0.001f)
         paintContentLayer (g, contentOpacity);

@@ -12,6 +12,18 @@ juce::Rectangle<int> grownBy (juce::Rectangle<int> area, int amount)
     return { area.getX() - amount, area.getY() - amount, juce::jmax (0, area.getWidth() + 2 * amount),
              juce::jmax (0, area.getHeight() + 2 * amount) };
 }
+
+// One easing step of an overlay's fade. A fade out that no longer moves visibly ends at 0, so that the
+// last repaint shows the content layer undimmed.
+bool easeOverlayFade (float& amount, bool open, float rateUp, float rateDown)
+{
+    if (vantrelo::easeAmount (amount, open, rateUp, rateDown))
+        return true;
+    if (open || amount <= 0.0f)
+        return false;
+    amount = 0.0f;
+    return true;
+}
 } // namespace
 
 void NewProjectAudioProcessorEditor::timerCallback()
@@ -31,11 +43,15 @@ void NewProjectAudioProcessorEditor::timerCallback()
     if (linkListOpen)
         layoutInstanceLinkList();
 
+    // The kit as the processor holds it, changed by a restore, an undo or a load on another thread, or
+    // another editor.
+    followKitState();
+
     // Meters.
     updateMeters();
 
     // The mouse, in editor coordinates.
-    const auto mouse = getLocalPoint (nullptr, seams.getMousePosition());
+    const auto mouse = getLocalPoint (nullptr, pointerOnScreen());
     updateTooltip (1.0f / 60.0f, mouse);
 
     // Favourites changed while the browser is open: its column lists show them.
@@ -54,7 +70,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
     updateBrowserHover (mouse);
 
     // Alt over the matrix.
-    if (const auto alt = layout.matrixStrip.contains (mouse) && seams.getModifiers().isAltDown(); alt != altOverMatrix)
+    if (const auto alt = layout.matrixStrip.contains (mouse) && modifiersNow().isAltDown(); alt != altOverMatrix)
     {
         altOverMatrix = alt;
         repaintArea (layout.matrixStrip);
@@ -86,6 +102,9 @@ void NewProjectAudioProcessorEditor::timerCallback()
             repaintArea (layout.matrixStrip);
         }
     }
+
+    // The indicator cells follow their parameters, whoever changed them (automation, a control surface).
+    updateIndicatorCells();
 
     // The scope's threshold lines follow "detail" even while no frames arrive.
     if (const auto detail = juce::jlimit (0.0f, 1.0f, readParameter ("detail")); std::abs (detail - lastDetail) > 0.001f)
@@ -120,9 +139,13 @@ void NewProjectAudioProcessorEditor::timerCallback()
         repaintArea (layout.waveCell);
     }
 
-    // Knob hover, the range handles' hover, knob activity.
+    // Knob hover, the range handles' hover, knob activity. The framework's hover ends with a mouse exit,
+    // which never comes when the window is closed or hidden under the pointer: a knob looks hovered while
+    // it is dragged, or while the real pointer lies on it and on the editor's window.
+    const auto anyKnobHovered = std::any_of (knobs.begin(), knobs.end(), [] (auto& k) { return k.isMouseOverOrDragging (false); });
+    const auto pointerOnWindow = anyKnobHovered && isPointerOnEditorWindow();
     for (auto& knob : knobs)
-        animateKnobHover (knob);
+        animateKnobHover (knob, knob.isMouseButtonDown() || (pointerOnWindow && knob.getBounds().contains (mouse)));
 
     if (vantrelo::easeAmount (rangeHandleHover, rangeHandleHovered, 0.12f, 0.06f))
         repaintArea (layout.matrixStrip);
@@ -134,11 +157,11 @@ void NewProjectAudioProcessorEditor::timerCallback()
     if (vantrelo::easeAmount (velocityOverlayAmount, velocityOverlayKnob != nullptr, 0.14f, 0.14f))
         repaintArea (layout.scope);
 
-    if (vantrelo::easeAmount (aboutAmount, aboutOpen, 0.12f, 0.2f))
-        repaintArea (layout.overlay);
+    if (easeOverlayFade (aboutAmount, aboutOpen, 0.12f, 0.2f))
+        repaintOverlay();
 
     // The sample browser fades in and out; its widgets follow it.
-    const auto browserChanged = vantrelo::easeAmount (browserAmount, browserOpen, 0.12f, 0.2f);
+    const auto browserChanged = easeOverlayFade (browserAmount, browserOpen, 0.12f, 0.2f);
     {
         const auto visible = browserOpen && browserAmount > 0.01f;
         const auto follow = [&] (juce::Component* widget)
@@ -162,7 +185,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
     }
 
     if (browserChanged)
-        repaintArea (layout.overlay);
+        repaintOverlay();
 
     // Once the browser has faded out, its columns and history are let go.
     if (! browserOpen && browserAmount <= 0.01f)
@@ -180,6 +203,69 @@ void NewProjectAudioProcessorEditor::timerCallback()
 }
 
 //==============================================================================
+void NewProjectAudioProcessorEditor::followKitState()
+{
+    if (connection.getKitStateChangeCounter() == kitStateSeen)
+        return;
+
+    updateMatrixControls(); // stores the count it reads
+    updateVelocityRangeHandleColumns();
+    if (browserOpen)
+        refillBinFromActiveSlot();
+
+    // The matrix strip holds the grid and the indicator strip (NAME, LINK, WAVE).
+    repaintArea (layout.matrixStrip);
+}
+
+void NewProjectAudioProcessorEditor::watchIndicatorParameters()
+{
+    using Cells = std::array<juce::Rectangle<int> LayoutRectangles::*, 2>;
+    const std::array<std::pair<const char*, Cells>, std::tuple_size_v<decltype (indicatorWatches)>> shown {
+        { { "rrMode", { &LayoutRectangles::rrModeCell, nullptr } },
+          { "rrReset", { &LayoutRectangles::rrResetCell, nullptr } },
+          { "phaseInvert", { &LayoutRectangles::phaseCell, &LayoutRectangles::waveCell } }, // WAVE draws the polarity
+          { "inputHPF", { &LayoutRectangles::hpfCell, nullptr } },
+          { "inputLPF", { &LayoutRectangles::lpfCell, nullptr } },
+          { "instanceLinkMode", { &LayoutRectangles::linkCell, nullptr } } }
+    };
+
+    auto& tree = connection.getParameterTree();
+    for (size_t i = 0; i < shown.size(); ++i)
+    {
+        auto& watch = indicatorWatches[i];
+        watch.value = tree.getRawParameterValue (shown[i].first);
+        watch.seen = watch.value != nullptr ? vantrelo::finiteOrZero (watch.value->load (std::memory_order_relaxed)) : 0.0f;
+        watch.cells = shown[i].second;
+    }
+}
+
+void NewProjectAudioProcessorEditor::updateIndicatorCells()
+{
+    for (auto& watch : indicatorWatches)
+    {
+        if (watch.value == nullptr)
+            continue;
+
+        const auto value = vantrelo::finiteOrZero (watch.value->load (std::memory_order_relaxed));
+        if (juce::exactlyEqual (value, watch.seen))
+            continue;
+
+        // The cell's outline reaches half its stroke beyond the cell.
+        watch.seen = value;
+        for (const auto cell : watch.cells)
+            if (cell != nullptr)
+                repaintArea (grownBy (layout.*cell, scaledInt (1)));
+    }
+}
+
+void NewProjectAudioProcessorEditor::repaintContentLayer()
+{
+    repaintArea (layout.overlay);
+    for (const auto& area : { layout.matrixStrip, layout.velocityCurvePanel, layout.indicatorStrip, layout.scope, layout.meters })
+        if (! layout.overlay.contains (area))
+            repaintArea (area);
+}
+
 void NewProjectAudioProcessorEditor::updateMeters()
 {
     const std::array<float, 2> measured { vantrelo::meterPeakToDecibels (connection.getInputMeterPeak()),
@@ -250,16 +336,60 @@ bool NewProjectAudioProcessorEditor::flashPlayedCell (const vantrelo::engine::Di
     return true;
 }
 
-void NewProjectAudioProcessorEditor::animateKnobHover (AnimatedKnobSlider& knob)
+void NewProjectAudioProcessorEditor::animateKnobHover (AnimatedKnobSlider& knob, bool pointerOnKnob)
 {
-    if (knob.animateKnobHover (! uiScaleCalloutOpen))
+    if (knob.animateKnobHover (! uiScaleCalloutOpen && pointerOnKnob))
         repaintArea (knob.getAnimatedRepaintArea());
+}
+
+juce::Point<int> NewProjectAudioProcessorEditor::pointerOnScreen()
+{
+    // Asked on the editor's own connection: the framework's answer (Desktop::getMousePosition) reads the
+    // framework's pending window events off its connection into its queue, where a host's run loop, which
+    // waits on the connection, no longer sees them (clicks and keys would wait for the next event).
+    if (seams.mousePosition)
+        return seams.mousePosition();
+
+    if (vantrelo::platform::WindowSystemAccess::PointerState pointer; windowSystem.pointerState (pointer))
+        return juce::Desktop::getInstance().getDisplays().physicalToLogical (juce::Point<int> (pointer.x, pointer.y));
+
+    return juce::Desktop::getMousePosition();
+}
+
+juce::ModifierKeys NewProjectAudioProcessorEditor::modifiersNow() const
+{
+    // Asked as pointerOnScreen asks.
+    if (seams.modifiers)
+        return seams.modifiers();
+
+    if (vantrelo::platform::WindowSystemAccess::PointerState pointer; windowSystem.pointerState (pointer))
+        return juce::ModifierKeys ((pointer.altDown ? juce::ModifierKeys::altModifier : 0)
+                                   | (pointer.anyButtonDown ? juce::ModifierKeys::leftButtonModifier : 0));
+
+    return juce::ModifierKeys::getCurrentModifiersRealtime();
+}
+
+bool NewProjectAudioProcessorEditor::isPointerOnEditorWindow()
+{
+    if (seams.pointerOnWindow)
+        return seams.pointerOnWindow();
+
+    auto* peer = getPeer();
+    return peer == nullptr || windowSystem.isPointerOver (peer->getNativeHandle());
 }
 
 void NewProjectAudioProcessorEditor::animateKnobActive (AnimatedKnobSlider& knob)
 {
     if (knob.animateKnobActive (&knob == velocityOverlayKnob))
         repaintArea (knob.getAnimatedRepaintArea());
+}
+
+void NewProjectAudioProcessorEditor::repaintOverlay()
+{
+    repaintContentLayer();
+    repaintArea (paintedUnderOverlay);
+    if (aboutAmount <= 0.001f && browserAmount <= 0.001f)
+        paintedUnderOverlay = {};
 }
 
 void NewProjectAudioProcessorEditor::repaintArea (juce::Rectangle<int> area)

@@ -165,12 +165,23 @@ bool NewProjectAudioProcessorEditor::isTooltipSuppressed (juce::Point<int> mouse
 {
     return aboutOpen || uiScaleCalloutOpen || linkListOpen || nameEditActive || curveDragActive || filterDragMode != 0
            || rangeDragLow || rangeDragHigh
-           || seams.getModifiers().isAnyMouseButtonDown() || ! getLocalBounds().contains (mouse);
+           || modifiersNow().isAnyMouseButtonDown() || ! getLocalBounds().contains (mouse);
 }
 
 void NewProjectAudioProcessorEditor::updateTooltip (float tickTime, juce::Point<int> mouse)
 {
     const auto suppressed = isTooltipSuppressed (mouse);
+    // A press since the last tick (one released before this tick too, as a tap on a touchpad gives) may
+    // have changed what lies under the pointer: what is there is found anew and its clock starts again.
+    const auto clicks = juce::Desktop::getInstance().getMouseButtonClickCounter();
+    const auto clicked = clicks != lastTooltipClickCount;
+    lastTooltipClickCount = clicks;
+    if (clicked)
+    {
+        hoverKey.clear();
+        hoverSeconds = 0.0f;
+    }
+
     const auto wasCounting = hoverKey.isNotEmpty() && ! lastTooltipSuppressed;
     const auto changed = mouse != lastTooltipMouse || suppressed != lastTooltipSuppressed || hoverKey.isEmpty();
     lastTooltipMouse = mouse;
@@ -264,12 +275,15 @@ juce::Rectangle<int> NewProjectAudioProcessorEditor::computeTooltipBounds (const
     auto limit = editorWidth - px (12.0f);
     limit = limit < px (108.0f) ? px (108.0f) : juce::jmin (px (208.0f), editorWidth - px (12.0f));
 
-    const auto lines = vantrelo::wrapTextToWidth (text, font, juce::jmax (px (40.0f), limit - px (18.0f)));
+    // The bubble draws its text between two paddings of round(9 s) each (at 150 % together one pixel more
+    // than round(18 s)): it is as wide as its widest line and both paddings.
+    const auto padding = 2 * px (9.0f);
+    const auto lines = vantrelo::wrapTextToWidth (text, font, juce::jmax (px (40.0f), limit - padding));
     auto widest = 0;
     for (const auto& line : lines)
         widest = juce::jmax (widest, vantrelo::textWidthRoundedUp (line, font));
 
-    auto width = widest + px (18.0f);
+    auto width = widest + padding;
     width = width < 108 ? 108 : juce::jmin (width, limit);
     const auto height = lines.size() * px (12.0f) + px (7.0f) + px (6.0f);
 

@@ -35,7 +35,7 @@ void TooltipBubble::paint (juce::Graphics& g)
         return;
 
     const juce::Font font (juce::FontOptions (9.0f * s, juce::Font::plain));
-    const auto lines = wrapTextToWidth (text, font, juce::jmax (px (40.0f), w - px (18.0f)));
+    const auto lines = wrapTextToWidth (text, font, juce::jmax (px (40.0f), w - 2 * px (9.0f)));
     if (lines.isEmpty())
         return;
 

@@ -85,7 +85,11 @@ public:
     // [any thread] Samples decoded from now on get a trim start at their first transient and
     // their level from the loudest 15 ms of the first 250 ms.
     bool getSampleAutoTrim() const noexcept override { return sampleAutoTrim.load(); }
-    void setSampleAutoTrim (bool shouldTrim) noexcept override { sampleAutoTrim.store (shouldTrim); }
+    void setSampleAutoTrim (bool shouldTrim) noexcept override
+    {
+        sampleAutoTrim.store (shouldTrim);
+        noteKitStateChanged();
+    }
     // [any thread] Samples decoded from now on get the polarity of their first transient.
     bool getSampleAutoPhase() const noexcept override { return sampleAutoPhase.load(); }
     void setSampleAutoPhase (bool shouldDetect) noexcept override { sampleAutoPhase.store (shouldDetect); }
@@ -174,6 +178,10 @@ public:
     // [message thread or host thread] Recomputes selectedSampleFiles from the active slot (edits keep it
     // current; this picks up files removed from the disk since).
     void refreshActiveSlotView() override;
+    // [any thread] Grows after every change of what an editor shows of the kit: the matrices (edits,
+    // loads, undo, modes, priorities), the active slot, mute flags, velocity ranges, auto trim, the
+    // instance link's name, and every restore; whichever thread made it.
+    uint64_t getKitStateChangeCounter() const noexcept override { return kitStateChangeCounter.load (std::memory_order_acquire); }
     // [message thread] The slot's most recently published playback table (null: nothing to play).
     std::shared_ptr<const LayerSet> getPublishedLayerSet (int slot) const;
     // [audio thread] The slot's playback table for this block (null: nothing to play); valid until the
@@ -756,9 +764,13 @@ private:
     // Slot matrices (samples/NewProjectAudioProcessorMatrix.cpp and the files named above).
     // Lock order, outermost first: sampleLoadingMutex, publishMutex, matrixMutex, then one of the
     // innermost ones (sampleFilesMutex, publishedTablesMutex, the decoded-sample cache's own lock).
-    std::mutex matrixMutex;                               // guards slotMatrices; orders the writes of the two below
+    std::mutex matrixMutex;                               // guards slotMatrices and the writes of activeSlot and selectedSampleFiles
     std::array<SlotMatrix, numSlots> slotMatrices;
     std::atomic<int> activeSlot { 0 };                    // written under matrixMutex, read without it
+    // Bumped after each change that getKitStateChangeCounter covers (release: an editor that sees the new
+    // count reads the change).
+    std::atomic<uint64_t> kitStateChangeCounter { 0 };
+    void noteKitStateChanged() noexcept { kitStateChangeCounter.fetch_add (1, std::memory_order_acq_rel); }
     // Requests to the audio thread, exchanged to false at the start of its next block.
     AuditionRequest auditionRequest;
     std::atomic<bool> resetVoicesRequested { false };

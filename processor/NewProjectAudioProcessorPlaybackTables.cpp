@@ -28,6 +28,8 @@ void NewProjectAudioProcessor::rebuildLayerSets()
         }
         layerSets[slot].publish (std::move (tables[slot]));
     }
+
+    noteKitStateChanged();
 }
 
 void NewProjectAudioProcessor::refreshActiveSlotView()
@@ -48,8 +50,11 @@ void NewProjectAudioProcessor::storeActiveSlotFiles()
         onActiveSlotFilesCollected();
    #endif
 
-    const std::lock_guard<std::mutex> lock (sampleFilesMutex);
-    selectedSampleFiles.swapWith (files);
+    {
+        const std::lock_guard<std::mutex> lock (sampleFilesMutex);
+        selectedSampleFiles.swapWith (files);
+    }
+    noteKitStateChanged();
 }
 
 std::shared_ptr<const NewProjectAudioProcessor::LayerSet> NewProjectAudioProcessor::getPublishedLayerSet (int slot) const

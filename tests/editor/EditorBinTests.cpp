@@ -300,6 +300,154 @@ TEST_F (EditorBin, ReturnOnAFileStagesIt)
     EXPECT_EQ (browser().selectedBrowserFile, a);
 }
 
+//==============================================================================
+// Folders of thousands of files: an add looks at no more of them than the BIN has room for.
+class EditorBinBigFolder : public EditorBin
+{
+protected:
+    // n hard links "hit_NNNNN.wav" of one valid file of the given length, in a folder of their own.
+    juce::File bigFolder (const juce::String& name, int n, int frames)
+    {
+        const auto folder = tree.getChildFile (name);
+        const auto original = tree.getChildFile (name + ".original.wav");
+        juce::AudioBuffer<float> buffer (1, frames);
+        buffer.clear();
+        buffer.setSample (0, 10, 0.8f);
+        vantrelo::test::writeWav24 (original, buffer);
+        EXPECT_TRUE (folder.createDirectory());
+        for (int i = 0; i < n; ++i)
+        {
+            const auto link = folder.getChildFile ("hit_" + juce::String (i).paddedLeft ('0', 5) + ".wav");
+            EXPECT_EQ (::link (original.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+        }
+        return folder;
+    }
+
+    void selectEveryRow (int column)
+    {
+        auto& list = access().browserColumn (column);
+        list.selectRangeOfRows (0, list.getListBoxModel()->getNumRows() - 1, true);
+        browser().activeBrowserList = column;
+    }
+};
+
+// 4,000 files of one second: together far beyond the decoded-size limit, while the 60 that could enter
+// are well within it. Only the BIN's room can refuse them, and it is what the toast tells.
+TEST_F (EditorBinBigFolder, AddAllAndAddSelOfThousandsOfFilesTellTheRoomLeft)
+{
+    const auto big = bigFolder ("big", 4000, 48000);
+    openBrowserAt (big.getFullPathName());
+    browser().autoPreview = false;
+    const auto k = currentColumn();
+    ASSERT_GE (k, 0);
+    ASSERT_EQ (browser().columnEntries[(size_t) k].size(), 4000u);
+
+    struct Case
+    {
+        const char* what;
+        int binBefore;
+        bool addAll;
+        const char* toast;
+    };
+    const Case cases[] = {
+        { "ADD ALL, empty BIN", 0, true, "BIN has 60 slots left. Remove samples or load fewer files." },
+        { "ADD SEL of every row, empty BIN", 0, false, "BIN has 60 slots left. Remove samples or load fewer files." },
+        { "ADD ALL, 50 in the BIN", 50, true, "BIN has 10 slots left. Remove samples or load fewer files." },
+        { "ADD SEL of every row, 50 in the BIN", 50, false, "BIN has 10 slots left. Remove samples or load fewer files." },
+        { "ADD ALL, full BIN", 60, true, "BIN is full. Maximum 60 samples." },
+    };
+
+    const auto pool = samples ("pool", 60);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::StringArray before;
+        for (int i = 0; i < c.binBefore; ++i)
+            before.add (pool[i]);
+        browser().binFiles = before;
+        browser().activeBrowserList = k;
+        access().browserToast() = {};
+        if (c.addAll)
+        {
+            click (access().browserWidget ("ADD ALL"));
+        }
+        else
+        {
+            selectEveryRow (k);
+            click (access().browserWidget ("ADD SEL"));
+        }
+        EXPECT_EQ (browserToast(), c.toast);
+        EXPECT_EQ (browser().binFiles, before);
+        EXPECT_EQ (browser().activeBrowserList, k);
+    }
+}
+
+// Among thousands of files that cannot enter, the few that can are found, and the others are told.
+TEST_F (EditorBinBigFolder, TheFewValidFilesOfABigFolderEnter)
+{
+    const auto folder = tree.getChildFile ("mixed");
+    ASSERT_TRUE (folder.createDirectory());
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_TRUE (folder.getChildFile ("bad_" + juce::String (i).paddedLeft ('0', 5) + ".wav").replaceWithText ("not a sample"));
+    const auto a = sample ("mixed/good_a.wav"), b = sample ("mixed/good_b.wav");
+
+    openBrowserAt (folder.getFullPathName());
+    browser().autoPreview = false;
+    click (access().browserWidget ("ADD ALL"));
+    EXPECT_EQ (browser().binFiles, (juce::StringArray { a, b }));
+    EXPECT_EQ (browserToast(), "Added 2 files to BIN. Skipped 3000 files unreadable.");
+
+    // Again: nothing new, the same files skipped.
+    click (access().browserWidget ("ADD ALL"));
+    EXPECT_EQ (browser().binFiles, (juce::StringArray { a, b }));
+    EXPECT_EQ (browserToast(), "Already in BIN. Skipped 3000 files unreadable.");
+}
+
+//==============================================================================
+// A name with a control character (newline, CR, tab) enters the BIN by no route: ADD ALL, ADD SEL, a
+// double click and Return skip it and count it as the validation counts an unsupported file.
+TEST_F (EditorBin, NamesWithControlCharactersEnterTheBinByNoRoute)
+{
+    const auto good = sample ("odd/good.wav");
+    const juce::StringArray odd { sample ("odd/two\nlines.wav"), sample ("odd/carriage\rreturn.wav"), sample ("odd/tab\tbed.wav") };
+    for (const auto& path : odd)
+        ASSERT_TRUE (juce::File (path).existsAsFile());
+
+    openBrowserAt (tree.getChildFile ("odd").getFullPathName());
+    browser().autoPreview = false;
+    const auto k = currentColumn();
+    ASSERT_EQ (browser().columnEntries[(size_t) k].size(), 4u);
+
+    click (access().browserWidget ("ADD ALL"));
+    EXPECT_EQ (browser().binFiles, juce::StringArray { good });
+    EXPECT_EQ (browserToast(), "Added 1 file to BIN. Skipped 3 files unsupported.");
+
+    for (const auto& path : odd)
+    {
+        const auto name = juce::File (path).getFileName();
+        SCOPED_TRACE (name.replace ("\n", "\\n").replace ("\r", "\\r").replace ("\t", "\\t").toStdString());
+        const auto row = rowOf (k, name);
+        ASSERT_GE (row, 0);
+        const auto refusal = "Skipped: \"" + name + "\" is not a supported sample file.";
+
+        access().browserToast() = {};
+        editor->browserItemDoubleClicked (k, row, true);
+        EXPECT_EQ (browserToast(), refusal);
+
+        access().browserToast() = {};
+        editor->browserReturnKeyPressed (k, row);
+        EXPECT_EQ (browserToast(), refusal);
+
+        access().browserToast() = {};
+        access().browserColumn (k).selectRow (row);
+        browser().activeBrowserList = k;
+        click (access().browserWidget ("ADD SEL"));
+        EXPECT_EQ (browserToast(), refusal);
+
+        EXPECT_EQ (browser().binFiles, juce::StringArray { good });
+    }
+}
+
 TEST_F (EditorBin, RemoveTakesTheSelectedRowsOrTheRememberedOne)
 {
     const auto files = samples ("kit", 4);

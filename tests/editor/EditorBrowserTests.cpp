@@ -7,6 +7,9 @@
 #include "platform/PlatformPlaces.h"
 #include "processor/UserSettings.h"
 
+#include <functional>
+#include <optional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +237,221 @@ TEST_F (EditorBrowser, HostileEntriesAreSkippedWithoutStalling)
     ASSERT_TRUE (tree.getChildFile ("good.wav").deleteFile());
     editor->browserItemClicked (currentColumn(), rowOf (column (currentColumn()), "good.wav"), false, false);
     EXPECT_NE (access().browser().selectedBrowserFile, tree.getChildFile ("good.wav").getFullPathName());
+}
+
+//==============================================================================
+// A folder deleted while it is shown: the action that finds it gone shows its nearest existing parent and
+// says so; its buttons are lit only for what they can do; "<" spends no step on a deleted folder.
+TEST_F (EditorBrowser, AFolderDeletedWhileShownLeadsToItsNearestParent)
+{
+    const auto a = tree.getChildFile ("a"), b = a.getChildFile ("b"), c = b.getChildFile ("c");
+    const auto keep = tree.getChildFile ("keep"), other = tree.getChildFile ("other");
+    const auto available = [this] (const char* name)
+    { return (bool) access().browserWidget (name).getProperties()["browserActionAvailable"]; };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        { "UP", [&] { click (access().browserWidget ("UP")); } },
+        { "ADD ALL", [&] { click (access().browserWidget ("ADD ALL")); } },
+        { "ADD SEL", [&] { click (access().browserWidget ("ADD SEL")); } },
+        { "a click on its file", [&] { editor->browserItemClicked (currentColumn(), rowOf (column (currentColumn()), "x.wav"), false, false); } },
+        { "a double click on its file", [&] { editor->browserItemDoubleClicked (currentColumn(), rowOf (column (currentColumn()), "x.wav"), true); } },
+    };
+
+    editor->openSampleBrowser();
+    access().browser().autoPreview = false;
+    for (const auto& step : cases)
+    {
+        SCOPED_TRACE (step.what);
+        touch (c.getChildFile ("x.wav"));
+        editor->navigateBrowserTo (c.getFullPathName(), true, -1);
+        access().browser().activeBrowserList = currentColumn();
+        access().browserColumn (currentColumn()).selectRow (rowOf (column (currentColumn()), "x.wav"));
+        ASSERT_TRUE (b.deleteRecursively());
+
+        // Nothing can be added from a folder that has gone; UP leads to what is left.
+        editor->updateBrowserActionStates();
+        EXPECT_FALSE (available ("ADD ALL"));
+        EXPECT_FALSE (available ("ADD SEL"));
+        EXPECT_TRUE (available ("UP"));
+
+        access().browserToast() = {};
+        step.act();
+        EXPECT_EQ (access().browser().currentFolder, a.getFullPathName());
+        EXPECT_EQ (access().browserToast().text, "Folder \"c\" no longer exists. Showing \"a\".");
+        EXPECT_TRUE (column (currentColumn()).empty());
+        EXPECT_EQ (access().browserColumn (currentColumn()).getNumSelectedRows(), 0);
+        EXPECT_TRUE (access().browser().binFiles.isEmpty());
+        EXPECT_TRUE (access().browser().selectedBrowserFile.isEmpty());
+    }
+
+    // Back: tree > keep > c > other, then c goes. One "<" returns to keep.
+    touch (c.getChildFile ("x.wav"));
+    ASSERT_TRUE (keep.createDirectory() && other.createDirectory());
+    editor->navigateBrowserTo (tree.getFullPathName(), true, -1);
+    access().browser().browserHistory.clear();
+    for (const auto& folder : { keep, c, other })
+        editor->navigateBrowserTo (folder.getFullPathName(), true, -1);
+    ASSERT_EQ (access().browser().browserHistory.size(), 3);
+    ASSERT_TRUE (b.deleteRecursively());
+    click (access().browserWidget ("<"));
+    EXPECT_EQ (access().browser().currentFolder, keep.getFullPathName());
+    EXPECT_EQ (access().browser().browserHistory, juce::StringArray { tree.getFullPathName() });
+
+    // A history of deleted folders only: "<" is not lit.
+    access().browser().browserHistory = { c.getFullPathName(), b.getFullPathName() };
+    editor->updateBrowserActionStates();
+    EXPECT_FALSE (available ("<"));
+}
+
+// Runs the rest of a scope as a user without root's rights, which read and search any folder. False when
+// the process cannot change its user (it then keeps the rights it has).
+class WithoutRootRights
+{
+public:
+    WithoutRootRights() : switched (::geteuid() == 0 && ::seteuid (65534) == 0) {}
+    ~WithoutRootRights()
+    {
+        if (switched)
+            (void) ::seteuid (0);
+    }
+    bool hasRootRights() const { return ::geteuid() == 0; }
+
+private:
+    bool switched;
+};
+
+// A folder that can be read but not searched lists names that cannot be opened: nothing to add there,
+// and a click on such a file tells it as unreadable.
+TEST_F (EditorBrowser, FilesOfAFolderThatCannotBeSearchedAreToldAsUnreadable)
+{
+    const auto locked = tree.getChildFile ("locked");
+    touch (locked.getChildFile ("a.wav"));
+    touch (locked.getChildFile ("b.wav"));
+    ASSERT_EQ (::chmod (tree.getFullPathName().toRawUTF8(), 0755), 0);
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0744), 0); // read, no search, for others
+
+    editor->openSampleBrowser();
+    access().browser().autoPreview = false;
+    const WithoutRootRights user;
+    if (user.hasRootRights())
+        GTEST_SKIP() << "cannot run without root's rights here";
+
+    editor->navigateBrowserTo (locked.getFullPathName(), true, -1);
+    const auto k = currentColumn();
+    ASSERT_EQ (namesOf (column (k)), (juce::StringArray { "a.wav", "b.wav" }));
+    const auto available = [this] (const char* name)
+    { return (bool) access().browserWidget (name).getProperties()["browserActionAvailable"]; };
+    EXPECT_FALSE (available ("ADD ALL"));
+
+    access().browser().activeBrowserList = k;
+    editor->browserItemClicked (k, rowOf (column (k), "b.wav"), false, false);
+    EXPECT_EQ (access().browserToast().text, "Skipped: \"b.wav\" could not be read.");
+    EXPECT_FALSE (available ("ADD SEL"));
+
+    access().browserToast() = {};
+    click (access().browserWidget ("ADD ALL"));
+    EXPECT_EQ (access().browserToast().text, "Skipped 2 files. 2 files unreadable.");
+    EXPECT_TRUE (access().browser().binFiles.isEmpty());
+}
+
+//==============================================================================
+// Whatever was painted while the about panel or the browser showed is repainted when it goes: the window,
+// painted only where the editor asked (and where a closed menu uncovered it), then looks as a whole paint
+// of the editor does.
+TEST_F (EditorBrowser, NothingOfAnOverlayStaysAfterItHasGone)
+{
+    ASSERT_TRUE (tree.getChildFile ("kit").createDirectory());
+    juce::AudioBuffer<float> hit (1, 480);
+    hit.clear();
+    hit.setSample (0, 10, 0.8f);
+    vantrelo::test::writeWav24 (tree.getChildFile ("kit/a.wav"), hit);
+
+    auto& repaints = access().recordRepaints();
+    access().seams().mousePosition = [this] { return editor->localPointToGlobal (juce::Point<int> (-100, -100)); };
+    access().seams().modifiers = [] { return juce::ModifierKeys(); };
+
+    const auto wholePaint = [this]
+    {
+        juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), false, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+        return image;
+    };
+    auto window = wholePaint();
+    // Paints into the window what the editor asked to repaint, or an area the window uncovered.
+    const auto paintWindow = [&] (std::optional<juce::Rectangle<int>> uncovered)
+    {
+        juce::RectangleList<int> dirty;
+        if (uncovered)
+            dirty.add (*uncovered);
+        for (const auto& area : repaints)
+            dirty.add (area);
+        repaints.clear();
+        if (dirty.isEmpty())
+            return;
+        juce::Graphics g (window);
+        g.reduceClipRegion (dirty);
+        editor->paintEntireComponent (g, true);
+    };
+    const auto ticks = [&] (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            access().tick();
+            paintWindow (std::nullopt);
+        }
+    };
+
+    const auto overlay = access().layout().overlay;
+    // Where a menu below the path bar or the places button, once closed, uncovers the editor: across the
+    // overlay's lower edge.
+    const juce::Rectangle<int> belowMenu (overlay.getX() - 4, overlay.getBottom() - 30, 140, 60);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> open, during, close;
+    };
+    const Case cases[] = {
+        { "the BIN's toast, then the browser closed",
+          [&] { editor->openSampleBrowser(); editor->navigateBrowserTo (tree.getChildFile ("kit").getFullPathName(), true, -1); },
+          [&] { access().browser().autoPreview = false; click (access().browserWidget ("ADD ALL")); },
+          [&] { click (access().browserWidget ("close")); } },
+        { "a menu closed over the browser, then the browser closed",
+          [&] { editor->openSampleBrowser(); },
+          [&] { paintWindow (belowMenu); },
+          [&] { click (access().browserWidget ("close")); } },
+        { "a menu closed over the about panel, then the panel faded out",
+          [&] { access().setAboutOpen (true); },
+          [&] { paintWindow (belowMenu); },
+          [&] { access().setAboutOpen (false); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.open();
+        ticks (60);
+        c.during();
+        ticks (30);
+        c.close();
+        ticks (200);
+
+        const auto whole = wholePaint();
+        auto differing = 0;
+        juce::Point<int> first;
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                if (whole.getPixelAt (x, y) != window.getPixelAt (x, y) && differing++ == 0)
+                    first = { x, y };
+        EXPECT_EQ (differing, 0) << "first at " << first.toString();
+        window = whole;
+    }
 }
 
 TEST_F (EditorBrowser, AFolderOfTwentyThousandFilesListsInOnePass)

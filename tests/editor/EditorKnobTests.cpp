@@ -275,6 +275,61 @@ TEST_F (EditorKnob, HoverEasesTowardTheMouseAndActiveTowardTheOverlay)
     mouse->release (elsewhere);
 }
 
+// The refresh tick lights a knob only while the pointer really is on it: the framework's hover ends with a
+// mouse exit, which never arrives when the window is closed or hidden under the pointer, or when the
+// pointer leaves while the window is not looking. Each row runs ticks with the framework's mouse over the
+// knob and no exit, the real pointer (the seams') where the row puts it.
+TEST_F (EditorKnob, TheTickLightsAKnobOnlyWhileThePointerIsReallyOnIt)
+{
+    auto& k = knob (2);
+    auto access = EditorTestAccess (*editor);
+    bool onWindow = true;
+    juce::Point<int> pointer;
+    access.seams().mousePosition = [&pointer] { return pointer; };
+    access.seams().pointerOnWindow = [&onWindow] { return onWindow; };
+
+    const auto onKnob = editor->localPointToGlobal (k.getBounds().getCentre());
+    const auto offKnob = editor->localPointToGlobal (juce::Point<int> (5, 5));
+
+    struct Row
+    {
+        const char* what;
+        juce::Point<int> pointer;
+        bool onWindow;
+        bool lit; // the hover amount ends near 1, else near 0
+    };
+    const Row rows[] = {
+        { "pointer on the knob", onKnob, true, true },
+        { "window closed under the pointer", onKnob, false, false },
+        { "window shown again, pointer on the knob", onKnob, true, true },
+        { "pointer moved off the knob without an exit", offKnob, true, false },
+    };
+
+    mouse->moveTo (inWindow (2, {}));
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        pointer = row.pointer;
+        onWindow = row.onWindow;
+        for (int tick = 0; tick < 120; ++tick)
+            access.tick();
+        EXPECT_TRUE (k.isMouseOverOrDragging()) << "no exit arrived";
+        if (row.lit)
+            EXPECT_GT (k.hoverAmount, 0.99f);
+        else
+            EXPECT_LT (k.hoverAmount, 0.01f);
+    }
+
+    // A drag keeps the knob lit wherever the pointer goes.
+    mouse->press (inWindow (2, {}));
+    pointer = offKnob;
+    onWindow = false;
+    for (int tick = 0; tick < 120; ++tick)
+        access.tick();
+    EXPECT_GT (k.hoverAmount, 0.99f);
+    mouse->release (inWindow (2, {}));
+}
+
 TEST (KnobEasing, StepsTowardTheTargetAndCountsOnlyChangesAboveAThousandth)
 {
     struct Case

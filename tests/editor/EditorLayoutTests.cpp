@@ -140,6 +140,62 @@ TEST_F (EditorLayout, OpensAtThePresetsSize)
     }
 }
 
+// The scale that fits is judged on the display the editor's window is on (the one holding the most of
+// it), not on the main display: a tick at preset 2 with two displays of the seams, the editor's window
+// on one or the other.
+TEST_F (EditorLayout, TheScaleFitsTheDisplayTheEditorIsOn)
+{
+    auto display = [] (juce::Rectangle<int> area, bool isMain)
+    {
+        juce::Displays::Display d;
+        d.totalArea = area;
+        d.userArea = area.withTrimmedBottom (40);
+        d.isMain = isMain;
+        d.scale = 1.0;
+        d.dpi = 96.0;
+        return d;
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<int> main, other;
+        juce::Point<int> editorAt;
+        int expected;
+    };
+
+    const Case cases[] = {
+        { "on the large main display", { 0, 0, 1920, 1080 }, { 1920, 0, 800, 600 }, { 100, 100 }, 2 },
+        { "on the small other display", { 0, 0, 1920, 1080 }, { 1920, 0, 800, 600 }, { 1930, 10 }, 0 },
+        { "mostly on the small other display", { 0, 0, 1920, 1080 }, { 1920, 0, 1100, 700 }, { 1600, 0 }, 1 },
+        { "on the large other display", { 0, 0, 800, 600 }, { 800, 0, 1920, 1080 }, { 900, 50 }, 2 },
+        { "mostly on the small main display", { 0, 0, 800, 600 }, { 800, 0, 1920, 1080 }, { -300, 0 }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto processor = makeProcessor();
+        UserSettings::getProcessWide().publishUiScalePreset (2);
+        auto editor = openEditor (*processor);
+        ASSERT_NE (editor, nullptr);
+        EditorTestAccess access (*editor);
+        const juce::Array<juce::Displays::Display> displays { display (c.main, true), display (c.other, false) };
+        access.seams().displays = [&displays]() -> const juce::Array<juce::Displays::Display>& { return displays; };
+
+        editor->setTopLeftPosition (c.editorAt);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        ASSERT_NE (editor->getPeer(), nullptr);
+
+        // A tick that rescales does nothing else; the next one finds the new size fitting.
+        access.tick();
+        access.tick();
+        EXPECT_EQ (editor->getUiScaleIndex(), c.expected);
+        editor->removeFromDesktop();
+    }
+}
+
 TEST_F (EditorLayout, WorkedValuesAtEveryScale)
 {
     struct Row

@@ -6,6 +6,7 @@
 
 #include "browser/BrowserFolderListing.h"
 #include "editor/TextWrap.h"
+#include "editor/UiScale.h"
 #include "processor/UserSettings.h"
 
 #include <functional>
@@ -359,6 +360,81 @@ TEST_F (EditorTooltips, LongTextsWrapWithinTheWidthLimit)
         EXPECT_EQ (bubble.getHeight(), lines.size() * 12 * s + 13 * s) << preset;
         EXPECT_TRUE (access.computeTooltipBounds ({}, { 0, 0, 10, 10 }).isEmpty());
     }
+}
+
+// The bubble is as wide as its widest line and the two paddings it draws its text between, at every scale:
+// each line, wrapped as the bubble wraps it, fits the width it is drawn in (at 150 % the two paddings of
+// round(9 s) are one pixel more than round(18 s)).
+TEST_F (EditorTooltips, TheTextFitsItsBubbleAtEveryScale)
+{
+    const juce::String texts[] = {
+        "Change UI scale.",
+        "Open or close the sample browser.",
+        "Show matrix layer slot 2.\nDouble-click to mute/unmute this slot.",
+        "Trigger threshold.\nSets the level (threshold) below which the plugin will not trigger from the incoming signal.",
+    };
+
+    for (const auto preset : { 0, 1, 2 })
+    {
+        auto processor = makeProcessor();
+        UserSettings::getProcessWide().publishUiScalePreset (preset);
+        auto editor = openEditor (*processor);
+        EditorTestAccess access (*editor);
+        const auto s = access.scale();
+        const auto px = [s] (float base) { return vantrelo::roundToIntEven (base * s); };
+        const juce::Font font (juce::FontOptions (9.0f * s, juce::Font::plain));
+
+        for (const auto& text : texts)
+        {
+            SCOPED_TRACE (juce::String (preset) + ": " + text);
+            const auto bubble = access.computeTooltipBounds (text, { 100, 100, 10, 10 });
+            const auto drawnWidth = bubble.getWidth() - 2 * px (9.0f);
+            const auto lines = vantrelo::wrapTextToWidth (text, font, juce::jmax (px (40.0f), drawnWidth));
+            EXPECT_EQ (lines.size() * px (12.0f) + px (7.0f) + px (6.0f), bubble.getHeight());
+            for (const auto& line : lines)
+                EXPECT_LE (vantrelo::textWidthRoundedUp (line, font), drawnWidth) << line;
+        }
+    }
+    UserSettings::getProcessWide().publishUiScalePreset (0);
+}
+
+// A quick click (pressed and released between two ticks, as a tap on a touchpad gives) changes what lies
+// under the pointer: the tooltip is found anew, and the one of the control clicked does not show later
+// over what is there now.
+TEST_F (EditorTooltips, AQuickClickFindsWhatLiesUnderThePointerAnew)
+{
+    auto processor = makeProcessor();
+    auto editor = openEditor (*processor);
+    EditorTestAccess access (*editor);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    const auto at = access.samplesButton().getBounds().getCentre();
+    access.seams().mousePosition = [&] { return editor->localPointToGlobal (at); };
+    access.seams().modifiers = [] { return juce::ModifierKeys(); }; // no tick sees the button held
+
+    for (int i = 0; i < 60; ++i)
+        access.tick();
+    ASSERT_EQ (access.hoverKey(), "button.samples");
+    ASSERT_FALSE (access.tooltipBubble().isVisible());
+
+    auto time = juce::Time::currentTimeMillis();
+    for (const auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), mods, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, time += 20);
+    ASSERT_TRUE (access.isBrowserOpen());
+
+    // 1.5 s after the first look the bubble of the control clicked would show; the clock started again.
+    for (int i = 0; i < 60; ++i)
+    {
+        access.tick();
+        ASSERT_FALSE (access.tooltipBubble().isVisible()) << "tick " << i;
+    }
+    const auto now = access.findTooltipAt (at);
+    EXPECT_EQ (access.hoverKey(), now.has_value() ? now->first : juce::String());
+    finishDismissedModalComponents();
 }
 
 //==============================================================================

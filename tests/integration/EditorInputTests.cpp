@@ -204,6 +204,30 @@ bool writeHostState (const juce::XmlElement& document, const juce::File& file)
     return file.replaceWithData (state.getData(), state.getSize());
 }
 
+// The plug-in's own state document inside a state file the host wrote (`--state-out`), or nullptr.
+std::unique_ptr<juce::XmlElement> readHostState (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return {};
+    const auto wrapped = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+    const auto* component = wrapped != nullptr ? wrapped->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock state;
+    if (component == nullptr || ! state.fromBase64Encoding (component->getAllSubText().trim()))
+        return {};
+    return juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+}
+
+// The "parameter edit: ..." lines of a host's output, in order.
+juce::StringArray parameterEdits (const juce::String& output)
+{
+    juce::StringArray edits;
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (line.startsWith ("parameter edit: "))
+            edits.add (line.fromFirstOccurrenceOf (": ", false, false));
+    return edits;
+}
+
 class EditorInput : public vantrelo::test::EditorTest, public ::testing::WithParamInterface<int>
 {
 protected:
@@ -377,6 +401,127 @@ TEST_P (EditorInput, TheSamplesButtonOpensTheBrowser)
     EXPECT_GT (panelChanged, panelPixels / 2) << "the browser covers its panel: " << kept.getFullPathName();
     EXPECT_LT (restChanged, restPixels / 50) << "the rest of the editor stays; changed within " << restChangedArea.toString() << ": "
                                              << kept.getFullPathName();
+}
+
+//==============================================================================
+// Keys belong to the host: after a click on the scope, a knob or a button, Return, space and letters change
+// no parameter and no mode. The pointer stays where it clicked while the keys go out, so that the display
+// (which has no window manager: the keyboard follows the pointer) hands them to the editor's window, as a
+// host's window hands them on. Two runs of the same clicks, one with keys after every click and one
+// without, must end with the same parameter edits and the same state. After each click (and its keys) a
+// click on the live-mode button, whose edit the host prints as it arrives, shows that the editor has
+// handled everything before it; the run then ends on a file the test creates.
+TEST_P (EditorInput, KeysAfterClicksChangeNothing)
+{
+    const auto sampleFile = folder.getChildFile ("tone.wav");
+    ASSERT_TRUE (vantrelo::host::writeWav (sampleFile, tone (300.0, 0.5f), rate));
+    const auto state = folder.getChildFile ("kit.state");
+    ASSERT_TRUE (writeHostState (vantrelo::host::makeKitDocument ({ { 0, 2, 0, sampleFile } }), state));
+
+    struct Target
+    {
+        const char* what;
+        juce::Point<int> point;
+        int edits; // the parameter edits of the click itself
+    };
+    const auto centreOf = [] (const juce::Component& c) { return c.getBounds().getCentre(); };
+    const Target targets[] = {
+        { "the empty scope", access->layout().scope.getCentre(), 0 },
+        { "the INPUT knob", centreOf (access->knob (0)), 0 },
+        { "the LEVELING knob", centreOf (access->knob (4)), 0 },
+        { "the live-mode button", centreOf (access->liveModeButton()), 1 },
+        { "the TRIM button", centreOf (access->trimButton()), 0 },
+        { "slot button 2", centreOf (access->slotButton (1)), 0 },
+        { "the V button", centreOf (access->velocityPriorityButton()), 0 },
+    };
+    const auto liveMode = centreOf (access->liveModeButton());
+
+    struct Run
+    {
+        juce::StringArray edits;
+        std::unique_ptr<juce::XmlElement> state;
+    };
+    auto run = [&] (bool withKeys) -> Run
+    {
+        const auto name = juce::String (withKeys ? "keys" : "clicks");
+        const auto stop = folder.getChildFile (name + ".stop");
+        const auto stateOut = folder.getChildFile (name + ".state");
+        HostSession session (display, { "--scale", juce::String (GetParam()), "--seconds", "120", "--state-in", state.getFullPathName(),
+                                        "--state-out", stateOut.getFullPathName(), "--until-file", stop.getFullPathName() });
+        const auto window = session.waitFor ("window");
+        EXPECT_TRUE (window.isNotEmpty()) << session.output;
+        EXPECT_TRUE (session.waitFor ("view mapped").isNotEmpty()) << session.output;
+        const auto origin = windowPosition (window);
+        auto at = [origin] (juce::Point<int> p) { return juce::StringArray { "mousemove", juce::String (origin.x + p.x), juce::String (origin.y + p.y) }; };
+
+        for (const auto& target : targets)
+        {
+            SCOPED_TRACE (target.what);
+            auto clicks = at (target.point);
+            clicks.addArray ({ "click", "1" });
+            if (withKeys)
+                clicks.addArray ({ "key", "Return", "Return", "Return", "space", "space", "a", "m", "r", "v", "1", "Tab", "Return" });
+            clicks.addArray (at (liveMode));
+            clicks.addArray ({ "click", "1" });
+            const auto error = xdotool (display, clicks);
+            EXPECT_TRUE (error.isEmpty()) << error;
+            for (int edit = 0; edit <= target.edits; ++edit)
+                EXPECT_TRUE (session.waitFor ("parameter edit").startsWith ("Live Mode")) << session.output;
+        }
+        EXPECT_TRUE (xdotool (display, parkPointer).isEmpty());
+        EXPECT_TRUE (stop.create());
+        session.finish();
+        EXPECT_EQ (session.exitCode, 0) << session.output;
+        EXPECT_EQ (session.facts["X errors"], "0");
+        return { parameterEdits (session.output), readHostState (stateOut) };
+    };
+
+    const auto clicksOnly = run (false);
+    const auto withKeys = run (true);
+
+    // The clicks' own edits: the live-mode button's, one for each barrier and one for its own target.
+    ASSERT_EQ (clicksOnly.edits.size(), (int) std::size (targets) + 1) << clicksOnly.edits.joinIntoString ("\n");
+    EXPECT_EQ (withKeys.edits.joinIntoString ("\n"), clicksOnly.edits.joinIntoString ("\n"));
+
+    ASSERT_NE (clicksOnly.state, nullptr);
+    ASSERT_NE (withKeys.state, nullptr);
+    // Each instance names itself (the restored state names no instance).
+    for (auto* document : { clicksOnly.state.get(), withKeys.state.get() })
+        for (const auto* attribute : { "instanceLinkId", "instanceLinkName" })
+            document->removeAttribute (attribute);
+    EXPECT_TRUE (withKeys.state->isEquivalentTo (clicksOnly.state.get(), false))
+        << "with keys:\n" << withKeys.state->toString() << "\nclicks only:\n" << clicksOnly.state->toString();
+}
+
+//==============================================================================
+// The NAME field takes typed text in a host's window: a click on NAME opens it, the editor's window takes
+// the display's keyboard focus (the host sees it enter its view) although the pointer rests outside the
+// editor, the typed name and Return reach the field, and the focus goes back to where it was. The name
+// is in the plug-in's state at the end, and no parameter was edited.
+TEST_P (EditorInput, TheNameFieldTakesTypedText)
+{
+    const auto stop = folder.getChildFile ("name.stop");
+    HostSession session (display, { "--scale", juce::String (GetParam()), "--seconds", "120", "--until-file", stop.getFullPathName() });
+    const auto window = session.waitFor ("window");
+    ASSERT_TRUE (window.isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.waitFor ("view mapped").isNotEmpty()) << session.output;
+
+    const auto clickError = clickAt (display, windowPosition (window) + access->layout().nameCell.getCentre());
+    EXPECT_TRUE (clickError.isEmpty()) << clickError;
+    EXPECT_EQ (session.waitFor ("keyboard focus"), "in the view") << session.output;
+
+    const auto typeError = xdotool (display, { "type", "kick2" });
+    EXPECT_TRUE (typeError.isEmpty()) << typeError;
+    const auto returnError = xdotool (display, { "key", "Return" });
+    EXPECT_TRUE (returnError.isEmpty()) << returnError;
+    EXPECT_EQ (session.waitFor ("keyboard focus"), "left the view") << session.output;
+
+    ASSERT_TRUE (stop.create());
+    session.finish();
+    ASSERT_EQ (session.exitCode, 0) << session.output;
+    EXPECT_EQ (session.facts["X errors"], "0");
+    EXPECT_EQ (session.facts["instance name in the plug-in's state"], "kick2") << session.output;
+    EXPECT_EQ (session.facts["parameter edits from the plug-in"], "0") << session.output;
 }
 
 INSTANTIATE_TEST_SUITE_P (Presets, EditorInput, ::testing::Values (0, 1, 2), [] (const auto& p) { return "preset" + std::to_string (p.param); });

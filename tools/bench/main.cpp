@@ -11,8 +11,9 @@
 //   vantrelo_bench editor     times opening an editor and one refresh tick with the repaint it causes, at
 //                             100 % and 200 %, on a processor playing hits (needs an X display).
 //   vantrelo_bench browser    times building the sample browser's column for a folder of 20,000 sample
-//                             files, and an idle refresh tick with the pointer resting on a row of it,
-//                             counting the file-system calls that tick makes (needs an X display).
+//                             files, an idle refresh tick with the pointer resting on a row of it
+//                             (counting the file-system calls that tick makes), and ADD ALL and ADD SEL
+//                             of the whole folder (needs an X display).
 #include "browser/BrowserFolderListing.h"
 #include "editor/NewProjectAudioProcessorEditor.h"
 #include "tests/support/EngineTestSupport.h"
@@ -22,6 +23,7 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <cmath>
 #include <ctime>
 #include <cstdio>
@@ -578,6 +580,10 @@ public:
     void tick() { editor.timerCallback(); }
     vantrelo::EditorSeams& seams() { return editor.seams; }
     juce::ListBox& browserColumn (int k) { return *editor.columnLists[(size_t) k]; }
+    juce::Button& addAllButton() { return editor.addAllButton; }
+    juce::Button& addSelectedButton() { return editor.addSelectedButton; }
+    vantrelo::SampleBrowserState& browser() { return editor.browserState; }
+    const juce::String& browserToast() const { return editor.browserToast.text; }
 
     NewProjectAudioProcessorEditor& editor;
 };
@@ -697,9 +703,18 @@ int benchBrowser()
                             .getChildFile ("vantrelo-bench-browser-" + juce::Uuid().toString());
     const auto big = folder.getChildFile ("a").getChildFile ("b").getChildFile ("twenty thousand");
     big.createDirectory();
+
+    // Hard links of one valid sample file of 0.2 s.
+    const auto original = folder.getChildFile ("hit.wav");
+    juce::AudioBuffer<float> hit (1, 9600);
+    hit.clear();
+    hit.setSample (0, 10, 0.8f);
+    if (! writeWav (original, hit, 48000.0))
+        return 1;
     for (int i = 0; i < 20000; ++i)
-        if (auto* f = std::fopen (big.getChildFile ("hit" + juce::String (i).paddedLeft ('0', 5) + ".wav").getFullPathName().toRawUTF8(), "w"))
-            std::fclose (f);
+        if (::link (original.getFullPathName().toRawUTF8(),
+                    big.getChildFile ("hit" + juce::String (i).paddedLeft ('0', 5) + ".wav").getFullPathName().toRawUTF8()) != 0)
+            return 1;
 
     auto processor = std::make_unique<NewProjectAudioProcessor>();
     UserSettings::getProcessWide().publishUiScalePreset (0);
@@ -746,10 +761,40 @@ int benchBrowser()
     }
     const auto calls = vantrelo::browserFiles::fileSystemCalls() - callsBefore;
 
+    // ADD ALL and ADD SEL of the whole folder into an empty BIN, each median of ten; the selection of every
+    // row is made before the timing starts.
+    auto& state = access.browser();
+    state.autoPreview = false;
+    const auto timeAdd = [&] (juce::Button& button, bool selectAll)
+    {
+        Timings adding;
+        for (int i = 0; i < 10; ++i)
+        {
+            state.binFiles.clear();
+            if (selectAll)
+            {
+                column.selectRangeOfRows (0, column.getListBoxModel()->getNumRows() - 1, true);
+                state.activeBrowserList = 3;
+            }
+            const auto start = wallSeconds();
+            button.onClick();
+            adding.values.push_back (wallSeconds() - start);
+        }
+        return adding;
+    };
+    auto addAll = timeAdd (access.addAllButton(), false);
+    const auto addAllToast = access.browserToast();
+    auto addSelected = timeAdd (access.addSelectedButton(), true);
+    const auto addSelectedToast = access.browserToast();
+
     std::printf ("browser: a column of 20000 sample files built in %.1f ms (median of 10, max %.1f); an idle tick with the "
                  "pointer on a row %.3f ms mean, %.3f ms at the 99th percentile, %llu file-system calls in 1000 ticks\n",
                  building.quantile (0.5) * 1.0e3, building.quantile (1.0) * 1.0e3, ticks.mean() * 1.0e3, ticks.quantile (0.99) * 1.0e3,
                  (unsigned long long) calls);
+    std::printf ("browser: ADD ALL of the 20000 files %.1f ms (median of 10, max %.1f): \"%s\"; ADD SEL of every row %.1f ms "
+                 "(median of 10, max %.1f): \"%s\"\n",
+                 addAll.quantile (0.5) * 1.0e3, addAll.quantile (1.0) * 1.0e3, addAllToast.toRawUTF8(), addSelected.quantile (0.5) * 1.0e3,
+                 addSelected.quantile (1.0) * 1.0e3, addSelectedToast.toRawUTF8());
     access.seams() = {};
     base.reset();
     processor.reset();

@@ -146,9 +146,21 @@ public:
     uint32 PLUGIN_API release() override { return (uint32) --references; }
 
     tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override
+    // Each edit is printed as it arrives ("parameter edit: Live Mode = 1"), by the parameter's title.
+    tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override
     {
         ++edits;
+        juce::String title (juce::String ((juce::int64) id));
+        if (controller != nullptr)
+        {
+            for (int32 i = 0, n = controller->getParameterCount(); i < n; ++i)
+            {
+                Vst::ParameterInfo info {};
+                if (controller->getParameterInfo (i, info) == kResultOk && info.id == id)
+                    title = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title)));
+            }
+        }
+        std::cout << "parameter edit: " << title << " = " << value << std::endl;
         return kResultOk;
     }
     tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
@@ -156,6 +168,7 @@ public:
 
     std::atomic<int> references { 1 }; // the host's own
     std::atomic<int> edits { 0 };
+    Vst::IEditController* controller = nullptr; // for the parameters' titles, once created
 };
 
 //==============================================================================
@@ -230,9 +243,10 @@ public:
     {
         std::vector<pollfd> polled;
         std::vector<uint64_t> polledIds;
-        for (auto now = Clock::now(); now < end; now = Clock::now())
+        for (auto now = Clock::now(); now < end && ! (stopEarly && stopEarly()); now = Clock::now())
         {
-            auto wakeUp = end;
+            // A condition to stop on is looked at every 50 ms at least.
+            auto wakeUp = stopEarly ? std::min (end, now + std::chrono::milliseconds (50)) : end;
             for (const auto& t : timers)
                 wakeUp = std::min (wakeUp, t.due);
 
@@ -248,10 +262,19 @@ public:
             const auto ready = poll (polled.data(), (nfds_t) polled.size(), (int) std::max<int64_t> (0, wait));
 
             window.processPendingEvents();
+            auto otherCalled = false;
             if (ready > 0)
                 for (size_t i = 1; i < polled.size(); ++i)
                     if ((polled[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
-                        callHandler (polledIds[i]);
+                        otherCalled = callHandler (polledIds[i]) || otherCalled;
+
+            // A call for another descriptor (the plug-in's messages, its timers among them) may have read
+            // events of the plug-in's X connection into Xlib's queue, where poll no longer sees them: its
+            // handlers get a call after it too (not counted), which handles what is queued, or nothing.
+            if (otherCalled)
+                for (const auto& h : std::vector<Handler> (handlers))
+                    if (h.xConnection)
+                        callHandler (h.id, false);
 
             fireDueTimers();
         }
@@ -259,6 +282,7 @@ public:
     }
 
     IPlugView* view = nullptr;
+    std::function<bool()> stopEarly; // runUntil ends early once it returns true
     std::atomic<int> references { 1 }; // the host's own
     int resizeRequests = 0;
     int handlersRegistered = 0, timersRegistered = 0;
@@ -321,7 +345,8 @@ private:
         return ! removed.empty();
     }
 
-    void callHandler (uint64_t id)
+    // Returns whether the handler was one for another descriptor than an X connection.
+    bool callHandler (uint64_t id, bool counted = true)
     {
         for (const auto& h : handlers)
         {
@@ -330,13 +355,16 @@ private:
                 // Held for the call: the handler may unregister itself from inside it.
                 auto* handler = h.handler;
                 const auto fd = h.fd;
+                const auto xConnection = h.xConnection;
                 handler->addRef();
-                ++(h.xConnection ? xConnectionCalls : otherDescriptorCalls);
+                if (counted)
+                    ++(xConnection ? xConnectionCalls : otherDescriptorCalls);
                 handler->onFDIsSet (fd);
                 handler->release();
-                return;
+                return ! xConnection;
             }
         }
+        return false;
     }
 
     void fireDueTimers()
@@ -728,13 +756,24 @@ bool createPlugin (IPluginFactory& factory, FUnknown* context, Vst::IComponentHa
 }
 
 // The UI scale preset the plug-in saves in its state ("uiScalePreset" of its state document), or -1.
-int savedUiScalePreset (Vst::IComponent& component)
+std::unique_ptr<juce::XmlElement> savedDocument (Vst::IComponent& component)
 {
     auto stream = owned (new MemoryStream());
     if (component.getState (stream) != kResultOk)
-        return -1;
-    const auto document = juce::AudioProcessor::getXmlFromBinary (stream->getData(), (int) stream->getSize());
+        return {};
+    return juce::AudioProcessor::getXmlFromBinary (stream->getData(), (int) stream->getSize());
+}
+
+int savedUiScalePreset (Vst::IComponent& component)
+{
+    const auto document = savedDocument (component);
     return document != nullptr ? document->getIntAttribute ("uiScalePreset", -1) : -1;
+}
+
+juce::String savedInstanceName (Vst::IComponent& component)
+{
+    const auto document = savedDocument (component);
+    return document != nullptr ? document->getStringAttribute ("instanceLinkName") : juce::String();
 }
 
 // The component's state handed to the controller, as a host does after creating both and after each
@@ -783,6 +822,8 @@ int runEditorSession (const EditorOptions& options)
             PluginObjects plugin;
             if (! createPlugin (*module.factory, &context, &handler, plugin, error))
                 return failWith (error);
+            handler.controller = plugin.controller;
+            const juce::ErasedScopeGuard forgetController ([&handler] { handler.controller = nullptr; });
             syncController (plugin);
 
             if (savedState.has_value())
@@ -819,6 +860,12 @@ int runEditorSession (const EditorOptions& options)
             }
 
             PlugFrame frame (window);
+            if (options.untilFile.has_value())
+                frame.stopEarly = [file = *options.untilFile] { return file.exists(); };
+            window.onViewMapped = [] (uint64_t id)
+            { std::cout << "view mapped: 0x" << juce::String::toHexString ((juce::int64) id) << std::endl; };
+            window.onKeyboardFocusInside = [] (bool inside)
+            { std::cout << "keyboard focus: " << (inside ? "in the view" : "left the view") << std::endl; };
             auto view = owned (plugin.controller->createView (Vst::ViewType::kEditor));
             if (view == nullptr)
                 return failWith ("the controller created no \"editor\" view");
@@ -905,6 +952,17 @@ int runEditorSession (const EditorOptions& options)
             }
 
             std::cout << "ui scale preset in the plug-in's state: " << savedUiScalePreset (*plugin.component) << std::endl;
+            std::cout << "instance name in the plug-in's state: " << savedInstanceName (*plugin.component) << std::endl;
+            if (options.stateOut.has_value())
+            {
+                auto stream = owned (new MemoryStream());
+                if (plugin.component->getState (stream) != kResultOk)
+                    return failWith ("the component gave no state");
+                const auto state = wrapStateForHost (juce::MemoryBlock (stream->getData(), (size_t) stream->getSize()));
+                if (! options.stateOut->replaceWithData (state.getData(), state.getSize()))
+                    return failWith ("cannot write " + options.stateOut->getFullPathName());
+                std::cout << "wrote state: " << state.getSize() << " bytes to " << options.stateOut->getFullPathName() << std::endl;
+            }
             std::cout << "parameter edits from the plug-in: " << handler.edits.load() << std::endl;
             std::cout << "left registered after removal: " << frame.handlersLeft() << " event handlers, " << frame.timersLeft()
                       << " timers" << std::endl;

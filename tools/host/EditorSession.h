@@ -33,6 +33,10 @@ struct EditorOptions
     // audio thread played while the view was open, from the first. Without `audio` the input is silence,
     // so the output is what the plug-in plays of itself (an audition from its editor).
     std::optional<juce::File> outputWav;
+    // Where the component's state goes at the end of the run, as `process --state-out` writes it.
+    std::optional<juce::File> stateOut;
+    // The run ends early once this file exists (a test ends it so after its input, `seconds` bounding it).
+    std::optional<juce::File> untilFile;
 };
 
 // [message thread] Runs the whole session (load, restore, view, event loop, screenshot, removal,

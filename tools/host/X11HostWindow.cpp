@@ -53,6 +53,7 @@ struct X11HostWindow::Impl
     Display* display = nullptr;
     Window window = 0;
     juce::String error;
+    bool viewMapped = false;
 
     // Blocks until an event of the given type for the window arrives (the others stay queued).
     void waitFor (int type)
@@ -105,6 +106,10 @@ X11HostWindow::X11HostWindow (int width, int height, const juce::String& title) 
 
     XMapWindow (impl->display, impl->window);
     impl->waitFor (MapNotify);
+
+    // From here on: the view's window mapped inside this one, and the keyboard focus moving into and
+    // out of the windows inside it.
+    XSelectInput (impl->display, impl->window, StructureNotifyMask | ExposureMask | SubstructureNotifyMask | FocusChangeMask);
 }
 
 X11HostWindow::~X11HostWindow()
@@ -154,6 +159,18 @@ int X11HostWindow::processPendingEvents()
         XEvent event;
         XNextEvent (impl->display, &event);
         ++handled; // Nothing to redraw: the window's own area is the plug-in's view.
+
+        if (event.type == MapNotify && event.xmap.event == impl->window && event.xmap.window != impl->window && ! impl->viewMapped)
+        {
+            impl->viewMapped = true;
+            if (onViewMapped)
+                onViewMapped ((uint64_t) event.xmap.window);
+        }
+
+        // The focus moving to or from a window inside this one reaches this one as "virtual".
+        if ((event.type == FocusIn || event.type == FocusOut) && event.xfocus.window == impl->window
+            && (event.xfocus.detail == NotifyVirtual || event.xfocus.detail == NotifyNonlinearVirtual) && onKeyboardFocusInside)
+            onKeyboardFocusInside (event.type == FocusIn);
     }
     return handled;
 }

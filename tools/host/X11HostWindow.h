@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace vantrelo::host
@@ -47,8 +48,13 @@ public:
     juce::Point<int> screenPosition() const;
 
     // [message thread] Reads and handles every event queued on the host's connection; returns how
-    // many there were.
+    // many there were. Tells onViewMapped of the first window mapped inside the window (the view's),
+    // and onKeyboardFocusInside of the display's keyboard focus entering (true) and leaving (false) the
+    // windows inside it.
     int processPendingEvents();
+
+    std::function<void (uint64_t window)> onViewMapped;
+    std::function<void (bool inside)> onKeyboardFocusInside;
 
     // [message thread] Waits until the server has handled every request sent so far, on this
     // connection.

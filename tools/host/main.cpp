@@ -8,6 +8,7 @@
 //                 [--playing] [--bypass] [--param "Name=text"]... [--state-in FILE] [--state-out FILE]
 //   vantrelo-host editor BUNDLE [--seconds S] [--screenshot OUT.png] [--midway-screenshot OUT.png] [--scale 0|1|2] [--state-in FILE]
 //                 [--generate clicks|silence|noise | --in IN.wav] [--rate HZ] [--block N] [--playing] [--output-wav OUT.wav]
+//                 [--state-out FILE] [--until-file FILE]
 
 #include "EditorSession.h"
 #include "PluginHost.h"
@@ -41,7 +42,7 @@ Arguments parse (int argc, char** argv)
     Arguments a;
     const juce::StringArray valueOptions { "--rate", "--block", "--out", "--in", "--generate", "--seconds", "--seed",
                                            "--state-in", "--state-out", "--screenshot", "--midway-screenshot", "--scale",
-                                           "--output-wav" };
+                                           "--output-wav", "--until-file" };
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
@@ -268,6 +269,10 @@ int showEditor (const Arguments& args)
         options.midwayScreenshot = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--midway-screenshot"));
     if (args.options.count ("--output-wav") > 0)
         options.outputWav = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--output-wav"));
+    if (args.options.count ("--state-out") > 0)
+        options.stateOut = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--state-out"));
+    if (args.options.count ("--until-file") > 0)
+        options.untilFile = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--until-file"));
 
     if (args.options.count ("--in") > 0)
     {

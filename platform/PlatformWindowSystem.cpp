@@ -1,0 +1,238 @@
+#include "platform/PlatformWindowSystem.h"
+
+#include <X11/Xlib.h>
+
+#include <dlfcn.h>
+
+namespace vantrelo::platform
+{
+namespace
+{
+// The Xlib functions used here, from the library the framework has loaded already (the plug-in does not
+// link it: a host without X never needs it).
+struct Xlib
+{
+    decltype (&::XOpenDisplay) openDisplay = nullptr;
+    decltype (&::XCloseDisplay) closeDisplay = nullptr;
+    decltype (&::XDefaultRootWindow) defaultRootWindow = nullptr;
+    decltype (&::XQueryPointer) queryPointer = nullptr;
+    decltype (&::XQueryTree) queryTree = nullptr;
+    decltype (&::XFree) free = nullptr;
+    decltype (&::XGetInputFocus) getInputFocus = nullptr;
+    decltype (&::XSetInputFocus) setInputFocus = nullptr;
+    decltype (&::XGetWindowAttributes) getWindowAttributes = nullptr;
+    decltype (&::XSetErrorHandler) setErrorHandler = nullptr;
+    decltype (&::XSync) sync = nullptr;
+
+    void* library = nullptr;
+
+    Xlib()
+    {
+        library = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+        if (library == nullptr)
+            return;
+
+        const auto load = [this] (auto& function, const char* name)
+        { function = reinterpret_cast<std::remove_reference_t<decltype (function)>> (::dlsym (library, name)); };
+
+        load (openDisplay, "XOpenDisplay");
+        load (closeDisplay, "XCloseDisplay");
+        load (defaultRootWindow, "XDefaultRootWindow");
+        load (queryPointer, "XQueryPointer");
+        load (queryTree, "XQueryTree");
+        load (free, "XFree");
+        load (getInputFocus, "XGetInputFocus");
+        load (setInputFocus, "XSetInputFocus");
+        load (getWindowAttributes, "XGetWindowAttributes");
+        load (setErrorHandler, "XSetErrorHandler");
+        load (sync, "XSync");
+    }
+
+    ~Xlib()
+    {
+        if (library != nullptr)
+            ::dlclose (library);
+    }
+
+    bool isComplete() const noexcept
+    {
+        return openDisplay != nullptr && closeDisplay != nullptr && defaultRootWindow != nullptr && queryPointer != nullptr
+               && queryTree != nullptr && free != nullptr && getInputFocus != nullptr && setInputFocus != nullptr
+               && getWindowAttributes != nullptr && setErrorHandler != nullptr && sync != nullptr;
+    }
+
+    Xlib (const Xlib&) = delete;
+    Xlib& operator= (const Xlib&) = delete;
+};
+
+int ignoreError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
+
+struct WindowSystemAccess::Impl
+{
+    Xlib x;
+    Display* display = nullptr;
+    bool opened = false;
+
+    // The window that took the focus, and the one that had it before (PointerRoot or None included).
+    Window focusTaker = 0;
+    Window previousFocus = 0;
+    bool holdsFocus = false;
+
+    Display* connection()
+    {
+        if (! opened)
+        {
+            opened = true;
+            if (x.isComplete())
+                display = x.openDisplay (nullptr);
+        }
+        return display;
+    }
+
+    // Whether `inner` is `outer` or lies inside it.
+    bool isWithin (Window inner, Window outer)
+    {
+        const auto root = x.defaultRootWindow (display);
+        for (auto w = inner; w != 0 && w != root;)
+        {
+            if (w == outer)
+                return true;
+            Window rootReturn = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (x.queryTree (display, w, &rootReturn, &parent, &children, &count) == 0)
+                return false;
+            if (children != nullptr)
+                x.free (children);
+            w = parent;
+        }
+        return false;
+    }
+
+    // Whether the window exists and is viewable; an error (a window gone) only answers no.
+    bool isViewable (Window w)
+    {
+        x.sync (display, False);
+        const auto previousHandler = x.setErrorHandler (ignoreError);
+        XWindowAttributes attributes {};
+        const auto known = x.getWindowAttributes (display, w, &attributes) != 0;
+        x.sync (display, False);
+        x.setErrorHandler (previousHandler);
+        return known && attributes.map_state == IsViewable;
+    }
+};
+
+WindowSystemAccess::WindowSystemAccess() : impl (std::make_unique<Impl>()) {}
+
+WindowSystemAccess::~WindowSystemAccess()
+{
+    if (impl->display != nullptr)
+        impl->x.closeDisplay (impl->display);
+}
+
+bool WindowSystemAccess::isPointerOver (void* window)
+{
+    auto* display = impl->connection();
+    if (display == nullptr || window == nullptr)
+        return true;
+
+    // The deepest viewable window under the pointer, from the root down: each level's child is the
+    // topmost one that holds the pointer.
+    auto& x = impl->x;
+    const auto target = (Window) (uintptr_t) window;
+    Window current = x.defaultRootWindow (display);
+    for (int depth = 0; depth < 64; ++depth)
+    {
+        if (current == target)
+            return true;
+        Window rootReturn = 0, child = 0;
+        int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        if (x.queryPointer (display, current, &rootReturn, &child, &rootX, &rootY, &windowX, &windowY, &mask) == 0 || child == 0)
+            return false;
+        current = child;
+    }
+    return false;
+}
+
+bool WindowSystemAccess::pointerState (PointerState& state)
+{
+    auto* display = impl->connection();
+    if (display == nullptr)
+        return false;
+
+    Window rootReturn = 0, child = 0;
+    int windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    if (impl->x.queryPointer (display, impl->x.defaultRootWindow (display), &rootReturn, &child, &state.x, &state.y, &windowX, &windowY,
+                              &mask)
+        == 0)
+        return false;
+    state.altDown = (mask & Mod1Mask) != 0;
+    state.anyButtonDown = (mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) != 0;
+    return true;
+}
+
+bool WindowSystemAccess::takeKeyboardFocus (void* window)
+{
+    auto* display = impl->connection();
+    if (display == nullptr || window == nullptr)
+        return false;
+
+    auto& x = impl->x;
+    const auto target = (Window) (uintptr_t) window;
+    if (! impl->isViewable (target))
+        return false;
+
+    Window focus = 0;
+    int revert = 0;
+    x.getInputFocus (display, &focus, &revert);
+
+    if (! impl->holdsFocus || impl->focusTaker != target)
+    {
+        // A focus inside the window already is the window's own (a field that took it before).
+        impl->previousFocus = (focus > PointerRoot && impl->isWithin (focus, target)) ? (Window) PointerRoot : focus;
+        impl->focusTaker = target;
+        impl->holdsFocus = true;
+    }
+
+    if (focus <= PointerRoot || ! impl->isWithin (focus, target))
+        x.setInputFocus (display, target, RevertToParent, CurrentTime);
+    x.sync (display, False);
+    return true;
+}
+
+void WindowSystemAccess::giveBackKeyboardFocus()
+{
+    if (! impl->holdsFocus)
+        return;
+    impl->holdsFocus = false;
+
+    auto* display = impl->connection();
+    if (display == nullptr)
+        return;
+
+    auto& x = impl->x;
+    Window focus = 0;
+    int revert = 0;
+    x.getInputFocus (display, &focus, &revert);
+    if (focus <= PointerRoot || ! impl->isWithin (focus, impl->focusTaker))
+        return; // moved on already
+
+    const auto previous = impl->previousFocus;
+    if (previous > PointerRoot && impl->isViewable (previous))
+        x.setInputFocus (display, previous, RevertToParent, CurrentTime);
+    else
+        x.setInputFocus (display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    x.sync (display, False);
+}
+
+bool WindowSystemAccess::holdsKeyboardFocus() const noexcept
+{
+    return impl->holdsFocus;
+}
+} // namespace vantrelo::platform
