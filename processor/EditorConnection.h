@@ -41,7 +41,7 @@ public:
     // Slots and their matrices. [message thread] Slots are clamped to 0..3; edits lock the matrices
     // themselves and publish new playback tables.
     virtual int getActiveSlot() const noexcept = 0;
-    virtual void setActiveSlot (int slot) noexcept = 0;
+    virtual void setActiveSlot (int slot) = 0;   // the slot and its file list change together
     virtual int getSlotMode (int slot) = 0;
     virtual juce::String setSlotMode (int slot, int mode) = 0;
     virtual int getSlotPriority (int slot) = 0;

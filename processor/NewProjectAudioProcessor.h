@@ -29,6 +29,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -98,7 +99,9 @@ public:
     // tables and the loader that fills them (samples/NewProjectAudioProcessorMatrix.cpp,
     // samples/PlaybackTables.cpp, samples/NewProjectAudioProcessorLoading.cpp). Every operation that
     // takes a slot clamps it to 0..3. Editing operations lock matrixMutex themselves: never call them
-    // while holding it.
+    // while holding it. The active slot and its file list (selectedSampleFiles) change together: every
+    // change of the active slot or of a table renews the list inside the same matrixMutex section, so
+    // whoever holds matrixMutex sees the list of the active slot's current table.
     using MatrixCellInfo = vantrelo::MatrixCellInfo;                    // samples/SlotMatrixTypes.h
     using MatrixCell = vantrelo::BasicMatrixCell<SampleLayer>;
     using CellTable = vantrelo::BasicCellTable<SampleLayer>;
@@ -124,9 +127,10 @@ public:
     // [any thread] A muted slot neither triggers nor auditions.
     bool isSlotMuted (int slot) const noexcept override;
     void setSlotMuted (int slot, bool muted) noexcept override;
-    // [message thread] The slot that loads go into and the editor shows (stored clamped to 0..3).
+    // [any thread] The slot that loads go into and the editor shows (stored clamped to 0..3).
     int getActiveSlot() const noexcept override;
-    void setActiveSlot (int slot) noexcept override;
+    // [message thread or host thread] Makes the slot active and its files the file list, in one step.
+    void setActiveSlot (int slot) override;
 
     // [message thread] A copy of a cell of the slot's current table (empty for layers or rows out of range).
     MatrixCellInfo getMatrixCell (int slot, int layer, int row) override;
@@ -166,10 +170,13 @@ public:
     vantrelo::DecodedSampleCache& getDecodedSampleCache() noexcept { return *decodedSampleCache; }
     // [message thread, caller holds matrixMutex] The slot's matrix.
     SlotMatrix& getSlotMatrix (int slot) noexcept;
+    // [message thread or host thread, caller holds matrixMutex] setActiveSlot inside a matrix edit.
+    void setActiveSlotLocked (int slot);
 
     // [message thread] Compiles the four current tables and publishes them to the audio thread.
     void rebuildLayerSets();
-    // [message thread] Recomputes selectedSampleFiles from the active slot.
+    // [message thread or host thread] Recomputes selectedSampleFiles from the active slot (edits keep it
+    // current; this picks up files removed from the disk since).
     void refreshActiveSlotView() override;
     // [any thread] Grows after every change of what an editor shows of the kit: the matrices (edits,
     // loads, undo, modes, priorities), the active slot, mute flags, velocity ranges, auto trim, the
@@ -191,6 +198,12 @@ public:
 
     // [message thread] The distinct existing files of the active slot's current table.
     juce::StringArray getSelectedSampleFiles() const override;
+   #if VANTRELO_TEST_SEAMS
+    // [test builds only] Called by the thread that renews the file list, after it read the active slot and
+    // collected that slot's files and before it writes the list: a test runs another thread's slot change
+    // from here to see whether it can come between.
+    std::function<void()> onActiveSlotFilesCollected;
+   #endif
     // [message thread] The folder of the first file of the last successful load (the browser opens there);
     // a folder whose path is not well-formed UTF-8 is not kept.
     juce::String getLastDirectory() const override;
@@ -414,6 +427,8 @@ private:
     void resetEngineKeepingDelayLine() VANTRELO_NONBLOCKING;
     // [audio thread or host preparation thread] Rate-dependent detector constants.
     void prepareDetectorTiming() VANTRELO_NONBLOCKING;
+    // [message thread or host thread, caller holds matrixMutex] Writes the active slot's files into the list.
+    void storeActiveSlotFiles();
 
     //==============================================================================
     // Audio engine, audio thread only (NewProjectAudioProcessorAudio.cpp and the files named below).
@@ -748,9 +763,11 @@ private:
 
     //==============================================================================
     // Slot matrices (samples/NewProjectAudioProcessorMatrix.cpp and the files named above).
-    std::mutex matrixMutex;                               // guards slotMatrices only
+    // Lock order, outermost first: sampleLoadingMutex, publishMutex, matrixMutex, then one of the
+    // innermost ones (sampleFilesMutex, publishedTablesMutex, the decoded-sample cache's own lock).
+    std::mutex matrixMutex;                               // guards slotMatrices and the writes of activeSlot and selectedSampleFiles
     std::array<SlotMatrix, numSlots> slotMatrices;
-    std::atomic<int> activeSlot { 0 };
+    std::atomic<int> activeSlot { 0 };                    // written under matrixMutex, read without it
     // Bumped after each change that getKitStateChangeCounter covers (release: an editor that sees the new
     // count reads the change).
     std::atomic<uint64_t> kitStateChangeCounter { 0 };
@@ -769,7 +786,7 @@ private:
     double samplesDecodedAtRate = 44100.0;                // guarded by sampleLoadingMutex
     std::unique_ptr<vantrelo::DecodedSampleCache> decodedSampleCache;   // locks itself; innermost
     mutable std::mutex sampleFilesMutex;                  // guards the two members below; innermost lock
-    juce::StringArray selectedSampleFiles;
+    juce::StringArray selectedSampleFiles;                // written under matrixMutex too (storeActiveSlotFiles)
     juce::String lastDirectory;
 
     // Written by prepareToPlay; read by the audio thread and by loading and state restores on other threads.

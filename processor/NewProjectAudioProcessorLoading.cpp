@@ -233,10 +233,10 @@ bool NewProjectAudioProcessor::loadSamplesIntoActiveSlot (const juce::StringArra
 
         sm::pushUndoSnapshot (matrix);
         sm::moveCellArray (matrix.currentCells(), table);
+        storeActiveSlotFiles();
     }
 
     rebuildLayerSets();
-    refreshActiveSlotView();
     resetRoundRobinState();
 
     const auto selected = getSelectedSampleFiles();
@@ -333,6 +333,7 @@ void NewProjectAudioProcessor::redecodeSamplesForSampleRate()
                     matrix.undoHistory.clear();
                 }
 
+                storeActiveSlotFiles();
                 break;
             }
         }
@@ -349,7 +350,6 @@ void NewProjectAudioProcessor::redecodeSamplesForSampleRate()
     if (anyChange)
     {
         rebuildLayerSets();
-        refreshActiveSlotView();
         resetRoundRobinState();
     }
 }

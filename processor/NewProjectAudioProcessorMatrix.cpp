@@ -1,6 +1,6 @@
 // The processor's slot matrix operations: mode, priority, velocity range, cell edits, undo, audition
-// and the waveform overview. Every edit locks matrixMutex for its table work only, then rebuilds and
-// publishes the playback tables without holding it.
+// and the waveform overview. Every edit locks matrixMutex for its table work and the active slot's file
+// list, then rebuilds and publishes the playback tables without holding it.
 #include "processor/NewProjectAudioProcessor.h"
 #include "samples/BinArrangement.h"
 #include "samples/PlaybackTables.h"
@@ -37,10 +37,16 @@ int NewProjectAudioProcessor::getActiveSlot() const noexcept
     return juce::jlimit (0, numSlots - 1, activeSlot.load());
 }
 
-void NewProjectAudioProcessor::setActiveSlot (int slot) noexcept
+void NewProjectAudioProcessor::setActiveSlot (int slot)
+{
+    const std::lock_guard<std::mutex> lock (matrixMutex);
+    setActiveSlotLocked (slot);
+}
+
+void NewProjectAudioProcessor::setActiveSlotLocked (int slot)
 {
     activeSlot.store (juce::jlimit (0, numSlots - 1, slot));
-    noteKitStateChanged();
+    storeActiveSlotFiles();
 }
 
 int NewProjectAudioProcessor::getSlotMode (int slot)
@@ -87,10 +93,10 @@ juce::String NewProjectAudioProcessor::setSlotMode (int slot, int newMode)
         }
 
         matrix.mode = newMode;
+        storeActiveSlotFiles();
     }
 
     rebuildLayerSets();
-    refreshActiveSlotView();
     resetVoicesRequested.store (true);
     return {};
 }
@@ -116,6 +122,7 @@ void NewProjectAudioProcessor::setSlotPriority (int slot, int newPriority)
             if (vantrelo::binArrangement::arrangeBinIntoMatrix (cells, newPriority, arranged, nullptr))
             {
                 sm::moveCellArray (matrix.autoCells, arranged);
+                storeActiveSlotFiles();
                 replaced = true;
             }
         }
@@ -124,7 +131,6 @@ void NewProjectAudioProcessor::setSlotPriority (int slot, int newPriority)
     if (replaced)
     {
         rebuildLayerSets();
-        refreshActiveSlotView();
         resetRoundRobinState();
     }
 
@@ -187,10 +193,10 @@ bool NewProjectAudioProcessor::clearMatrixCell (int slot, int layer, int row)
 
         vantrelo::slotMatrix::pushUndoSnapshot (matrix);
         cell = MatrixCell {};
+        storeActiveSlotFiles();
     }
 
     rebuildLayerSets();
-    refreshActiveSlotView();
     resetRoundRobinState();
     return true;
 }
@@ -204,10 +210,10 @@ bool NewProjectAudioProcessor::clearSlotCells (int slot)
         auto& matrix = slotMatrices[slotIndex (slot)];
         vantrelo::slotMatrix::pushUndoSnapshot (matrix);
         vantrelo::slotMatrix::clearTable (matrix.currentCells());
+        storeActiveSlotFiles();
     }
 
     rebuildLayerSets();
-    refreshActiveSlotView();
     resetRoundRobinState();
     return true;
 }
@@ -249,10 +255,11 @@ bool NewProjectAudioProcessor::moveMatrixCell (int slot, int fromLayer, int from
             target.source = vantrelo::sourceManual;
             source = MatrixCell {};
         }
+
+        storeActiveSlotFiles();
     }
 
     rebuildLayerSets();
-    refreshActiveSlotView();
     resetRoundRobinState();
     return true;
 }
@@ -276,10 +283,10 @@ bool NewProjectAudioProcessor::toggleMatrixCellEnabled (int slot, int layer, int
 
         vantrelo::slotMatrix::pushUndoSnapshot (matrix);
         cell.enabled = ! cell.enabled;
+        storeActiveSlotFiles();
     }
 
     rebuildLayerSets();
-    refreshActiveSlotView();
     resetRoundRobinState();
     return true;
 }
@@ -306,10 +313,10 @@ bool NewProjectAudioProcessor::undoMatrixChange (int slot)
         vantrelo::slotMatrix::moveCellArray (matrix.manualCells, snapshot.manualCells);
         matrix.mode = snapshot.mode;
         matrix.priority = snapshot.priority;
+        storeActiveSlotFiles();
     }
 
     rebuildLayerSets();
-    refreshActiveSlotView();
     resetRoundRobinState();
     return true;
 }

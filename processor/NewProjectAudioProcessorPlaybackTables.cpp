@@ -35,15 +35,25 @@ void NewProjectAudioProcessor::rebuildLayerSets()
 
 void NewProjectAudioProcessor::refreshActiveSlotView()
 {
-    juce::StringArray files;
-    {
-        const std::lock_guard<std::mutex> lock (matrixMutex);
-        files = vantrelo::playbackTables::collectSelectedFiles (slotMatrices[(size_t) getActiveSlot()].currentCells());
-    }
+    const std::lock_guard<std::mutex> lock (matrixMutex);
+    storeActiveSlotFiles();
+}
+
+void NewProjectAudioProcessor::storeActiveSlotFiles()
+{
+    // Reading the slot, collecting its files and writing the list all happen under matrixMutex, which every
+    // change of the active slot and of the tables holds: a slot change on another thread cannot come
+    // between them and leave the list of a slot that is no longer active.
+    auto files = vantrelo::playbackTables::collectSelectedFiles (slotMatrices[(size_t) getActiveSlot()].currentCells());
+
+   #if VANTRELO_TEST_SEAMS
+    if (onActiveSlotFilesCollected)
+        onActiveSlotFilesCollected();
+   #endif
 
     {
         const std::lock_guard<std::mutex> lock (sampleFilesMutex);
-        selectedSampleFiles = std::move (files);
+        selectedSampleFiles.swapWith (files);
     }
     noteKitStateChanged();
 }

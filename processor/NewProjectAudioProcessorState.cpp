@@ -360,9 +360,9 @@ int restoreCellList (const juce::ValueTree& stateTree, CellTable& target, Restor
 
 // [message thread or host thread, caller holds the sample-loading lock]
 // Reads a "matrixState" element and replaces the four slot matrices with what it holds, in one step
-// under the matrix mutex: modes, priorities and both tables, with empty undo histories; then the
-// velocity ranges, mute flags and the active slot. Slots the element does not mention, and tables
-// none of whose files restore, come back empty. Returns true when at least one cell was restored.
+// under the matrix mutex: modes, priorities and both tables, with empty undo histories, and the active
+// slot with its file list; then the velocity ranges and mute flags. Slots the element does not mention,
+// and tables none of whose files restore, come back empty. Returns true when at least one cell was restored.
 bool restoreMatrixState (NewProjectAudioProcessor& p, const juce::ValueTree& tree, RestoredSamples& restored)
 {
     if (! tree.isValid())
@@ -425,6 +425,8 @@ bool restoreMatrixState (NewProjectAudioProcessor& p, const juce::ValueTree& tre
             matrix.mode = s.mode;
             matrix.priority = s.priority;
         }
+
+        p.setActiveSlotLocked (savedActive);
     }
 
     for (int slot = 0; slot < numSlots; ++slot)
@@ -434,9 +436,7 @@ bool restoreMatrixState (NewProjectAudioProcessor& p, const juce::ValueTree& tre
         p.setSlotMuted (slot, s.muted);
     }
 
-    p.setActiveSlot (savedActive);
     p.rebuildLayerSets();
-    p.refreshActiveSlotView();
     p.resetRoundRobinState();
 
     return count > 0;
@@ -597,17 +597,14 @@ void NewProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         if (! tree.getChild (i).hasType (ids::parameter))
             tree.removeChild (i, nullptr);
 
-    tree.setProperty (ids::selectedSampleFiles, getSelectedSampleFiles().joinIntoString ("\n"), nullptr);
-    tree.setProperty (ids::lastDirectory, getLastDirectory(), nullptr);
-    tree.setProperty (ids::sampleAutoTrim, sampleAutoTrim.load(), nullptr);
-    tree.setProperty (ids::sampleAutoPhase, sampleAutoPhase.load(), nullptr);
-    tree.setProperty (ids::matrixStateVersion, stateFormatVersion, nullptr);
-
+    // The matrices, the active slot and its file list are read in one matrixMutex section, which every
+    // change of them holds: the saved list is always the saved active slot's.
     juce::ValueTree matrix (ids::matrixState);
-    matrix.setProperty (ids::activeSlot, getActiveSlot(), nullptr);
-
+    juce::StringArray activeSlotFiles;
     {
         const std::lock_guard<std::mutex> lock (matrixMutex);
+        activeSlotFiles = getSelectedSampleFiles();
+        matrix.setProperty (ids::activeSlot, getActiveSlot(), nullptr);
 
         for (int slot = 0; slot < numSlots; ++slot)
         {
@@ -628,6 +625,11 @@ void NewProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         }
     }
 
+    tree.setProperty (ids::selectedSampleFiles, activeSlotFiles.joinIntoString ("\n"), nullptr);
+    tree.setProperty (ids::lastDirectory, getLastDirectory(), nullptr);
+    tree.setProperty (ids::sampleAutoTrim, sampleAutoTrim.load(), nullptr);
+    tree.setProperty (ids::sampleAutoPhase, sampleAutoPhase.load(), nullptr);
+    tree.setProperty (ids::matrixStateVersion, stateFormatVersion, nullptr);
     tree.appendChild (matrix, nullptr);
 
     juce::StringArray selected;

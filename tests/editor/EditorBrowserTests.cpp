@@ -371,7 +371,8 @@ TEST_F (EditorBrowser, NothingOfAnOverlayStaysAfterItHasGone)
     hit.setSample (0, 10, 0.8f);
     vantrelo::test::writeWav24 (tree.getChildFile ("kit/a.wav"), hit);
 
-    auto& repaints = access().recordRepaints();
+    EditorTestAccess recorder (*editor); // keeps the list the repaints are recorded into
+    auto& repaints = recorder.recordRepaints();
     access().seams().mousePosition = [this] { return editor->localPointToGlobal (juce::Point<int> (-100, -100)); };
     access().seams().modifiers = [] { return juce::ModifierKeys(); };
 

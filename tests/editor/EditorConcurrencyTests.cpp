@@ -115,11 +115,14 @@ TEST_F (EditorConcurrency, EditsWhileTheAudioPlaysAndAHostThreadSavesAndRestores
                   std::round (g.y) - (float) std::max (1, vantrelo::roundToIntEven (access.scale())) / 2.0f);
     };
 
+    // The edits go on until the other two threads have run alongside them too: on a loaded machine either
+    // may get its first turn only after many rounds (eight blocks hold one hit).
+    constexpr int minimumBlocks = 64;
     const auto started = std::chrono::steady_clock::now();
     int round = 0;
-    for (; round < 120 || restores.load() < 10; ++round)
+    for (; round < 120 || restores.load() < 10 || blocks.load() < minimumBlocks; ++round)
     {
-        if (std::chrono::steady_clock::now() - started > std::chrono::seconds (60))
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds (120))
             break;
 
         access.tick();
@@ -178,7 +181,7 @@ TEST_F (EditorConcurrency, EditsWhileTheAudioPlaysAndAHostThreadSavesAndRestores
 
     EXPECT_GE (round, 120);
     EXPECT_GE (restores.load(), 10) << "the host thread restored while the editor edited";
-    EXPECT_GT (blocks.load(), 0);
+    EXPECT_GE (blocks.load(), minimumBlocks) << "the audio thread played while the editor edited";
 
     // The processor is whole: what it saves, restored, is saved again unchanged, also by a new processor;
     // and each slot publishes a playback table exactly when it holds a playable cell.

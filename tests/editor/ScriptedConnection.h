@@ -48,7 +48,7 @@ public:
     void editorClosed () noexcept override { return base.editorClosed (); }
     double getCurrentSampleRate () const noexcept override { return base.getCurrentSampleRate (); }
     int getActiveSlot () const noexcept override { return base.getActiveSlot (); }
-    void setActiveSlot (int slot) noexcept override { return base.setActiveSlot (slot); }
+    void setActiveSlot (int slot) override { return base.setActiveSlot (slot); }
     int getSlotMode (int slot) override { return base.getSlotMode (slot); }
     juce::String setSlotMode (int slot, int mode) override { return base.setSlotMode (slot, mode); }
     int getSlotPriority (int slot) override { return base.getSlotPriority (slot); }
