@@ -19,6 +19,7 @@ APT_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool
     curl ca-certificates gnupg sox lame aubio-tools
     clang-22 libclang-rt-22-dev
+    ardour
 )
 
 log() { printf '[setup] %s\n' "$*"; }
