@@ -174,9 +174,17 @@ TEST_F (ArdourPresets, RecallReturnsAndRestoresTheSavedState)
     ASSERT_GT (kitState.getSize(), 0u);
     ASSERT_TRUE (writePreset (presets.getChildFile ("kit.vstpreset"), kitState));
 
-    // Ardour's plug-in cache, which ardour7-lua reads without scanning.
+    // Ardour's plug-in cache, which ardour7-lua reads without scanning. Ardour takes an entry for outdated
+    // unless it is newer than the module, to the second: a module built within the second before the scan
+    // (a build just before the test) would be left out.
     const auto scanned = run (withEnvironment ({ ardourScanner.getFullPathName(), "-q", "-f", bundle.getFullPathName() }));
     ASSERT_EQ (scanned.exitCode, 0) << scanned.output;
+    const auto module = bundle.getChildFile ("Contents/x86_64-linux/Vantrelo.so");
+    const auto cached = home.getChildFile (".cache/ardour7/vst").findChildFiles (juce::File::findFiles, false, "*.v3i");
+    ASSERT_EQ (cached.size(), 1) << scanned.output;
+    const auto newerThanModule = module.getLastModificationTime() + juce::RelativeTime::seconds (2.0);
+    if (cached[0].getLastModificationTime() < newerThanModule)
+        ASSERT_TRUE (cached[0].setLastModificationTime (newerThanModule));
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto ardour = run (withEnvironment ({ "timeout", "--kill-after=10", juce::String (ardourSecondsBound),
