@@ -200,8 +200,9 @@ TEST_F (ArdourPresets, RecallReturnsAndRestoresTheSavedState)
     EXPECT_TRUE (ardour["loaded fresh"].startsWith ("true")) << ardour.output;
     EXPECT_TRUE (ardour["loaded x"].startsWith ("true")) << ardour.output;
     ASSERT_EQ (ardour["done"], "yes") << ardour.output;
-    EXPECT_EQ (ardour["host values"], "Mix=0.250000, Leveling=0.500000, Phase Invert=1.000000, RR Mode=1.000000")
-        << ardour.output;
+    const juce::String settingA { "Mix=0.250000, Leveling=0.500000, Phase Invert=1.000000, RR Mode=1.000000" };
+    EXPECT_EQ (ardour["host values"], settingA) << ardour.output;
+    EXPECT_EQ (ardour["control values"], settingA) << ardour.output;
 
     // The preset holds what the script set: the kit and setting A.
     const auto saved = componentStateOfPreset (presets.getChildFile ("x.vstpreset"));

@@ -123,21 +123,30 @@ if not wait_for_state (settings.B, false) then say ("failed", "the plug-in did n
 -- The recall.
 if not load ("x") then say ("failed", "x") return end
 
--- The host's parameter values equal the preset's.
+-- The host's parameter values equal the preset's: those it keeps for the plug-in, and those of its
+-- controls, which its plug-in window and automation show.
+local function control (name)
+    return insert:to_automatable ():automation_control (
+        Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, index[name]), false)
+end
+
 local start = now_ms ()
-local values
+local values, controls
 repeat
     local equal = true
-    values = {}
+    values, controls = {}, {}
     for _, p in ipairs (settings.A) do
         local value = ARDOUR.LuaAPI.get_plugin_insert_param (insert, index[p[1]], true)
+        local shown = control (p[1]):get_value ()
         values[#values + 1] = string.format ("%s=%.6f", p[1], value)
-        equal = equal and math.abs (value - p[2]) < 1e-4
+        controls[#controls + 1] = string.format ("%s=%.6f", p[1], shown)
+        equal = equal and math.abs (value - p[2]) < 1e-4 and math.abs (shown - p[2]) < 1e-4
     end
     if equal then break end
     ARDOUR.LuaAPI.usleep (10000)
 until now_ms () - start > wait_bound_ms
 say ("host values", table.concat (values, ", "))
+say ("control values", table.concat (controls, ", "))
 
 plugin:save_preset ("after")
 say ("done", "yes")
