@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <limits>
 #include <map>
 
 namespace
@@ -161,10 +164,10 @@ protected:
 };
 
 // A kit loaded through a preset, parameters set through Ardour's controls and saved as preset "x"; then
-// the kit removed and the parameters changed; then "x" loaded again. Every load returns (in Ardour 7.3 the
-// first one froze before the plug-in refreshed the host's parameters after the restore, not from inside
-// it), Ardour's parameter values are those of the preset, and the plug-in's state saved after the recall
-// is the preset's, byte for byte: the kit, the parameters and everything else.
+// the kit removed and the parameters changed; then "x" loaded again. Every load returns (a plug-in that
+// asks Ardour 7.3 to refresh its parameters from inside the restore freezes the first one), Ardour's
+// parameter values and its controls' values are those of the preset, and the plug-in's state saved after
+// the recall is the preset's, byte for byte: the kit, the parameters and everything else.
 TEST_F (ArdourPresets, RecallReturnsAndRestoresTheSavedState)
 {
     const auto kit = folder.getChildFile ("kit");

@@ -4,8 +4,9 @@
 --   ardour7-lua preset-recall.lua SESSION_FOLDER PRESET_FOLDER KIT_SAMPLE
 --
 -- SESSION_FOLDER is created; PRESET_FOLDER is where Ardour keeps the plug-in's .vstpreset files and
--- holds "kit", a state that loads a kit with the sample file KIT_SAMPLE (a full path). The script prints "name: value" lines and
--- "done: yes" when every step passed; a step that fails prints "failed: ..." and ends the script.
+-- holds "kit", a state that loads a kit with the sample file KIT_SAMPLE (a full path). The script prints
+-- "name: value" lines and "done: yes" when every step passed; a step that fails prints "failed: ..." and
+-- ends the script.
 
 local session_folder, preset_folder, kit_sample = arg[1], arg[2], arg[3]
 
