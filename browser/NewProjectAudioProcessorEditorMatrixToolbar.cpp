@@ -73,6 +73,9 @@ void NewProjectAudioProcessorEditor::setMatrixAccent (juce::Colour accent, juce:
 
 void NewProjectAudioProcessorEditor::updateMatrixControls()
 {
+    // Read before the state: a change that lands while the controls are read shows at the next tick.
+    kitStateSeen = connection.getKitStateChangeCounter();
+
     const auto slot = juce::jlimit (0, numSlots - 1, connection.getActiveSlot());
     const auto manual = connection.getSlotMode (slot) == 1;
     const auto priority = connection.getSlotPriority (slot);

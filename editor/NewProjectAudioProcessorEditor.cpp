@@ -100,6 +100,7 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (juce::AudioProce
 
     createChildren();
     bindParameters();
+    watchIndicatorParameters();
 
     // The click actions of the matrix toolbar and the sample browser (the UI-scale and LINK buttons have
     // theirs from createChildren).

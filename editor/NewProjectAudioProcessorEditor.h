@@ -314,6 +314,10 @@ private:
     // The refresh tick (NewProjectAudioProcessorEditorRefresh.cpp).
     void timerCallback() override;
     void updateMeters();
+    void followKitState();          // the toolbar, the matrix, the strip and the BIN after a change made elsewhere
+    void watchIndicatorParameters(); // at construction: what updateIndicatorCells compares
+    void updateIndicatorCells();    // repaints the indicator cells whose parameters changed
+    void repaintContentLayer();     // everything the overlays' fades dim
     bool drainDisplayFrames (std::pair<int, int> dims); // true when a frame flashed a cell
     bool flashPlayedCell (const vantrelo::engine::DisplayFrame&, std::pair<int, int> dims);
     void animateKnobHover (AnimatedKnobSlider&);
@@ -458,6 +462,17 @@ private:
     int lastMatrixColumns = 0, lastMatrixRows = 0;
     float lastVelocityCurve = 0.0f;
     float lastDetail = 0.0f; // "detail" seen at the last repaint of the scope's threshold lines
+    uint64_t kitStateSeen = 0; // the processor's kit-state count the toolbar and the matrix last showed
+    // A parameter an indicator cell shows, with its value at the last tick and the cells (one or two) that
+    // show it; the value is read through the tree's atomic, so a tick compares a few floats and allocates
+    // nothing.
+    struct IndicatorWatch
+    {
+        const std::atomic<float>* value = nullptr;
+        float seen = 0.0f;
+        std::array<juce::Rectangle<int> LayoutRectangles::*, 2> cells {};
+    };
+    std::array<IndicatorWatch, 6> indicatorWatches {}; // RR MODE, RR RESET, PHASE and WAVE, HPF, LPF, LINK
     std::array<float, 256> waveformPoints {};
     int waveformPointCount = 0;
     juce::int64 favouritesCounterSeen = 0;

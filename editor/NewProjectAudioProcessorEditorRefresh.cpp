@@ -12,6 +12,18 @@ juce::Rectangle<int> grownBy (juce::Rectangle<int> area, int amount)
     return { area.getX() - amount, area.getY() - amount, juce::jmax (0, area.getWidth() + 2 * amount),
              juce::jmax (0, area.getHeight() + 2 * amount) };
 }
+
+// One easing step of an overlay's fade. A fade out that no longer moves visibly ends at 0, so that the
+// last repaint shows the content layer undimmed.
+bool easeOverlayFade (float& amount, bool open, float rateUp, float rateDown)
+{
+    if (vantrelo::easeAmount (amount, open, rateUp, rateDown))
+        return true;
+    if (open || amount <= 0.0f)
+        return false;
+    amount = 0.0f;
+    return true;
+}
 } // namespace
 
 void NewProjectAudioProcessorEditor::timerCallback()
@@ -30,6 +42,10 @@ void NewProjectAudioProcessorEditor::timerCallback()
     refreshInstanceLinks();
     if (linkListOpen)
         layoutInstanceLinkList();
+
+    // The kit as the processor holds it, changed by a restore, an undo or a load on another thread, or
+    // another editor.
+    followKitState();
 
     // Meters.
     updateMeters();
@@ -87,6 +103,9 @@ void NewProjectAudioProcessorEditor::timerCallback()
         }
     }
 
+    // The indicator cells follow their parameters, whoever changed them (automation, a control surface).
+    updateIndicatorCells();
+
     // The scope's threshold lines follow "detail" even while no frames arrive.
     if (const auto detail = juce::jlimit (0.0f, 1.0f, readParameter ("detail")); std::abs (detail - lastDetail) > 0.001f)
     {
@@ -134,11 +153,11 @@ void NewProjectAudioProcessorEditor::timerCallback()
     if (vantrelo::easeAmount (velocityOverlayAmount, velocityOverlayKnob != nullptr, 0.14f, 0.14f))
         repaintArea (layout.scope);
 
-    if (vantrelo::easeAmount (aboutAmount, aboutOpen, 0.12f, 0.2f))
-        repaintArea (layout.overlay);
+    if (easeOverlayFade (aboutAmount, aboutOpen, 0.12f, 0.2f))
+        repaintContentLayer();
 
     // The sample browser fades in and out; its widgets follow it.
-    const auto browserChanged = vantrelo::easeAmount (browserAmount, browserOpen, 0.12f, 0.2f);
+    const auto browserChanged = easeOverlayFade (browserAmount, browserOpen, 0.12f, 0.2f);
     {
         const auto visible = browserOpen && browserAmount > 0.01f;
         const auto follow = [&] (juce::Component* widget)
@@ -162,7 +181,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
     }
 
     if (browserChanged)
-        repaintArea (layout.overlay);
+        repaintContentLayer();
 
     // Once the browser has faded out, its columns and history are let go.
     if (! browserOpen && browserAmount <= 0.01f)
@@ -180,6 +199,69 @@ void NewProjectAudioProcessorEditor::timerCallback()
 }
 
 //==============================================================================
+void NewProjectAudioProcessorEditor::followKitState()
+{
+    if (connection.getKitStateChangeCounter() == kitStateSeen)
+        return;
+
+    updateMatrixControls(); // stores the count it reads
+    updateVelocityRangeHandleColumns();
+    if (browserOpen)
+        refillBinFromActiveSlot();
+
+    // The matrix strip holds the grid and the indicator strip (NAME, LINK, WAVE).
+    repaintArea (layout.matrixStrip);
+}
+
+void NewProjectAudioProcessorEditor::watchIndicatorParameters()
+{
+    using Cells = std::array<juce::Rectangle<int> LayoutRectangles::*, 2>;
+    const std::array<std::pair<const char*, Cells>, std::tuple_size_v<decltype (indicatorWatches)>> shown {
+        { { "rrMode", { &LayoutRectangles::rrModeCell, nullptr } },
+          { "rrReset", { &LayoutRectangles::rrResetCell, nullptr } },
+          { "phaseInvert", { &LayoutRectangles::phaseCell, &LayoutRectangles::waveCell } }, // WAVE draws the polarity
+          { "inputHPF", { &LayoutRectangles::hpfCell, nullptr } },
+          { "inputLPF", { &LayoutRectangles::lpfCell, nullptr } },
+          { "instanceLinkMode", { &LayoutRectangles::linkCell, nullptr } } }
+    };
+
+    auto& tree = connection.getParameterTree();
+    for (size_t i = 0; i < shown.size(); ++i)
+    {
+        auto& watch = indicatorWatches[i];
+        watch.value = tree.getRawParameterValue (shown[i].first);
+        watch.seen = watch.value != nullptr ? vantrelo::finiteOrZero (watch.value->load (std::memory_order_relaxed)) : 0.0f;
+        watch.cells = shown[i].second;
+    }
+}
+
+void NewProjectAudioProcessorEditor::updateIndicatorCells()
+{
+    for (auto& watch : indicatorWatches)
+    {
+        if (watch.value == nullptr)
+            continue;
+
+        const auto value = vantrelo::finiteOrZero (watch.value->load (std::memory_order_relaxed));
+        if (juce::exactlyEqual (value, watch.seen))
+            continue;
+
+        // The cell's outline reaches half its stroke beyond the cell.
+        watch.seen = value;
+        for (const auto cell : watch.cells)
+            if (cell != nullptr)
+                repaintArea (grownBy (layout.*cell, scaledInt (1)));
+    }
+}
+
+void NewProjectAudioProcessorEditor::repaintContentLayer()
+{
+    repaintArea (layout.overlay);
+    for (const auto& area : { layout.matrixStrip, layout.velocityCurvePanel, layout.indicatorStrip, layout.scope, layout.meters })
+        if (! layout.overlay.contains (area))
+            repaintArea (area);
+}
+
 void NewProjectAudioProcessorEditor::updateMeters()
 {
     const std::array<float, 2> measured { vantrelo::meterPeakToDecibels (connection.getInputMeterPeak()),

@@ -53,6 +53,9 @@ public:
     virtual bool undoMatrixChange (int slot) = 0;
     virtual bool canUndoMatrixChange (int slot) = 0; // the slot's undo history holds a step
     virtual void refreshActiveSlotView() = 0;         // the file list follows the active slot's cells
+    // [any thread] Grows after every change of the kit an editor shows (matrices, active slot, modes, mute
+    // flags, velocity ranges, auto trim, the instance link's name, restores), by any thread or editor.
+    virtual uint64_t getKitStateChangeCounter() const noexcept = 0;
     // In manual mode, a filled cell's enabled flag flipped (one undo step); false when nothing changed.
     virtual bool toggleMatrixCellEnabled (int slot, int layer, int row) = 0;
     virtual void requestAudition (int slot, int layer, int row) = 0;

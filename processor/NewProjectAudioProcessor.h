@@ -84,7 +84,11 @@ public:
     // [any thread] Samples decoded from now on get a trim start at their first transient and
     // their level from the loudest 15 ms of the first 250 ms.
     bool getSampleAutoTrim() const noexcept override { return sampleAutoTrim.load(); }
-    void setSampleAutoTrim (bool shouldTrim) noexcept override { sampleAutoTrim.store (shouldTrim); }
+    void setSampleAutoTrim (bool shouldTrim) noexcept override
+    {
+        sampleAutoTrim.store (shouldTrim);
+        noteKitStateChanged();
+    }
     // [any thread] Samples decoded from now on get the polarity of their first transient.
     bool getSampleAutoPhase() const noexcept override { return sampleAutoPhase.load(); }
     void setSampleAutoPhase (bool shouldDetect) noexcept override { sampleAutoPhase.store (shouldDetect); }
@@ -167,6 +171,10 @@ public:
     void rebuildLayerSets();
     // [message thread] Recomputes selectedSampleFiles from the active slot.
     void refreshActiveSlotView() override;
+    // [any thread] Grows after every change of what an editor shows of the kit: the matrices (edits,
+    // loads, undo, modes, priorities), the active slot, mute flags, velocity ranges, auto trim, the
+    // instance link's name, and every restore; whichever thread made it.
+    uint64_t getKitStateChangeCounter() const noexcept override { return kitStateChangeCounter.load (std::memory_order_acquire); }
     // [message thread] The slot's most recently published playback table (null: nothing to play).
     std::shared_ptr<const LayerSet> getPublishedLayerSet (int slot) const;
     // [audio thread] The slot's playback table for this block (null: nothing to play); valid until the
@@ -742,6 +750,10 @@ private:
     std::mutex matrixMutex;                               // guards slotMatrices only
     std::array<SlotMatrix, numSlots> slotMatrices;
     std::atomic<int> activeSlot { 0 };
+    // Bumped after each change that getKitStateChangeCounter covers (release: an editor that sees the new
+    // count reads the change).
+    std::atomic<uint64_t> kitStateChangeCounter { 0 };
+    void noteKitStateChanged() noexcept { kitStateChangeCounter.fetch_add (1, std::memory_order_acq_rel); }
     // Requests to the audio thread, exchanged to false at the start of its next block.
     AuditionRequest auditionRequest;
     std::atomic<bool> resetVoicesRequested { false };

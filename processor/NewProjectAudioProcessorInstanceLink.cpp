@@ -56,12 +56,15 @@ void NewProjectAudioProcessor::setInstanceLinkName (const juce::String& text)
         name = InstanceLinkRegistry::defaultLinkName (getInstanceLinkId());
 
     auto& registry = getInstanceLinkRegistry();
-    const std::scoped_lock lock (registry.getMutex());
-    if (name == instanceLinkName)
-        return;
+    {
+        const std::scoped_lock lock (registry.getMutex());
+        if (name == instanceLinkName)
+            return;
 
-    instanceLinkName = name;
-    registry.setEntryNameLocked (linkEntryIndex, name);
+        instanceLinkName = name;
+        registry.setEntryNameLocked (linkEntryIndex, name);
+    }
+    noteKitStateChanged();
 }
 
 std::vector<LinkedInstanceInfo> NewProjectAudioProcessor::listLinkedInstances() const

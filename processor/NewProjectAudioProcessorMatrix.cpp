@@ -40,6 +40,7 @@ int NewProjectAudioProcessor::getActiveSlot() const noexcept
 void NewProjectAudioProcessor::setActiveSlot (int slot) noexcept
 {
     activeSlot.store (juce::jlimit (0, numSlots - 1, slot));
+    noteKitStateChanged();
 }
 
 int NewProjectAudioProcessor::getSlotMode (int slot)
@@ -126,6 +127,9 @@ void NewProjectAudioProcessor::setSlotPriority (int slot, int newPriority)
         refreshActiveSlotView();
         resetRoundRobinState();
     }
+
+    // The priority and the undo step changed even where the table did not.
+    noteKitStateChanged();
 }
 
 void NewProjectAudioProcessor::setSlotVelocityRange (int slot, float a, float b)
@@ -135,6 +139,7 @@ void NewProjectAudioProcessor::setSlotVelocityRange (int slot, float a, float b)
     b = juce::jlimit (0.0f, 1.0f, b);
     slotVelocityRangeStart[s].store (std::min (a, b));
     slotVelocityRangeEnd[s].store (std::max (a, b));
+    noteKitStateChanged();
 }
 
 float NewProjectAudioProcessor::getSlotVelocityRangeStart (int slot) const noexcept
@@ -155,6 +160,7 @@ bool NewProjectAudioProcessor::isSlotMuted (int slot) const noexcept
 void NewProjectAudioProcessor::setSlotMuted (int slot, bool muted) noexcept
 {
     slotMuted[slotIndex (slot)].store (muted);
+    noteKitStateChanged();
 }
 
 NewProjectAudioProcessor::MatrixCellInfo NewProjectAudioProcessor::getMatrixCell (int slot, int layer, int row)

@@ -28,6 +28,8 @@ void NewProjectAudioProcessor::rebuildLayerSets()
         }
         layerSets[slot].publish (std::move (tables[slot]));
     }
+
+    noteKitStateChanged();
 }
 
 void NewProjectAudioProcessor::refreshActiveSlotView()
@@ -38,8 +40,11 @@ void NewProjectAudioProcessor::refreshActiveSlotView()
         files = vantrelo::playbackTables::collectSelectedFiles (slotMatrices[(size_t) getActiveSlot()].currentCells());
     }
 
-    const std::lock_guard<std::mutex> lock (sampleFilesMutex);
-    selectedSampleFiles = std::move (files);
+    {
+        const std::lock_guard<std::mutex> lock (sampleFilesMutex);
+        selectedSampleFiles = std::move (files);
+    }
+    noteKitStateChanged();
 }
 
 std::shared_ptr<const NewProjectAudioProcessor::LayerSet> NewProjectAudioProcessor::getPublishedLayerSet (int slot) const

@@ -738,4 +738,7 @@ void NewProjectAudioProcessor::setStateInformation (const void* data, int sizeIn
             if (const auto parent = juce::File (selected[0]).getParentDirectory(); parent.isDirectory())
                 setLastDirectory (parent.getFullPathName());
     }
+
+    // Once more at the end: an editor that looked in the middle of the restore looks again.
+    noteKitStateChanged();
 }

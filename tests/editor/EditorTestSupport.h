@@ -28,6 +28,8 @@ public:
         editor.aboutAmount = about;
         editor.browserAmount = browser;
     }
+    float aboutAmount() const { return editor.aboutAmount; }
+    float browserAmount() const { return editor.browserAmount; }
 
     // The refresh tick's state.
     const auto& meterLevelDb() const { return editor.meterLevelDb; }

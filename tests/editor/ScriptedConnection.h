@@ -68,6 +68,7 @@ public:
     bool undoMatrixChange (int slot) override { return base.undoMatrixChange (slot); }
     bool canUndoMatrixChange (int slot) override { return base.canUndoMatrixChange (slot); }
     void refreshActiveSlotView() override { base.refreshActiveSlotView(); }
+    uint64_t getKitStateChangeCounter() const noexcept override { return base.getKitStateChangeCounter(); }
     bool toggleMatrixCellEnabled (int slot, int layer, int row) override { return base.toggleMatrixCellEnabled (slot, layer, row); }
     void requestAudition (int slot, int layer, int row) override
     {
