@@ -256,6 +256,10 @@ TEST_F (EditorWindow, ShowsARestoredKitWhileAudioPlays)
     const auto run = resultOf (session);
 
     EXPECT_TRUE (run["restored state"].isNotEmpty()) << run.output;
+    // The restore asks the host to refresh its parameters once the host's calls have returned, never from
+    // inside them (a host that holds a lock there would wait for itself).
+    EXPECT_EQ (run["restarts from inside setComponentState"], "0") << run.output;
+    EXPECT_GT (run["parameter refreshes asked by the plug-in"].getIntValue(), 0) << run.output;
     // "N blocks of 512 samples, output peak P"
     const auto audio = run["audio"];
     EXPECT_GT (audio.getIntValue(), 0) << run.output;

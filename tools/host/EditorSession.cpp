@@ -139,7 +139,10 @@ public:
 };
 
 // Parameter edits the plug-in's controller reports (an editor's knob turned, a value set by the
-// editor itself). The plug-in's processor already holds the value; the host counts them. [any thread]
+// editor itself). The plug-in's processor already holds the value; the host counts them, and counts the
+// restarts the controller asks for: those with new parameter values, and any asked from inside the host's
+// own call to setComponentState (a host may hold a lock there that its restartComponent takes again, as
+// Ardour 7.3 does). [any thread]
 class ComponentHandler final : public Vst::IComponentHandler
 {
 public:
@@ -172,11 +175,28 @@ public:
         return kResultOk;
     }
     tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent (int32 flags) override
+    {
+        if (inSetComponentState.load())
+            ++restartsInsideSetComponentState;
+        if ((flags & Vst::kParamValuesChanged) != 0)
+            ++parameterRefreshes;
+        return kResultOk;
+    }
+
+    // The controller's setComponentState, with the host's call marked. [message thread]
+    void setComponentState (Vst::IEditController& controller, IBStream* state)
+    {
+        inSetComponentState = true;
+        controller.setComponentState (state);
+        inSetComponentState = false;
+    }
 
     std::atomic<int> references { 1 }; // the host's own
     std::atomic<int> edits { 0 };
     Vst::IEditController* controller = nullptr; // for the parameters' titles, once created
+    std::atomic<bool> inSetComponentState { false };
+    std::atomic<int> restartsInsideSetComponentState { 0 }, parameterRefreshes { 0 };
 };
 
 //==============================================================================
@@ -964,13 +984,13 @@ juce::String savedInstanceName (Vst::IComponent& component)
 
 // The component's state handed to the controller, as a host does after creating both and after each
 // restore.
-void syncController (PluginObjects& plugin)
+void syncController (PluginObjects& plugin, ComponentHandler& handler)
 {
     auto stream = owned (new MemoryStream());
     if (plugin.component->getState (stream) == kResultOk)
     {
         rewind (*stream);
-        plugin.controller->setComponentState (stream);
+        handler.setComponentState (*plugin.controller, stream);
     }
 }
 } // namespace
@@ -1019,7 +1039,7 @@ int runEditorSession (const EditorOptions& options)
                 return failWith (error);
             handler.controller = plugin.controller;
             const juce::ErasedScopeGuard forgetController ([&handler] { handler.controller = nullptr; });
-            syncController (plugin);
+            syncController (plugin, handler);
 
             if (savedState.has_value())
             {
@@ -1029,7 +1049,7 @@ int runEditorSession (const EditorOptions& options)
                     if (plugin.component->setState (stream) != kResultOk)
                         return failWith ("the component refused the state in " + options.stateIn->getFullPathName());
                     rewind (*stream);
-                    plugin.controller->setComponentState (stream);
+                    handler.setComponentState (*plugin.controller, stream);
                 }
                 if (savedState->controller.has_value())
                     plugin.controller->setState (streamOf (*savedState->controller));
@@ -1303,6 +1323,9 @@ int runEditorSession (const EditorOptions& options)
                 std::cout << "wrote state: " << state.getSize() << " bytes to " << options.stateOut->getFullPathName() << std::endl;
             }
             std::cout << "parameter edits from the plug-in: " << handler.edits.load() << std::endl;
+            std::cout << "restarts from inside setComponentState: " << handler.restartsInsideSetComponentState.load()
+                      << std::endl;
+            std::cout << "parameter refreshes asked by the plug-in: " << handler.parameterRefreshes.load() << std::endl;
             std::cout << "left registered after removal: " << frame.handlersLeft() << " event handlers, " << frame.timersLeft()
                       << " timers" << std::endl;
             std::cout << "frame references held by the plug-in: " << (frame.references.load() - 1) << std::endl;

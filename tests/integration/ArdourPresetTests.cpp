@@ -1,0 +1,228 @@
+// The built Vantrelo.vst3 in Ardour 7 (Debian's `ardour`), driven headless by ardour7-lua on the "None
+// (Dummy)" backend: a preset saved and loaded again through Ardour's own preset calls. Ardour 7.3 holds a
+// lock of its own while it restores a preset and takes it again when the plug-in asks it to refresh its
+// parameters, so a plug-in that asks from inside the restore freezes it for good.
+//
+// Everything Ardour writes (its configuration, its plug-in cache, the presets, the session) goes to a
+// temporary home of the test's own. The plug-in opens the X display like any plug-in in a host: the test
+// needs one (scripts/test.sh runs the tests under xvfb-run).
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <map>
+
+namespace
+{
+const juce::File bundle { VANTRELO_BUNDLE_PATH };
+const juce::File host { VANTRELO_HOST_PATH };
+const juce::File ardourLua { VANTRELO_ARDOUR_LUA };
+const juce::File ardourScanner { VANTRELO_ARDOUR_VST3_SCANNER };
+const juce::File script { VANTRELO_ARDOUR_PRESET_SCRIPT };
+
+// How long Ardour may take for the whole script: a run takes a few seconds; a recall that never returns
+// takes all of it.
+constexpr int ardourSecondsBound = 240;
+
+struct Run
+{
+    int exitCode = -1;
+    juce::String output;
+    std::map<juce::String, juce::String> facts; // "name: value" lines of the output
+
+    juce::String operator[] (const juce::String& name) const
+    {
+        auto it = facts.find (name);
+        return it == facts.end() ? juce::String() : it->second;
+    }
+};
+
+Run run (const juce::StringArray& command)
+{
+    Run result;
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return result;
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    result.exitCode = (int) process.getExitCode();
+    for (const auto& line : juce::StringArray::fromLines (result.output))
+        if (line.contains (": "))
+            result.facts[line.upToFirstOccurrenceOf (": ", false, false)] = line.fromFirstOccurrenceOf (": ", false, false);
+    return result;
+}
+
+// The component's state in a host's saved state (the "VST3PluginState" document of `make-demo-kit`).
+juce::MemoryBlock componentStateOf (const juce::File& hostState)
+{
+    juce::MemoryBlock bytes, state;
+    if (hostState.loadFileAsData (bytes))
+        if (const auto document = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize()))
+            if (auto* component = document->getChildByName ("IComponent"))
+                state.fromBase64Encoding (component->getAllSubText());
+    return state;
+}
+
+// A .vstpreset file: the header ("VST3", version 1, the processor's class id, where the chunk list
+// starts), the component's state, the chunk list naming it "Comp".
+constexpr const char* processorClassId = "ABCDEF019182FAEB54726E6C5674726F";
+
+bool writePreset (const juce::File& file, const juce::MemoryBlock& componentState)
+{
+    juce::MemoryOutputStream out;
+    constexpr juce::int64 headerSize = 48;
+    out.write ("VST3", 4);
+    out.writeInt (1);
+    out.write (processorClassId, 32);
+    out.writeInt64 (headerSize + (juce::int64) componentState.getSize());
+    out.write (componentState.getData(), componentState.getSize());
+    out.write ("List", 4);
+    out.writeInt (1);
+    out.write ("Comp", 4);
+    out.writeInt64 (headerSize);
+    out.writeInt64 ((juce::int64) componentState.getSize());
+    return file.getParentDirectory().createDirectory() && file.replaceWithData (out.getData(), out.getDataSize());
+}
+
+// The component's state in a .vstpreset file: the chunk the list names "Comp".
+juce::MemoryBlock componentStateOfPreset (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.getSize() < 48 || std::memcmp (bytes.getData(), "VST3", 4) != 0)
+        return {};
+    juce::MemoryInputStream in (bytes, false);
+    in.setPosition (40);
+    in.setPosition (in.readInt64());
+    char id[4] {};
+    if (in.read (id, 4) != 4 || std::memcmp (id, "List", 4) != 0)
+        return {};
+    for (auto count = in.readInt(); count > 0 && ! in.isExhausted(); --count)
+    {
+        char chunk[4] {};
+        in.read (chunk, 4);
+        const auto offset = in.readInt64();
+        const auto size = in.readInt64();
+        if (std::memcmp (chunk, "Comp", 4) == 0 && offset >= 0 && size >= 0 && (juce::uint64) (offset + size) <= bytes.getSize())
+            return { (const char*) bytes.getData() + offset, (size_t) size };
+    }
+    return {};
+}
+
+// The plug-in's own document in a component state (the state JUCE's client writes ends with data of its
+// own, after the document).
+juce::ValueTree documentOf (const juce::MemoryBlock& componentState)
+{
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize()))
+        return juce::ValueTree::fromXml (*xml);
+    return {};
+}
+
+float parameterValue (const juce::ValueTree& document, const juce::String& id)
+{
+    const auto param = document.getChildWithProperty ("id", id);
+    return param.isValid() ? (float) param.getProperty ("value") : std::numeric_limits<float>::quiet_NaN();
+}
+
+class ArdourPresets : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display: run the tests under xvfb-run, as scripts/test.sh does";
+        ASSERT_TRUE (ardourLua.existsAsFile() && ardourScanner.existsAsFile())
+            << "needs Ardour 7 (Debian's ardour package, which scripts/setup-deps.sh installs): "
+            << ardourLua.getFullPathName() << ", " << ardourScanner.getFullPathName();
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    // Ardour's environment: the temporary home, and the bundle's folder as its only VST3 folder besides
+    // the home's (empty) one.
+    juce::StringArray withEnvironment (const juce::StringArray& command) const
+    {
+        juce::StringArray result { "/usr/bin/env",
+                                   "HOME=" + home.getFullPathName(),
+                                   "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
+                                   "XDG_CACHE_HOME=" + home.getChildFile (".cache").getFullPathName(),
+                                   "XDG_DATA_HOME=" + home.getChildFile (".local/share").getFullPathName(),
+                                   "VST3_PATH=" + bundle.getParentDirectory().getFullPathName(),
+                                   "LD_LIBRARY_PATH=" + ardourScanner.getParentDirectory().getFullPathName() };
+        result.addArray (command);
+        return result;
+    }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("vantrelo-ardour-" + juce::Uuid().toString());
+    const juce::File home = folder.getChildFile ("home");
+    // Where Ardour keeps a VST3 plug-in's presets: under the home's .vst3, by vendor and plug-in name.
+    const juce::File presets = home.getChildFile (".vst3/presets/Tarnel Audio Software Developers/Vantrelo");
+};
+
+// A kit loaded through a preset, parameters set through Ardour's controls and saved as preset "x"; then
+// the kit removed and the parameters changed; then "x" loaded again. Every load returns (a plug-in that
+// asks Ardour 7.3 to refresh its parameters from inside the restore freezes the first one), Ardour's
+// parameter values and its controls' values are those of the preset, and the plug-in's state saved after
+// the recall is the preset's, byte for byte: the kit, the parameters and everything else.
+TEST_F (ArdourPresets, RecallReturnsAndRestoresTheSavedState)
+{
+    const auto kit = folder.getChildFile ("kit");
+    const auto made = run ({ host.getFullPathName(), "make-demo-kit", kit.getFullPathName() });
+    ASSERT_EQ (made.exitCode, 0) << made.output;
+    const auto kitState = componentStateOf (kit.getChildFile ("demo-kit.state"));
+    ASSERT_GT (kitState.getSize(), 0u);
+    ASSERT_TRUE (writePreset (presets.getChildFile ("kit.vstpreset"), kitState));
+
+    // Ardour's plug-in cache, which ardour7-lua reads without scanning. Ardour takes an entry for outdated
+    // unless it is newer than the module, to the second: a module built within the second before the scan
+    // (a build just before the test) would be left out.
+    const auto scanned = run (withEnvironment ({ ardourScanner.getFullPathName(), "-q", "-f", bundle.getFullPathName() }));
+    ASSERT_EQ (scanned.exitCode, 0) << scanned.output;
+    const auto module = bundle.getChildFile ("Contents/x86_64-linux/Vantrelo.so");
+    const auto cached = home.getChildFile (".cache/ardour7/vst").findChildFiles (juce::File::findFiles, false, "*.v3i");
+    ASSERT_EQ (cached.size(), 1) << scanned.output;
+    const auto newerThanModule = module.getLastModificationTime() + juce::RelativeTime::seconds (2.0);
+    if (cached[0].getLastModificationTime() < newerThanModule)
+        ASSERT_TRUE (cached[0].setLastModificationTime (newerThanModule));
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto ardour = run (withEnvironment ({ "timeout", "--kill-after=10", juce::String (ardourSecondsBound),
+                                                ardourLua.getFullPathName(), script.getFullPathName(),
+                                                folder.getChildFile ("session").getFullPathName(), presets.getFullPathName(),
+                                                kit.getChildFile ("Kick_V1_RR1.wav").getFullPathName() }));
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+
+    ASSERT_NE (ardour.exitCode, 124) << "Ardour did not finish within " << ardourSecondsBound << " s, last step: "
+                                     << ardour["loading"] << " (a preset load that never returns)\n" << ardour.output;
+    ASSERT_EQ (ardour["plugin"], "Vantrelo") << ardour.output;
+    EXPECT_TRUE (ardour["loaded kit"].startsWith ("true")) << ardour.output;
+    EXPECT_TRUE (ardour["loaded fresh"].startsWith ("true")) << ardour.output;
+    EXPECT_TRUE (ardour["loaded x"].startsWith ("true")) << ardour.output;
+    ASSERT_EQ (ardour["done"], "yes") << ardour.output;
+    const juce::String settingA { "Mix=0.250000, Leveling=0.500000, Phase Invert=1.000000, RR Mode=1.000000" };
+    EXPECT_EQ (ardour["host values"], settingA) << ardour.output;
+    EXPECT_EQ (ardour["control values"], settingA) << ardour.output;
+
+    // The preset holds what the script set: the kit and setting A.
+    const auto saved = componentStateOfPreset (presets.getChildFile ("x.vstpreset"));
+    const auto document = documentOf (saved);
+    ASSERT_TRUE (document.isValid()) << "x.vstpreset";
+    EXPECT_TRUE (document.getProperty ("selectedSampleFiles").toString().contains (kit.getFullPathName()));
+    EXPECT_FLOAT_EQ (parameterValue (document, "mix"), 0.25f);
+    EXPECT_FLOAT_EQ (parameterValue (document, "leveling"), 0.5f);
+    EXPECT_FLOAT_EQ (parameterValue (document, "phaseInvert"), 1.0f);
+    EXPECT_FLOAT_EQ (parameterValue (document, "rrMode"), 2.0f);
+
+    // The state after the recall is the preset's.
+    const auto after = componentStateOfPreset (presets.getChildFile ("after.vstpreset"));
+    EXPECT_GT (after.getSize(), 0u);
+    EXPECT_TRUE (after == saved) << "after the recall:\n" << documentOf (after).toXmlString() << "\nthe preset:\n"
+                                 << document.toXmlString();
+
+    std::cout << "Ardour run: " << juce::String (seconds, 1) << " s" << std::endl;
+}
+} // namespace
