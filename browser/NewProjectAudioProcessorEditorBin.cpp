@@ -376,7 +376,8 @@ void NewProjectAudioProcessorEditor::loadBinClicked()
 juce::StringArray NewProjectAudioProcessorEditor::readActiveSlotFilesForBin()
 {
     juce::StringArray bin;
-    for (const auto& file : connection.getSelectedSampleFiles())
+    binSourceFiles = connection.getSelectedSampleFiles();
+    for (const auto& file : binSourceFiles)
         if (juce::File::isAbsolutePath (file) && files::isSupportedSampleFile (file) && indexOfPathIgnoreCase (bin, file) < 0)
             bin.add (file);
 

@@ -489,6 +489,7 @@ private:
     int lastMatrixColumns = 0, lastMatrixRows = 0;
     float lastVelocityCurve = 0.0f;
     float lastDetail = 0.0f; // "detail" seen at the last repaint of the scope's threshold lines
+    juce::StringArray binSourceFiles; // the active slot's files as the BIN last read them
     uint64_t kitStateSeen = 0; // the processor's kit-state count the toolbar and the matrix last showed
     // A parameter an indicator cell shows, with its value at the last tick and the cells (one or two) that
     // show it; the value is read through the tree's atomic, so a tick compares a few floats and allocates

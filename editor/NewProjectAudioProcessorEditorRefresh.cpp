@@ -282,7 +282,9 @@ void NewProjectAudioProcessorEditor::followKitState()
 
     updateMatrixControls(); // stores the count it reads
     updateVelocityRangeHandleColumns();
-    if (browserOpen)
+    // The BIN shows the active slot's files again only when they changed: a change elsewhere (a mute, a
+    // velocity range, a name) keeps what the user has staged.
+    if (browserOpen && connection.getSelectedSampleFiles() != binSourceFiles)
         refillBinFromActiveSlot();
 
     // The matrix strip holds the grid and the indicator strip (NAME, LINK, WAVE).

@@ -375,3 +375,37 @@ TEST_F (EditorFollows, TheMetersComeBackWhenAnOverlayFadesOut)
     }
 }
 } // namespace
+
+// What the user staged in the open BIN stays while changes elsewhere leave the active slot's files as
+// they were (a mute, a velocity range, another slot's load); it gives way to the slot's files once those
+// change.
+TEST_F (EditorFollows, TheStagedBinStaysUntilTheActiveSlotsFilesChange)
+{
+    const auto kick = writeSample ("kick.wav");
+    const auto staged = writeSample ("staged.wav");
+    const auto snare = writeSample ("snare.wav");
+
+    auto processor = makeProcessor();
+    ASSERT_TRUE (processor->loadSamplesIntoActiveSlot (juce::StringArray (kick), nullptr, true));
+    FollowingEditor f (*processor);
+    f.editor->openSampleBrowser();
+    f.ticks (5);
+    ASSERT_EQ (f.access.browser().binFiles.joinIntoString ("\n"), kick);
+
+    f.access.browser().binFiles.add (staged);
+    processor->setSlotMuted (2, true);
+    processor->setSlotVelocityRange (0, 0.2f, 0.8f);
+    std::thread host ([&] {
+        processor->setActiveSlot (1);
+        processor->loadSamplesIntoActiveSlot (juce::StringArray (snare), nullptr, true);
+        processor->setActiveSlot (0);
+    });
+    host.join();
+    f.ticks (5);
+    EXPECT_EQ (f.access.browser().binFiles.joinIntoString ("\n"), kick + "\n" + staged) << "the staged file stays";
+
+    std::thread other ([&] { processor->loadSamplesIntoActiveSlot (juce::StringArray (snare), nullptr, true); });
+    other.join();
+    f.ticks (5);
+    EXPECT_EQ (f.access.browser().binFiles.joinIntoString ("\n"), snare) << "the BIN shows the slot's new files";
+}
