@@ -114,17 +114,48 @@ struct WindowSystemAccess::Impl
     }
 
     // Whether the window exists and is viewable; an error (a window gone) only answers no.
-    bool isViewable (Window w)
+    bool isViewable (Window w);
+};
+
+namespace
+{
+// While it lives, an error of the connection (a window that went between two requests: another
+// application's window under the pointer, the host's window that had the focus) only fails that request:
+// it never reaches the process's error handler, which is the host's (a host may end the process on an X
+// error it did not expect). The handler is the process's, so the connection is synced at both ends: no
+// error of its requests arrives outside, and no other connection's is read inside.
+class IgnoredErrors final
+{
+public:
+    IgnoredErrors (const Xlib& xlib, Display* d) : x (xlib), display (d)
     {
         x.sync (display, False);
-        const auto previousHandler = x.setErrorHandler (ignoreError);
-        XWindowAttributes attributes {};
-        const auto known = x.getWindowAttributes (display, w, &attributes) != 0;
-        x.sync (display, False);
-        x.setErrorHandler (previousHandler);
-        return known && attributes.map_state == IsViewable;
+        previous = x.setErrorHandler (ignoreError);
     }
+
+    ~IgnoredErrors()
+    {
+        x.sync (display, False);
+        x.setErrorHandler (previous);
+    }
+
+    IgnoredErrors (const IgnoredErrors&) = delete;
+    IgnoredErrors& operator= (const IgnoredErrors&) = delete;
+
+private:
+    const Xlib& x;
+    Display* display;
+    XErrorHandler previous = nullptr;
 };
+} // namespace
+
+bool WindowSystemAccess::Impl::isViewable (Window w)
+{
+    const IgnoredErrors ignored (x, display);
+    XWindowAttributes attributes {};
+    const auto known = x.getWindowAttributes (display, w, &attributes) != 0;
+    return known && attributes.map_state == IsViewable;
+}
 
 WindowSystemAccess::WindowSystemAccess() : impl (std::make_unique<Impl>()) {}
 
@@ -143,6 +174,7 @@ bool WindowSystemAccess::isPointerOver (void* window)
     // The deepest viewable window under the pointer, from the root down: each level's child is the
     // topmost one that holds the pointer.
     auto& x = impl->x;
+    const IgnoredErrors ignored (x, display);
     const auto target = (Window) (uintptr_t) window;
     Window current = x.defaultRootWindow (display);
     for (int depth = 0; depth < 64; ++depth)
@@ -196,6 +228,8 @@ bool WindowSystemAccess::takeKeyboardFocus (void* window)
     if (! impl->isViewable (target))
         return false;
 
+    const IgnoredErrors ignored (x, display);
+
     Window focus = 0;
     int revert = 0;
     x.getInputFocus (display, &focus, &revert);
@@ -225,6 +259,7 @@ void WindowSystemAccess::giveBackKeyboardFocus()
         return;
 
     auto& x = impl->x;
+    const IgnoredErrors ignored (x, display);
     Window focus = 0;
     int revert = 0;
     x.getInputFocus (display, &focus, &revert);
