@@ -21,25 +21,6 @@ const juce::File host { VANTRELO_HOST_PATH };
 const juce::File artifacts { VANTRELO_TEST_ARTIFACTS_DIR };
 constexpr double rate = 48000.0;
 
-// Reads a child process's output a byte at a time (the read blocks until one arrives) up to the end of a
-// line; false at the end of the output.
-bool readLine (juce::ChildProcess& process, juce::String& line)
-{
-    juce::MemoryOutputStream bytes;
-    char c = 0;
-    while (process.readProcessOutput (&c, 1) == 1)
-    {
-        if (c == '\n')
-        {
-            line = bytes.toUTF8();
-            return true;
-        }
-        bytes.writeByte (c);
-    }
-    line = bytes.toUTF8();
-    return line.isNotEmpty();
-}
-
 // An X server of the test's own (Xvfb, no window manager), so that no other test's window lies over the
 // host's where the pointer clicks. It picks a free display number itself (-displayfd) and keeps its state
 // (the pointer's place among it) when its last client leaves (-noreset); a shell that replaces itself
@@ -53,9 +34,9 @@ public:
                             juce::ChildProcess::wantStdOut))
             return;
         juce::String pidLine, numberLine;
-        if (readLine (server, pidLine))
+        if (vantrelo::test::readProcessLine (server, pidLine))
             pid = pidLine.trim().getIntValue();
-        if (readLine (server, numberLine) && numberLine.trim().containsOnly ("0123456789") && numberLine.trim().isNotEmpty())
+        if (vantrelo::test::readProcessLine (server, numberLine) && numberLine.trim().containsOnly ("0123456789") && numberLine.trim().isNotEmpty())
             number = numberLine.trim();
     }
 

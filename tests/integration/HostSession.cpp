@@ -32,9 +32,8 @@ HostSession::~HostSession()
     pipe.deleteFile();
 }
 
-bool HostSession::readLine (juce::String& line)
+bool readProcessLine (juce::ChildProcess& process, juce::String& line)
 {
-    // A byte at a time: the read blocks until one arrives, and nothing past the line is taken.
     juce::MemoryOutputStream bytes;
     char c = 0;
     while (process.readProcessOutput (&c, 1) == 1)
@@ -48,6 +47,11 @@ bool HostSession::readLine (juce::String& line)
     }
     line = bytes.toUTF8();
     return line.isNotEmpty();
+}
+
+bool HostSession::readLine (juce::String& line)
+{
+    return readProcessLine (process, line);
 }
 
 juce::String HostSession::waitFor (const juce::String& name)

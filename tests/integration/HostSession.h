@@ -12,6 +12,10 @@
 // as soon as it has what it needs.
 namespace vantrelo::test
 {
+// [any thread] Reads a child process's output a byte at a time (the read blocks until one arrives, and
+// nothing past the line is taken) up to the end of a line; false at the end of the output.
+bool readProcessLine (juce::ChildProcess& process, juce::String& line);
+
 class HostSession final
 {
 public:
