@@ -6,7 +6,7 @@
 // linked instance that is not registered (yet) stays linked: a project that is still creating its other
 // tracks keeps its links, and the link takes effect as soon as that instance registers. Only the user's
 // own actions change the selection or switch the link off: the NONE row, a row click that unlinks the
-// last instance, and the LINK cell (browser/NewProjectAudioProcessorEditorMouse.cpp). Message thread only.
+// last instance, and the LINK cell (editor/NewProjectAudioProcessorEditorMouse.cpp). Message thread only.
 #include "editor/NewProjectAudioProcessorEditor.h"
 
 #include "editor/UiScale.h"

@@ -9,7 +9,7 @@ function(vantrelo_own_warnings target)
                 $<$<CXX_COMPILER_ID:Clang>:-Wno-error=deprecated-declarations>
                 # With RealtimeSanitizer: a VANTRELO_NONBLOCKING function may only call functions that are
                 # VANTRELO_NONBLOCKING too, or that clang can see are (calls into JUCE go through
-                # processor/RealtimeJuceCalls.h).
+                # realtime/RealtimeJuceCalls.h).
                 $<$<BOOL:${VANTRELO_REALTIME_CHECKS}>:-Wfunction-effects>)
         endif()
     endforeach()

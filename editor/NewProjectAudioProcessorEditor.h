@@ -411,7 +411,7 @@ private:
     void addDroppedFilesToMatrix (const juce::StringArray& kept);
     bool isDragInteresting (const juce::StringArray& files); // the decided interest, or a new decision
     void forgetDrag();
-    // Mouse handling on the editor's surface (browser/NewProjectAudioProcessorEditorMouse.cpp).
+    // Mouse handling on the editor's surface (editor/NewProjectAudioProcessorEditorMouse.cpp).
     juce::Rectangle<int> hitTestIndicatorCells (juce::Point<float>) const;
     void cycleChoiceParameter (const juce::String& id);
     bool forceInstanceLinkOff();

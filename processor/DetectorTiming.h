@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/RealtimeSafety.h"
+#include "realtime/RealtimeSafety.h"
 
 namespace vantrelo::engine
 {

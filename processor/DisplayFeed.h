@@ -1,7 +1,7 @@
 #pragma once
 
 #include "processor/DisplayFrame.h"
-#include "processor/RealtimeSafety.h"
+#include "realtime/RealtimeSafety.h"
 
 #include <cstdint>
 

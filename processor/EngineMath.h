@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/RealtimeSafety.h"
+#include "realtime/RealtimeSafety.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "processor/EngineMath.h"
-#include "processor/RealtimeSafety.h"
+#include "realtime/RealtimeSafety.h"
 #include "processor/RepeatedArgumentCache.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 #include "processor/TransientDetector.h"
 #include "processor/EngineBiquad.h"
 #include "processor/EngineMath.h"
-#include "processor/RealtimeJuceCalls.h"
-#include "processor/RealtimeSafety.h"
+#include "realtime/RealtimeJuceCalls.h"
+#include "realtime/RealtimeSafety.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>

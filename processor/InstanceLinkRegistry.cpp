@@ -2,7 +2,7 @@
 #include "processor/EngineMath.h"
 
 #include "platform/PlatformClock.h"
-#include "processor/RealtimeJuceCalls.h"
+#include "realtime/RealtimeJuceCalls.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -16,7 +16,7 @@
 #include "processor/InputStage.h"
 #include "processor/InstanceLinkRegistry.h"
 #include "processor/PendingTrigger.h"
-#include "processor/RealtimeSafety.h"
+#include "realtime/RealtimeSafety.h"
 #include "processor/SampleVoice.h"
 #include "processor/TransientDetector.h"
 #include "processor/TriggerQueue.h"
@@ -24,7 +24,7 @@
 #include "processor/VoiceBank.h"
 #include "samples/PreviewPlayback.h"
 #include "samples/SlotMatrixTypes.h"
-#include "processor/PublishedSnapshot.h"
+#include "realtime/PublishedSnapshot.h"
 
 #include <array>
 #include <atomic>

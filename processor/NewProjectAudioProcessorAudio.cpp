@@ -2,7 +2,7 @@
 #include "processor/NewProjectAudioProcessor.h"
 #include "processor/NewProjectAudioProcessorSampleSteps.h"
 #include "processor/EngineMath.h"
-#include "processor/RealtimeJuceCalls.h"
+#include "realtime/RealtimeJuceCalls.h"
 
 #include <cmath>
 #include <utility>

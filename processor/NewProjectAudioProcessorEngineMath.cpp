@@ -1,6 +1,6 @@
 #include "processor/NewProjectAudioProcessor.h"
 #include "processor/EngineMath.h"
-#include "processor/RealtimeJuceCalls.h"
+#include "realtime/RealtimeJuceCalls.h"
 
 #include <cmath>
 

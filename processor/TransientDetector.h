@@ -4,7 +4,7 @@
 #include "processor/EngineLanes.h"
 #include "processor/EngineMath.h"
 #include "processor/DetectorTiming.h"
-#include "processor/RealtimeSafety.h"
+#include "realtime/RealtimeSafety.h"
 #include "processor/RepeatedArgumentCache.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

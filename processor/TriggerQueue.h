@@ -1,7 +1,7 @@
 #pragma once
 
 #include "processor/PendingTrigger.h"
-#include "processor/RealtimeSafety.h"
+#include "realtime/RealtimeSafety.h"
 
 #include <array>
 #include <cstddef>

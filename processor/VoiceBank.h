@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/RealtimeSafety.h"
+#include "realtime/RealtimeSafety.h"
 #include "processor/SampleVoice.h"
 
 #include <array>

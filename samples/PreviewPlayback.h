@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/PublishedSnapshot.h"
-#include "processor/RealtimeSafety.h"
+#include "realtime/PublishedSnapshot.h"
+#include "realtime/RealtimeSafety.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -36,7 +36,7 @@ CC=clang-22 CXX=clang++-22 configure_and_build "$TSAN_BUILD" RelWithDebInfo -DVA
 TSAN_OPTIONS=halt_on_error=1 run_ctest "$TSAN_BUILD" -L "^(unit|editor)$"
 
 # RealtimeSanitizer over the unit and processor tests and the integration tests: processBlock and every
-# function of the audio path carry [[clang::nonblocking]] in this build (processor/RealtimeSafety.h), so any
+# function of the audio path carry [[clang::nonblocking]] in this build (realtime/RealtimeSafety.h), so any
 # allocation, lock, wait or I/O while they run is reported and fails the test. The build also checks the
 # attribute at compile time (-Wfunction-effects). The validator cannot load the instrumented module.
 echo "== tests under RealtimeSanitizer"

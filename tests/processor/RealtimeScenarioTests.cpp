@@ -4,7 +4,7 @@
 // editor's display feed and the host's bypass. In the RealtimeSanitizer build (VANTRELO_SANITIZE=realtime)
 // processBlock and everything it calls is checked for allocation, locks, waits and I/O at run time, and
 // these tests fail on any report; in every build they check that each of these paths really ran.
-#include "processor/RealtimeSafety.h"
+#include "realtime/RealtimeSafety.h"
 #include "tests/samples/MatrixTestKit.h"
 #include "tests/support/EngineTestSupport.h"
 

@@ -11,7 +11,7 @@
 // It goes after the parameter list and its qualifiers, before override:
 //     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) VANTRELO_NONBLOCKING override;
 // Put it on the declaration; the definition takes it from there. VANTRELO_REALTIME_SANITIZER is 1 in that
-// build and 0 elsewhere. The JUCE functions the audio path may call are in processor/RealtimeJuceCalls.h.
+// build and 0 elsewhere. The JUCE functions the audio path may call are in realtime/RealtimeJuceCalls.h.
 #if defined(__clang__) && defined(__has_feature)
  #if __has_feature(realtime_sanitizer)
   #define VANTRELO_NONBLOCKING [[clang::nonblocking]]

@@ -1,4 +1,4 @@
-#include "processor/PublishedSnapshot.h"
+#include "realtime/PublishedSnapshot.h"
 
 #include <gtest/gtest.h>
 
