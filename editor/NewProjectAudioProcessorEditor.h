@@ -9,7 +9,7 @@
 #include "editor/EditorLookAndFeels.h"
 #include "editor/EditorSeams.h"
 #include "editor/LiveModeDrawableButton.h"
-#include "editor/ScopeHistory.h"
+#include "editor/ScopeView.h"
 #include "editor/StatusToast.h"
 #include "editor/TooltipBubble.h"
 #include "editor/UiScaleCallout.h"
@@ -305,9 +305,6 @@ private:
     void paintIndicatorStrip (juce::Graphics&, juce::Rectangle<int> area);
     void paintScope (juce::Graphics&, juce::Rectangle<int> area);
     void paintMeters (juce::Graphics&, juce::Rectangle<int> area);
-    void paintMeterBar (juce::Graphics&, juce::Rectangle<float> bar, int meter);
-    void paintScopeEnvelope (juce::Image&, int firstColumn, int lastColumn);
-    void paintScopeEnvelope (juce::Graphics&, juce::Rectangle<int> scope, int firstColumn, int lastColumn);
     void paintIndicatorCell (juce::Graphics&, juce::Rectangle<int> cell, const juce::String& label, const juce::String& value, bool highlighted);
     void paintFilterIndicatorCell (juce::Graphics&, juce::Rectangle<int> cell, const juce::String& label, const juce::String& value, const juce::String& parameterId);
     void paintWaveCell (juce::Graphics&, juce::Rectangle<int> cell, bool inverted);
@@ -479,16 +476,10 @@ private:
 
     // The refresh tick's state: the meters (entry 0 input, 1 output), the frames of the last drain, what
     // the previous ticks saw, the eased amounts.
-    std::array<float, 2> meterLevelDb { -68.0f, -68.0f };
-    std::array<float, 2> meterHoldSeconds {};
-    std::array<float, 2> meterPeakDb { -68.0f, -68.0f };
-    std::array<float, 2> meterPeakHoldSeconds {};
-    std::array<float, 2> meterPeakAlpha {};
     std::array<float, 60> cellFlash {};
     std::array<vantrelo::engine::DisplayFrame, 512> drainedFrames {};
     int lastMatrixColumns = 0, lastMatrixRows = 0;
     float lastVelocityCurve = 0.0f;
-    float lastDetail = 0.0f; // "detail" seen at the last repaint of the scope's threshold lines
     juce::StringArray binSourceFiles; // the active slot's files as the BIN last read them
     uint64_t kitStateSeen = 0; // the processor's kit-state count the toolbar and the matrix last showed
     // A parameter an indicator cell shows, with its value at the last tick and the cells (one or two) that
@@ -506,20 +497,7 @@ private:
     juce::int64 favouritesCounterSeen = 0;
     bool altOverMatrix = false;
     float rangeHandleHover = 0.0f;
-    float velocityOverlayAmount = 0.0f;
-    vantrelo::ScopeHistory scopeHistory;
-    std::vector<float> scopeHeights;                                    // the columns' heights, per paint
-    juce::Path scopeEnvelope, scopeUpperEdge, scopeLowerEdge, scopeOverlay; // kept, so painting reuses their storage
-
-    // The scope's fill and envelope as last painted, scrolled with the history between paints.
-    struct ScopeEnvelopeCache
-    {
-        juce::Image image;
-        juce::Rectangle<int> bounds;
-        float scale = 0.0f;
-        uint64_t pushes = 0, generation = 0; // the history's counts when it was last brought up to date
-    };
-    ScopeEnvelopeCache scopeEnvelopeCache;
+    vantrelo::ScopeView scopeView; // the scope and the meters: history, ballistics, velocity overlay, paint
     vantrelo::EditorSeams seams;
     mutable vantrelo::platform::WindowSystemAccess windowSystem; // asked from const members too
 

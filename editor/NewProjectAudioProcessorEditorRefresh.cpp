@@ -119,11 +119,8 @@ void NewProjectAudioProcessorEditor::timerCallback()
     updateIndicatorCells();
 
     // The scope's threshold lines follow "detail" even while no frames arrive.
-    if (const auto detail = juce::jlimit (0.0f, 1.0f, readParameter ("detail")); std::abs (detail - lastDetail) > 0.001f)
-    {
-        lastDetail = detail;
+    if (scopeView.thresholdLinesMoved (readParameter ("detail")))
         repaintArea (layout.scope);
-    }
 
     // Flashes fade out over 20 ticks.
     auto flashesMoved = false;
@@ -166,7 +163,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
         animateKnobActive (knob);
 
     // The scope's velocity overlay and the about panel.
-    if (vantrelo::easeAmount (velocityOverlayAmount, velocityOverlayKnob != nullptr, 0.14f, 0.14f))
+    if (scopeView.easeVelocityOverlay (velocityOverlayKnob != nullptr))
         repaintArea (layout.scope);
 
     if (easeOverlayFade (aboutAmount, aboutOpen, 0.12f, 0.2f))
@@ -245,14 +242,12 @@ void NewProjectAudioProcessorEditor::tickWhileHidden()
 
     // Everything the feed holds goes into the scope's history, which the next paint shows.
     resizeHistory (layout.scope.getWidth());
-    const auto framesPerColumn = vantrelo::ScopeHistory::framesPerColumnFor (scopeHistory.width());
     for (;;)
     {
         const auto count = connection.drainDisplayFrames (drainedFrames.data(), (int) drainedFrames.size());
         if (count <= 0)
             break;
-        for (int i = 0; i < juce::jmin (count, (int) drainedFrames.size()); ++i)
-            scopeHistory.addFrame (drainedFrames[(size_t) i], framesPerColumn);
+        scopeView.addFrames (drainedFrames.data(), juce::jmin (count, (int) drainedFrames.size()), layout.scope.getWidth());
     }
 }
 
@@ -264,11 +259,7 @@ void NewProjectAudioProcessorEditor::catchUpAfterHidden()
     hiddenAtLastTick = false;
     startTimer (refreshIntervalMs);
 
-    meterLevelDb.fill (-68.0f);
-    meterHoldSeconds.fill (0.0f);
-    meterPeakDb.fill (-68.0f);
-    meterPeakHoldSeconds.fill (0.0f);
-    meterPeakAlpha.fill (0.0f);
+    scopeView.resetMeters();
     cellFlash.fill (0.0f);
 
     repaintArea (getLocalBounds());
@@ -344,19 +335,7 @@ void NewProjectAudioProcessorEditor::updateMeters()
 {
     const std::array<float, 2> measured { vantrelo::meterPeakToDecibels (connection.getInputMeterPeak()),
                                           vantrelo::meterPeakToDecibels (connection.getOutputMeterPeak()) };
-    const auto levelsBefore = meterLevelDb;
-
-    for (size_t i = 0; i < 2; ++i)
-        vantrelo::updateMeterLevel (measured[i], meterLevelDb[i], meterHoldSeconds[i]);
-
-    for (size_t i = 0; i < 2; ++i)
-        vantrelo::updatePeakHold (measured[i], meterLevelDb[i], meterPeakDb[i], meterPeakHoldSeconds[i], meterPeakAlpha[i]);
-
-    auto moved = false;
-    for (size_t i = 0; i < 2; ++i)
-        moved = moved || std::abs (meterLevelDb[i] - levelsBefore[i]) > 0.01f || meterPeakAlpha[i] > 0.0f;
-
-    if (moved)
+    if (scopeView.updateMeters (measured))
         repaintArea (layout.meters);
 }
 
@@ -367,14 +346,14 @@ bool NewProjectAudioProcessorEditor::drainDisplayFrames (std::pair<int, int> dim
         return false;
 
     resizeHistory (layout.scope.getWidth());
-    const auto framesPerColumn = vantrelo::ScopeHistory::framesPerColumnFor (scopeHistory.width());
+    const auto framesPerColumn = vantrelo::ScopeHistory::framesPerColumnFor (scopeView.getHistory().width());
     updateVelocityRangeHandleColumns();
 
     auto flashed = false;
     for (int i = 0; i < juce::jmin (count, (int) drainedFrames.size()); ++i)
     {
         const auto& frame = drainedFrames[(size_t) i];
-        scopeHistory.addFrame (frame, framesPerColumn);
+        scopeView.getHistory().addFrame (frame, framesPerColumn);
         flashed = flashPlayedCell (frame, dims) || flashed;
     }
 

@@ -33,17 +33,13 @@ public:
     float browserAmount() const { return editor.browserAmount; }
 
     // The refresh tick's state.
-    const auto& meterLevelDb() const { return editor.meterLevelDb; }
-    const auto& meterPeakDb() const { return editor.meterPeakDb; }
-    const auto& meterPeakAlpha() const { return editor.meterPeakAlpha; }
     const auto& cellFlash() const { return editor.cellFlash; }
-    const vantrelo::ScopeHistory& scope() const { return editor.scopeHistory; }
-    float velocityOverlayAmount() const { return editor.velocityOverlayAmount; }
+    // The scope and the meters.
+    vantrelo::ScopeView& scopeView() const { return editor.scopeView; }
     const juce::Slider* velocityOverlayKnob() const { return editor.velocityOverlayKnob; }
     void showVelocityOverlayOf (int knob) { editor.velocityOverlayKnob = knob < 0 ? nullptr : &editor.knobs[(size_t) knob]; }
     vantrelo::EditorSeams& seams() { return editor.seams; }
     const juce::Image& scaledBackground() const { return editor.scaledBackground; }
-    void forgetScopePicture() { editor.scopeEnvelopeCache.image = {}; }
 
     // The areas the editor asks to repaint from now on, in order (cleared by the caller).
     std::vector<juce::Rectangle<int>>& recordRepaints()
