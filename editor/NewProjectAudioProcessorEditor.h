@@ -8,6 +8,7 @@
 #include "editor/AnimatedKnobSlider.h"
 #include "editor/EditorLookAndFeels.h"
 #include "editor/EditorSeams.h"
+#include "editor/IndicatorStrip.h"
 #include "editor/LiveModeDrawableButton.h"
 #include "editor/ScopeView.h"
 #include "editor/StatusToast.h"
@@ -259,13 +260,7 @@ private:
     friend class EditorTestAccess;
 
     // The layout's rectangles of what the editor paints itself (empty until the first layout).
-    struct LayoutRectangles
-    {
-        juce::Rectangle<int> scope, matrixStrip, velocityCurvePanel, indicatorStrip;
-        juce::Rectangle<int> rrModeCell, rrResetCell, phaseCell, linkCell; // top row of the indicators
-        juce::Rectangle<int> hpfCell, lpfCell, waveCell, nameCell;         // bottom row
-        juce::Rectangle<int> linkListArea, overlay, meters;
-    };
+    using LayoutRectangles = vantrelo::EditorLayoutRectangles;
 
     // Construction (NewProjectAudioProcessorEditor.cpp).
     void createChildren();
@@ -305,10 +300,6 @@ private:
     void paintIndicatorStrip (juce::Graphics&, juce::Rectangle<int> area);
     void paintScope (juce::Graphics&, juce::Rectangle<int> area);
     void paintMeters (juce::Graphics&, juce::Rectangle<int> area);
-    void paintIndicatorCell (juce::Graphics&, juce::Rectangle<int> cell, const juce::String& label, const juce::String& value, bool highlighted);
-    void paintFilterIndicatorCell (juce::Graphics&, juce::Rectangle<int> cell, const juce::String& label, const juce::String& value, const juce::String& parameterId);
-    void paintWaveCell (juce::Graphics&, juce::Rectangle<int> cell, bool inverted);
-    void paintCellFrame (juce::Graphics&, juce::Rectangle<int> cell, bool highlighted);
     float readParameter (juce::StringRef id) const;
     float readNormalisedParameter (juce::StringRef id) const;
     void updateBackgroundCache (juce::Graphics&);
@@ -409,14 +400,20 @@ private:
     bool isDragInteresting (const juce::StringArray& files); // the decided interest, or a new decision
     void forgetDrag();
     // Mouse handling on the editor's surface (editor/NewProjectAudioProcessorEditorMouse.cpp).
-    juce::Rectangle<int> hitTestIndicatorCells (juce::Point<float>) const;
-    void cycleChoiceParameter (const juce::String& id);
     bool forceInstanceLinkOff();
     void setParameterInGesture (const juce::String& id, float normalised);
     void refreshAfterMatrixEdit();
+    void beginInstanceNameEdit();
     void commitInstanceNameEdit();
     void cancelInstanceNameEdit();
     void endMouseGestures(); // ends every parameter gesture a drag began
+    // The regions of the surface a press may reach before the indicator strip, and the matrix's part of the
+    // presses, drags and releases.
+    bool overlayTakesPress (juce::Point<float>);
+    bool logoTakesPress (juce::Point<float>);
+    void matrixMouseDown (const juce::MouseEvent&);
+    void matrixMouseDrag (const juce::MouseEvent&);
+    void matrixMouseUp (const juce::MouseEvent&);
     // The keyboard focus of the display, borrowed from the host while the NAME field is open.
     void takeKeyboardFocusFromHost();
     // The pointer on the screen (the seams' answer, else the window system's).
@@ -473,6 +470,10 @@ private:
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, 2> buttonAttachments; // live mode, phase
 
     LayoutRectangles layout;
+    // The indicator strip and the VEL CURVE panel: their paint, presses and drags.
+    vantrelo::IndicatorStrip indicatorStrip { { connection, layout, [this] { return getUiScaleFactor(); },
+                                                [this] (juce::Rectangle<int> area) { repaintArea (area); },
+                                                [this] { refreshInstanceLinks(); }, [this] { beginInstanceNameEdit(); } } };
 
     // The refresh tick's state: the meters (entry 0 input, 1 output), the frames of the last drain, what
     // the previous ticks saw, the eased amounts.
@@ -509,21 +510,9 @@ private:
     juce::Point<int> cellDragSource { -1, -1 }, cellDragTarget { -1, -1 };
     bool cellDragCopy = false;
     bool matrixDropHighlight = false;
-    int filterDragMode = 0; // 0 none, 1 HPF, 2 LPF
-    float filterDragStartX = 0.0f, filterDragStartValue = 0.0f;
-    bool curveDragActive = false;
-    float curveDragStartY = 0.0f, curveDragStartValue = 0.0f;
     bool cellDragActive = false;
     int lastSlotClickSlot = -1;
     double lastSlotClickTimeMs = 0.0;
-
-    struct CachedGlow
-    {
-        std::tuple<float, juce::Rectangle<int>, float> key { -2.0f, {}, 0.0f }; // curve, panel, scale
-        juce::Image image;
-        juce::Point<int> origin;
-    };
-    CachedGlow velocityCurveGlow;
 
     // The matrix cells' shadows, blurred once per cell rectangle and radius.
     struct BlurredShadow
@@ -533,40 +522,7 @@ private:
     };
     std::map<std::tuple<float, float, float, float, int>, BlurredShadow> matrixShadows;
 
-    // The indicator strip as last painted over the artwork, with what it showed; painted again only when
-    // that changes (flashes repaint the strip every tick while they fade).
-    struct IndicatorStripCache
-    {
-        struct Content
-        {
-            bool phaseOn = false, linkOn = false, nameEditActive = false;
-            std::array<juce::String, 5> texts; // RR MODE, RR RESET, HPF, LPF, NAME
-            std::array<float, 2> filterPositions {};
-            int waveformPointCount = 0;
-            std::array<float, 256> waveformPoints {};
-            juce::Rectangle<int> strip;
-            float scale = 0.0f;
-
-            // Equal values, the floats compared exactly (any change repaints).
-            bool operator== (const Content& other) const noexcept
-            {
-                const auto sameFloats = [] (const float* a, const float* b, size_t n)
-                {
-                    return std::equal (a, a + n, b, [] (float x, float y) { return juce::exactlyEqual (x, y); });
-                };
-                return phaseOn == other.phaseOn && linkOn == other.linkOn && nameEditActive == other.nameEditActive
-                       && texts == other.texts && waveformPointCount == other.waveformPointCount && strip == other.strip
-                       && juce::exactlyEqual (scale, other.scale)
-                       && sameFloats (filterPositions.data(), other.filterPositions.data(), filterPositions.size())
-                       && sameFloats (waveformPoints.data(), other.waveformPoints.data(), waveformPoints.size());
-            }
-        };
-
-        Content content;
-        juce::Image image;
-    };
-    IndicatorStripCache indicatorStripCache;
-    bool contentLayerIsLayered = false; // the content layer is being drawn into a transparency layer // the VEL CURVE panel's glow, blurred once per curve, size and scale
+    bool contentLayerIsLayered = false; // the content layer is being drawn into a transparency layer
 
     juce::Image backgroundImage;
     juce::Image scaledBackground; // the background drawn at the editor's size and display scale, made once per size

@@ -75,11 +75,8 @@ public:
     void updateMatrixControls() { editor.updateMatrixControls(); }
     bool isAboutOpen() const { return editor.aboutOpen; }
     bool isTooltipSuppressed (juce::Point<int> p) const { return editor.isTooltipSuppressed (p); }
-    void setIndicatorDrags (bool curve, int filterMode)
-    {
-        editor.curveDragActive = curve;
-        editor.filterDragMode = filterMode;
-    }
+    // The indicator strip and the VEL CURVE panel.
+    vantrelo::IndicatorStrip& indicatorStrip() const { return editor.indicatorStrip; }
     bool isCellDragActive() const { return editor.cellDragActive; }
     juce::Point<int> cellDragTarget() const { return editor.cellDragTarget; }
     bool isNameEditActive() const { return editor.nameEditActive; }
