@@ -286,9 +286,7 @@ void NewProjectAudioProcessorEditor::openSampleBrowser()
     }
 
     aboutOpen = false;
-    linkListOpen = false;
-    if (linkList != nullptr)
-        linkList->setVisible (false);
+    linkDropDown.close();
 
     browserOpen = true;
     favouritesCounterSeen = connection.getFavouritesChangeCounter();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/InstanceLinkListModel.h"
+#include "browser/InstanceLinkDropDown.h"
 #include "browser/MatrixGridGeometry.h"
 #include "browser/SampleBrowserColumnModel.h"
 #include "browser/SampleBrowserPathBar.h"
@@ -52,7 +52,6 @@ public:
     using LiveModeDrawableButton = vantrelo::LiveModeDrawableButton;
     using SampleBrowserPathBar = vantrelo::SampleBrowserPathBar;
     using SampleBrowserColumnModel = vantrelo::SampleBrowserColumnModel;
-    using InstanceLinkListModel = vantrelo::InstanceLinkListModel;
     using TooltipBubble = vantrelo::TooltipBubble;
     using KnobLookAndFeel = vantrelo::KnobLookAndFeel;
     using ControlButtonLookAndFeel = vantrelo::ControlButtonLookAndFeel;
@@ -248,7 +247,7 @@ public:
     // "NONE", rows 1.. the other instances of the process as last listed.
 
     // [message thread] The number of rows: the listed instances and NONE.
-    int getInstanceLinkRowCount() const noexcept { return (int) linkPeers.size() + 1; }
+    int getInstanceLinkRowCount() const noexcept { return (int) linkDropDown.getPeers().size() + 1; }
     // [message thread] Paints a row: its tick box (ticked: NONE without a linked instance, an instance
     // when it is linked) and its name. A row beyond the listed instances paints nothing.
     void paintInstanceLinkRow (int row, juce::Graphics&, int width, int height, bool selected);
@@ -292,6 +291,7 @@ private:
     void toggleInstanceLinkList();
     void layoutInstanceLinkList();
     void layoutInstanceNameEditor();
+    void closeOverlaysForLinkList(); // the about panel and the browser go when the LINK list opens
 
     // Painting (NewProjectAudioProcessorEditorPaint.cpp).
     void paintContentLayer (juce::Graphics&, float opacity);
@@ -463,8 +463,10 @@ private:
     std::array<std::unique_ptr<juce::ListBox>, numBrowserColumns> columnLists;
     std::unique_ptr<SampleBrowserColumnModel> binModel;
     std::unique_ptr<juce::ListBox> binList;
-    std::unique_ptr<InstanceLinkListModel> linkModel;
-    std::unique_ptr<juce::ListBox> linkList;
+    // The LINK drop-down: its state, the model of its list box, its layout.
+    vantrelo::InstanceLinkDropDown linkDropDown { { connection, linkButton, layout, [this] { return getUiScaleFactor(); },
+                                                    [this] (juce::Rectangle<int> area) { repaintArea (area); },
+                                                    [this] { closeOverlaysForLinkList(); } } };
 
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numKnobs> knobAttachments;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, 2> buttonAttachments; // live mode, phase
@@ -552,11 +554,6 @@ private:
     std::optional<bool> dragInterest;
     juce::StringArray dragFiles; // the files it was decided for
     bool dragEntered = false;
-    bool linkListOpen = false;
-    // The processor's linked ids (in selection order, also those of instances not registered yet) and the
-    // other registered instances, as the last refresh saw them.
-    std::vector<uint64_t> linkSelectedIds;
-    std::vector<LinkedInstanceInfo> linkPeers;
     bool nameEditActive = false;
     bool uiScaleCalloutOpen = false;
     juce::Component::SafePointer<juce::CallOutBox> uiScaleCallout;

@@ -109,16 +109,8 @@ bool NewProjectAudioProcessorEditor::overlayTakesPress (juce::Point<float> p)
     if (nameEditActive && ! containsTruncated (instanceNameEditor.getBounds(), p) && ! containsTruncated (layout.nameCell, p))
         commitInstanceNameEdit();
 
-    if (linkListOpen)
-    {
-        if (containsTruncated (linkButton.getBounds(), p) || containsTruncated (layout.linkListArea, p))
-            return true;
-        linkListOpen = false;
-        if (linkList != nullptr)
-            linkList->setVisible (false);
-        repaintArea (grownNotBelowZero (layout.linkListArea, scaledInt (2)));
+    if (linkDropDown.takesPress (p))
         return true;
-    }
 
     if (uiScaleCalloutOpen)
         return true;
@@ -151,9 +143,7 @@ bool NewProjectAudioProcessorEditor::logoTakesPress (juce::Point<float> p)
     if (logoDrawable != nullptr && containsTruncated (scaledRect ({ logoOrigin.x, logoOrigin.y, 156, 46 }), p))
     {
         aboutOpen = true;
-        linkListOpen = false;
-        if (linkList != nullptr)
-            linkList->setVisible (false);
+        linkDropDown.close();
         setMatrixToolbarVisible (false);
         repaintArea (layout.overlay);
         return true;

@@ -52,7 +52,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
 
     // Instance links.
     refreshInstanceLinks();
-    if (linkListOpen)
+    if (linkDropDown.isOpen())
         layoutInstanceLinkList();
 
     // The kit as the processor holds it, changed by a restore, an undo or a load on another thread, or
@@ -203,12 +203,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
     setMatrixToolbarVisible (! aboutOpen && aboutAmount <= 0.01f && ! browserOpen);
 
     // The LINK list shows exactly while it is open.
-    if (linkList != nullptr)
-    {
-        linkList->setVisible (linkListOpen);
-        if (linkListOpen)
-            linkList->setAlpha (1.0f);
-    }
+    linkDropDown.followOpenState();
 }
 
 //==============================================================================

@@ -163,7 +163,7 @@ void NewProjectAudioProcessorEditor::drawStatusToast (juce::Graphics& g, juce::R
 
 bool NewProjectAudioProcessorEditor::isTooltipSuppressed (juce::Point<int> mouse) const
 {
-    return aboutOpen || uiScaleCalloutOpen || linkListOpen || nameEditActive || indicatorStrip.isDragging()
+    return aboutOpen || uiScaleCalloutOpen || linkDropDown.isOpen() || nameEditActive || indicatorStrip.isDragging()
            || rangeDragLow || rangeDragHigh
            || modifiersNow().isAnyMouseButtonDown() || ! getLocalBounds().contains (mouse);
 }

@@ -83,9 +83,7 @@ public:
     juce::TextEditor& nameEditor() const { return editor.instanceNameEditor; }
 
     // The instance link's drop-down.
-    juce::ListBox& linkList() const { return *editor.linkList; }
-    bool isLinkListOpen() const { return editor.linkListOpen; }
-    const std::vector<LinkedInstanceInfo>& linkPeers() const { return editor.linkPeers; }
+    vantrelo::InstanceLinkDropDown& linkDropDown() const { return editor.linkDropDown; }
 
     bool isCalloutOpen() const { return editor.uiScaleCalloutOpen; }
     juce::CallOutBox* callout() const { return editor.uiScaleCallout.getComponent(); }
@@ -119,7 +117,7 @@ public:
         for (auto& list : e.columnLists)
             children.push_back (list.get());
         children.push_back (e.binList.get());
-        children.push_back (e.linkList.get());
+        children.push_back (&e.linkDropDown.getList());
         children.push_back (&e.phaseButton);
         children.push_back (&e.tooltipBubble);
         return children;
