@@ -40,7 +40,10 @@ class NewProjectAudioProcessor;
 // (NewProjectAudioProcessorEditor.cpp), the UI scale, the layout and the UI-scale call-out
 // (NewProjectAudioProcessorEditorLayout.cpp), painting and the about panel
 // (NewProjectAudioProcessorEditorPaint.cpp), the refresh tick (NewProjectAudioProcessorEditorRefresh.cpp)
-// and the matrix grid's geometry (browser/NewProjectAudioProcessorEditorMatrixGrid.cpp).
+// and the matrix grid's geometry (browser/NewProjectAudioProcessorEditorMatrixGrid.cpp). Regions of its surface
+// are plain parts it owns (not components), each with its own state, paint and mouse handling: the scope and
+// the meters (vantrelo::ScopeView), the indicator strip with the VEL CURVE panel (vantrelo::IndicatorStrip)
+// and the LINK drop-down (vantrelo::InstanceLinkDropDown); the editor hands each the events over its area.
 //
 // Everything here runs on the message thread.
 class NewProjectAudioProcessorEditor final : public juce::AudioProcessorEditor,
@@ -77,8 +80,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // [message thread] Presses, drags and releases on the editor's own surface (indicator cells, VEL CURVE,
-    // the matrix and its handles, the logo and the overlays).
+    // [message thread] Presses, drags and releases on the editor's own surface, each handed to the region
+    // under the pointer (the overlays, the logo, the indicator strip with VEL CURVE, the matrix and its
+    // handles).
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
