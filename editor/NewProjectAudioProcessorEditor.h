@@ -305,7 +305,6 @@ private:
     void paintScope (juce::Graphics&, juce::Rectangle<int> area);
     void paintMeters (juce::Graphics&, juce::Rectangle<int> area);
     float readParameter (juce::StringRef id) const;
-    float readNormalisedParameter (juce::StringRef id) const;
     void updateBackgroundCache (juce::Graphics&);
     void paintAboutPanel (juce::Graphics&, juce::Rectangle<int> overlay, float amount);
     void paintBrowserFrames (juce::Graphics&, float amount);

@@ -16,13 +16,6 @@ float NewProjectAudioProcessorEditor::readParameter (juce::StringRef id) const
     return 0.0f;
 }
 
-float NewProjectAudioProcessorEditor::readNormalisedParameter (juce::StringRef id) const
-{
-    if (const auto* parameter = connection.getParameterTree().getParameter (id))
-        return juce::jlimit (0.0f, 1.0f, vantrelo::finiteOrZero (parameter->getValue()));
-    return 0.0f;
-}
-
 //==============================================================================
 void NewProjectAudioProcessorEditor::paintScope (juce::Graphics& g, juce::Rectangle<int> bounds)
 {
