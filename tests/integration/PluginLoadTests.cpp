@@ -40,7 +40,7 @@ TEST_F (LoadedBundle, IdentityAndBuses)
     const auto& d = loaded.description;
     EXPECT_EQ (d.name, "Vantrelo");
     EXPECT_EQ (d.manufacturerName, "Tarnel Audio Software Developers");
-    EXPECT_EQ (d.version, "0.9.4");
+    EXPECT_EQ (d.version, VANTRELO_VERSION_STRING);
     EXPECT_EQ (d.category, "Fx|Drum");
     EXPECT_FALSE (d.isInstrument);
     EXPECT_TRUE (bundle.getChildFile ("Contents/x86_64-linux/Vantrelo.so").existsAsFile());
