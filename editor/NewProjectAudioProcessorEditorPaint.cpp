@@ -3,6 +3,7 @@
 #include "editor/NewProjectAudioProcessorEditor.h"
 
 #include "editor/UiScale.h"
+#include "VantreloVersion.h"
 
 namespace
 {

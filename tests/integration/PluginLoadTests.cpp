@@ -1,5 +1,6 @@
 // The built Vantrelo.vst3 loaded from disk through JUCE's VST3 hosting, as a DAW loads it.
 #include "PluginHost.h"
+#include "VantreloVersion.h"
 
 #include <gtest/gtest.h>
 
