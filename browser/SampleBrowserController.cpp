@@ -16,6 +16,8 @@ namespace
 {
 namespace files = browserFiles;
 
+constexpr int numSlots = 4; // the editor's slot buttons
+
 bool sameFolder (const juce::String& a, const juce::String& b)
 {
     return a.compareIgnoreCase (b) == 0;
@@ -857,7 +859,7 @@ bool SampleBrowserController::slotFilesChangedSinceRead() const
 bool SampleBrowserController::loadBinIntoMatrix (LoadReport* reportOut)
 {
     auto& connection = context.connection;
-    const auto slot = juce::jlimit (0, 3, connection.getActiveSlot());
+    const auto slot = juce::jlimit (0, numSlots - 1, connection.getActiveSlot());
 
     if (bin.isEmpty())
     {

@@ -2,8 +2,8 @@
 
 #include "browser/InstanceLinkListModel.h"
 #include "browser/MatrixGridGeometry.h"
-#include "browser/SampleBrowserController.h"
 #include "browser/SampleBrowserColumnModel.h"
+#include "browser/SampleBrowserController.h"
 #include "browser/SampleBrowserPathBar.h"
 #include "browser/SampleBrowserState.h"
 #include "editor/AnimatedKnobSlider.h"
@@ -433,8 +433,6 @@ private:
 
     //==============================================================================
     vantrelo::EditorConnection& connection; // the owning processor, as the editor may see it
-    // The sample browser's rules and state (it refers to the browser's widgets below).
-    vantrelo::SampleBrowserController sampleBrowser;
 
     std::array<AnimatedKnobSlider, numKnobs> knobs; // INPUT, THRESHOLD, DEPTH, HOLD, LEVELING, MIX, OUTPUT
     std::array<juce::Label, numKnobs> knobCaptions;
@@ -469,6 +467,9 @@ private:
     std::unique_ptr<juce::ListBox> binList;
     std::unique_ptr<InstanceLinkListModel> linkModel;
     std::unique_ptr<juce::ListBox> linkList;
+    // The sample browser's rules and state, made after the widgets above it drives (its buttons, the path
+    // bar and the lists, which createChildren makes).
+    vantrelo::SampleBrowserController sampleBrowser;
 
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numKnobs> knobAttachments;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, 2> buttonAttachments; // live mode, phase
