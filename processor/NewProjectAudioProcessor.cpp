@@ -94,7 +94,7 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     lastTimelinePosition = -1;
     lastTimelineValid = false;
 
-    // The loaded samples of all four slots follow a change of rate (samples/NewProjectAudioProcessorLoading.cpp).
+    // The loaded samples of all four slots follow a change of rate (processor/NewProjectAudioProcessorLoading.cpp).
     redecodeSamplesForSampleRate();
 }
 

@@ -96,8 +96,8 @@ public:
 
     //==============================================================================
     // Slot matrices: four slots of 12 velocity layers × 5 round robins with undo, their playback
-    // tables and the loader that fills them (samples/NewProjectAudioProcessorMatrix.cpp,
-    // samples/PlaybackTables.cpp, samples/NewProjectAudioProcessorLoading.cpp). Every operation that
+    // tables and the loader that fills them (processor/NewProjectAudioProcessorMatrix.cpp,
+    // samples/PlaybackTables.cpp, processor/NewProjectAudioProcessorLoading.cpp). Every operation that
     // takes a slot clamps it to 0..3. Editing operations lock matrixMutex themselves: never call them
     // while holding it. The active slot and its file list (selectedSampleFiles) change together: every
     // change of the active slot or of a table renews the list inside the same matrixMutex section, so
@@ -762,7 +762,7 @@ private:
     std::atomic<bool> sampleAutoPhase { true };
 
     //==============================================================================
-    // Slot matrices (samples/NewProjectAudioProcessorMatrix.cpp and the files named above).
+    // Slot matrices (processor/NewProjectAudioProcessorMatrix.cpp and the files named above).
     // Lock order, outermost first: sampleLoadingMutex, publishMutex, matrixMutex, then one of the
     // innermost ones (sampleFilesMutex, publishedTablesMutex, the decoded-sample cache's own lock).
     std::mutex matrixMutex;                               // guards slotMatrices and the writes of activeSlot and selectedSampleFiles
