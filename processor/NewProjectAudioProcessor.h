@@ -536,7 +536,7 @@ private:
     // Pending triggers (NewProjectAudioProcessorTriggering.cpp).
     void servePendingTriggers (float rawPeak) VANTRELO_NONBLOCKING;
     void serveWaitingTriggers (float rawPeak) VANTRELO_NONBLOCKING;   // servePendingTriggers with a trigger waiting
-    // Voices, round robins, audition and preview: hooks that the triggering code fills in.
+    // Voices, audition and preview: hooks that the triggering code fills in.
     void triggerSlotsForHit (const PendingTrigger& trigger) VANTRELO_NONBLOCKING;
     void resetVoices() VANTRELO_NONBLOCKING;
     void cancelPendingAudition() VANTRELO_NONBLOCKING;
