@@ -3,20 +3,24 @@
 // close it.
 #include "browser/InstanceLinkDropDown.h"
 
-#include "tests/editor/EditorTestSupport.h"
+#include "processor/NewProjectAudioProcessor.h"
+#include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace
 {
 using vantrelo::InstanceLinkDropDown;
 
-class InstanceLinkDropDownAlone : public vantrelo::test::EditorTest
+class InstanceLinkDropDownAlone : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        EditorTest::SetUp();
         own = makeNamed ("Room");
         linkButton.setBounds (500, 20, 80, 20);
         layout.indicatorStrip = { 371, 76, 318, 54 };
@@ -31,12 +35,11 @@ protected:
         dropDown.reset();
         peers.clear();
         own.reset();
-        EditorTest::TearDown();
     }
 
     std::unique_ptr<NewProjectAudioProcessor> makeNamed (const juce::String& name)
     {
-        auto processor = makeProcessor();
+        auto processor = vantrelo::test::makeProcessor();
         processor->setInstanceLinkName (name);
         return processor;
     }
