@@ -205,11 +205,7 @@ void NewProjectAudioProcessorEditor::matrixSlotButtonClicked (int slotIndex)
         const auto muted = ! connection.isSlotMuted (k);
         connection.setSlotMuted (k, muted);
         if (muted)
-        {
-            auditionCell = { -1, -1 };
-            cellDragSource = cellDragTarget = { -1, -1 };
-            cellFlash.fill (0.0f);
-        }
+            matrixGrid.forgetAfterMute();
         lastSlotClickSlot = -1;
         now = 0.0;
     }
@@ -235,6 +231,5 @@ void NewProjectAudioProcessorEditor::afterMatrixEdit (const CellPathSnapshot& sn
 
 void NewProjectAudioProcessorEditor::clearWaveformOverview()
 {
-    waveformPoints.fill (0.0f);
-    waveformPointCount = 0;
+    matrixGrid.clearWaveformOverview();
 }

@@ -2,6 +2,7 @@
 
 #include "browser/InstanceLinkListModel.h"
 #include "browser/MatrixGridGeometry.h"
+#include "browser/MatrixGridView.h"
 #include "browser/SampleBrowserColumnModel.h"
 #include "browser/SampleBrowserPathBar.h"
 #include "browser/SampleBrowserState.h"
@@ -39,7 +40,8 @@ class NewProjectAudioProcessor;
 // (NewProjectAudioProcessorEditor.cpp), the UI scale, the layout and the UI-scale call-out
 // (NewProjectAudioProcessorEditorLayout.cpp), painting and the about panel
 // (NewProjectAudioProcessorEditorPaint.cpp), the refresh tick (NewProjectAudioProcessorEditorRefresh.cpp)
-// and the matrix grid's geometry (browser/NewProjectAudioProcessorEditorMatrixGrid.cpp).
+// and the matrix grid's geometry (browser/NewProjectAudioProcessorEditorMatrixGrid.cpp). The matrix grid
+// itself is a part of its own it owns (vantrelo::MatrixGridView, browser/MatrixGridView.h).
 //
 // Everything here runs on the message thread.
 class NewProjectAudioProcessorEditor final : public juce::AudioProcessorEditor,
@@ -300,7 +302,6 @@ private:
 
     // Painting (NewProjectAudioProcessorEditorPaint.cpp).
     void paintContentLayer (juce::Graphics&, float opacity);
-    void paintMatrixGrid (juce::Graphics&, juce::Rectangle<int> area);
     void paintVelocityCurvePanel (juce::Graphics&, juce::Rectangle<int> area);
     void paintIndicatorStrip (juce::Graphics&, juce::Rectangle<int> area);
     void paintScope (juce::Graphics&, juce::Rectangle<int> area);
@@ -333,20 +334,14 @@ private:
     void updateIndicatorCells();    // repaints the indicator cells whose parameters changed
     void repaintContentLayer();     // everything the overlays' fades dim
     bool drainDisplayFrames (std::pair<int, int> dims); // true when a frame flashed a cell
-    bool flashPlayedCell (const vantrelo::engine::DisplayFrame&, std::pair<int, int> dims);
     void animateKnobHover (AnimatedKnobSlider&, bool pointerOnKnob);
     void animateKnobActive (AnimatedKnobSlider&);
 
-    // The matrix grid view (browser/NewProjectAudioProcessorEditorMatrixView.cpp).
-    using CellPathSnapshot = std::array<juce::String, 60>; // each cell's file path, index layer + 12 × row
+    // The matrix grid view (matrixGrid; these forward to it, browser/NewProjectAudioProcessorEditorMatrixView.cpp).
+    using CellPathSnapshot = vantrelo::MatrixGridView::CellPathSnapshot; // each cell's file path, index layer + 12 × row
+    vantrelo::MatrixGridView::Context makeMatrixGridContext();
     bool hitTestMatrixCell (juce::Point<float>, int& layer, int& row) const;
-    bool auditionMatrixCellAt (juce::Point<float>, bool force);
-    bool getLayerRangeWithContent (int& first, int& end);
-    void updateVelocityRangeHandleColumns();
-    bool hitTestVelocityRangeHandle (juce::Point<float>, bool* lowIsNearer);
-    void dragVelocityRangeHandle (juce::Point<float>);
     CellPathSnapshot snapshotMatrixSlot (int slot);
-    void drawMatrixShadow (juce::Graphics&, juce::Rectangle<float> cell, juce::Colour, int radius);
     void flashChangedCells (const CellPathSnapshot&, int slot);
     // Tooltips and toasts (NewProjectAudioProcessorEditorTooltips.cpp).
     struct TooltipHit
@@ -484,9 +479,7 @@ private:
     std::array<float, 2> meterPeakDb { -68.0f, -68.0f };
     std::array<float, 2> meterPeakHoldSeconds {};
     std::array<float, 2> meterPeakAlpha {};
-    std::array<float, 60> cellFlash {};
     std::array<vantrelo::engine::DisplayFrame, 512> drainedFrames {};
-    int lastMatrixColumns = 0, lastMatrixRows = 0;
     float lastVelocityCurve = 0.0f;
     float lastDetail = 0.0f; // "detail" seen at the last repaint of the scope's threshold lines
     juce::StringArray binSourceFiles; // the active slot's files as the BIN last read them
@@ -501,11 +494,7 @@ private:
         std::array<juce::Rectangle<int> LayoutRectangles::*, 2> cells {};
     };
     std::array<IndicatorWatch, 6> indicatorWatches {}; // RR MODE, RR RESET, PHASE and WAVE, HPF, LPF, LINK
-    std::array<float, 256> waveformPoints {};
-    int waveformPointCount = 0;
     juce::int64 favouritesCounterSeen = 0;
-    bool altOverMatrix = false;
-    float rangeHandleHover = 0.0f;
     float velocityOverlayAmount = 0.0f;
     vantrelo::ScopeHistory scopeHistory;
     std::vector<float> scopeHeights;                                    // the columns' heights, per paint
@@ -523,19 +512,12 @@ private:
     vantrelo::EditorSeams seams;
     mutable vantrelo::platform::WindowSystemAccess windowSystem; // asked from const members too
 
-    // The matrix's velocity range in columns (the matrix view sets them; the whole range until then).
-    int rangeLowColumn = 0, rangeHighColumn = 12;
-    bool rangeDragLow = false, rangeDragHigh = false;
-    juce::Point<int> auditionCell { -1, -1 }; // (layer, row) last auditioned from the grid
-    // A cell drag in the grid (manual mode): its source and target cells, -1 while none.
-    juce::Point<int> cellDragSource { -1, -1 }, cellDragTarget { -1, -1 };
-    bool cellDragCopy = false;
-    bool matrixDropHighlight = false;
+    // The matrix grid: its cells, handles, flashes, auditions and drags, and its paint.
+    vantrelo::MatrixGridView matrixGrid { makeMatrixGridContext() };
     int filterDragMode = 0; // 0 none, 1 HPF, 2 LPF
     float filterDragStartX = 0.0f, filterDragStartValue = 0.0f;
     bool curveDragActive = false;
     float curveDragStartY = 0.0f, curveDragStartValue = 0.0f;
-    bool cellDragActive = false;
     int lastSlotClickSlot = -1;
     double lastSlotClickTimeMs = 0.0;
 
@@ -546,14 +528,6 @@ private:
         juce::Point<int> origin;
     };
     CachedGlow velocityCurveGlow;
-
-    // The matrix cells' shadows, blurred once per cell rectangle and radius.
-    struct BlurredShadow
-    {
-        juce::Image image; // single channel; invalid for a shadow too small to draw
-        juce::Point<int> origin;
-    };
-    std::map<std::tuple<float, float, float, float, int>, BlurredShadow> matrixShadows;
 
     // The indicator strip as last painted over the artwork, with what it showed; painted again only when
     // that changes (flashes repaint the strip every tick while they fade).
