@@ -50,6 +50,8 @@ public:
     static MatrixGridGeometry computeGeometry (juce::Rectangle<int> strip, float scale) noexcept;
     // [message thread] The grid in the current strip at the current scale.
     MatrixGridGeometry geometry() const;
+    // [message thread] Asks the owner to repaint the strip.
+    void repaintStrip();
 
     //==============================================================================
     // Hit tests and the velocity-range handles.
@@ -160,7 +162,6 @@ private:
     int activeSlot() const;
     juce::Rectangle<int> strip() const;
     float scale() const;
-    void repaintStrip();
     void moveDraggedHandle (juce::Point<float>);
     void editedFromPress(); // the owner follows, the strip repaints
     void drawShadow (juce::Graphics&, juce::Rectangle<float> cell, juce::Colour, int radius);

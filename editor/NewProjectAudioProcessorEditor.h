@@ -3,6 +3,7 @@
 #include "browser/InstanceLinkListModel.h"
 #include "browser/MatrixGridGeometry.h"
 #include "browser/MatrixGridView.h"
+#include "browser/MatrixToolbarController.h"
 #include "browser/SampleBrowserColumnModel.h"
 #include "browser/SampleBrowserPathBar.h"
 #include "browser/SampleBrowserState.h"
@@ -385,15 +386,12 @@ private:
     void drawStatusToast (juce::Graphics&, juce::Rectangle<int> area, const juce::String& text, float opacity) const;
 
 
-    // The matrix toolbar (browser/NewProjectAudioProcessorEditorMatrixToolbar.cpp).
+    // The matrix toolbar (matrixToolbar; these forward to it, browser/NewProjectAudioProcessorEditorMatrixToolbar.cpp).
+    vantrelo::MatrixToolbarController::Buttons makeMatrixToolbarButtons();
+    vantrelo::MatrixToolbarController::Context makeMatrixToolbarContext();
     void connectMatrixToolbar();
-    void setMatrixAccent (juce::Colour, juce::Button&);
     void setMatrixToolbarVisible (bool visible);
-    void applyAutoTrimToggle();
-    void toggleActiveSlotMode();
-    void matrixSlotButtonClicked (int slot);
     void afterMatrixEdit (const CellPathSnapshot&, int slot); // flash, toolbar, repaint of the matrix and WAVE
-    void clearWaveformOverview();
     // The BIN and file drops (browser/NewProjectAudioProcessorEditorBin.cpp, ...DragDrop.cpp).
     enum class DropTarget { none, bin, matrix };
     void wireBinActions();
@@ -483,7 +481,6 @@ private:
     float lastVelocityCurve = 0.0f;
     float lastDetail = 0.0f; // "detail" seen at the last repaint of the scope's threshold lines
     juce::StringArray binSourceFiles; // the active slot's files as the BIN last read them
-    uint64_t kitStateSeen = 0; // the processor's kit-state count the toolbar and the matrix last showed
     // A parameter an indicator cell shows, with its value at the last tick and the cells (one or two) that
     // show it; the value is read through the tree's atomic, so a tick compares a few floats and allocates
     // nothing.
@@ -514,12 +511,12 @@ private:
 
     // The matrix grid: its cells, handles, flashes, auditions and drags, and its paint.
     vantrelo::MatrixGridView matrixGrid { makeMatrixGridContext() };
+    // What the matrix toolbar's buttons (children above) do and show.
+    vantrelo::MatrixToolbarController matrixToolbar { makeMatrixToolbarButtons(), makeMatrixToolbarContext() };
     int filterDragMode = 0; // 0 none, 1 HPF, 2 LPF
     float filterDragStartX = 0.0f, filterDragStartValue = 0.0f;
     bool curveDragActive = false;
     float curveDragStartY = 0.0f, curveDragStartValue = 0.0f;
-    int lastSlotClickSlot = -1;
-    double lastSlotClickTimeMs = 0.0;
 
     struct CachedGlow
     {

@@ -252,7 +252,7 @@ void NewProjectAudioProcessorEditor::catchUpAfterHidden()
 //==============================================================================
 void NewProjectAudioProcessorEditor::followKitState()
 {
-    if (connection.getKitStateChangeCounter() == kitStateSeen)
+    if (connection.getKitStateChangeCounter() == matrixToolbar.getKitStateSeen())
         return;
 
     updateMatrixControls(); // stores the count it reads
