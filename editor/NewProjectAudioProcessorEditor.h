@@ -41,8 +41,9 @@ class NewProjectAudioProcessor;
 // (NewProjectAudioProcessorEditor.cpp), the UI scale, the layout and the UI-scale call-out
 // (NewProjectAudioProcessorEditorLayout.cpp), painting and the about panel
 // (NewProjectAudioProcessorEditorPaint.cpp), the refresh tick (NewProjectAudioProcessorEditorRefresh.cpp)
-// and the matrix grid's geometry (browser/NewProjectAudioProcessorEditorMatrixGrid.cpp). The matrix grid
-// itself is a part of its own it owns (vantrelo::MatrixGridView, browser/MatrixGridView.h).
+// and the matrix grid's geometry (browser/NewProjectAudioProcessorEditorMatrixGrid.cpp). It owns the matrix
+// grid (vantrelo::MatrixGridView) and the matrix toolbar's controller (vantrelo::MatrixToolbarController)
+// as plain parts of their own (browser/), not components.
 //
 // Everything here runs on the message thread.
 class NewProjectAudioProcessorEditor final : public juce::AudioProcessorEditor,

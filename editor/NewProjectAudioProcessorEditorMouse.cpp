@@ -1,7 +1,7 @@
 // Presses, drags and releases on the editor's own surface: the overlays closing on an outside press, the
-// logo, the indicator cells (HPF and LPF drags, the choice cells, PHASE, LINK, NAME), the VEL CURVE drag,
-// the velocity-range handles, and the matrix cells (audition, clearing with Alt, enabling in manual mode,
-// moving and copying). Message thread only.
+// logo, the indicator cells (HPF and LPF drags, the choice cells, PHASE, LINK, NAME), the VEL CURVE drag;
+// the rest goes to the matrix grid view (browser/MatrixGridView.cpp: the velocity-range handles, and the
+// matrix cells' audition, clearing with Alt, enabling in manual mode, moving and copying). Message thread only.
 #include "editor/NewProjectAudioProcessorEditor.h"
 
 #include "editor/UiScale.h"
