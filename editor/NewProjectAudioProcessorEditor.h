@@ -2,6 +2,8 @@
 
 #include "browser/InstanceLinkDropDown.h"
 #include "browser/MatrixGridGeometry.h"
+#include "browser/MatrixGridView.h"
+#include "browser/MatrixToolbarController.h"
 #include "browser/SampleBrowserColumnModel.h"
 #include "browser/SampleBrowserController.h"
 #include "browser/SampleBrowserPathBar.h"
@@ -42,9 +44,11 @@ class NewProjectAudioProcessor;
 // (NewProjectAudioProcessorEditorLayout.cpp), painting and the about panel
 // (NewProjectAudioProcessorEditorPaint.cpp), the refresh tick (NewProjectAudioProcessorEditorRefresh.cpp)
 // and the matrix grid's geometry (browser/NewProjectAudioProcessorEditorMatrixGrid.cpp). Regions of its surface
-// are plain parts it owns (not components), each with its own state, paint and mouse handling: the scope and
-// the meters (vantrelo::ScopeView), the indicator strip with the VEL CURVE panel (vantrelo::IndicatorStrip)
-// and the LINK drop-down (vantrelo::InstanceLinkDropDown); the editor hands each the events over its area.
+// are plain parts it owns (not components), each with its own state, paint and mouse handling: the matrix
+// grid (vantrelo::MatrixGridView) and the matrix toolbar's controller (vantrelo::MatrixToolbarController)
+// in browser/, the scope and the meters (vantrelo::ScopeView), the indicator strip with the VEL CURVE panel
+// (vantrelo::IndicatorStrip) and the LINK drop-down (vantrelo::InstanceLinkDropDown); the editor hands each
+// the events over its area.
 //
 // Everything here runs on the message thread.
 class NewProjectAudioProcessorEditor final : public juce::AudioProcessorEditor,
@@ -300,7 +304,6 @@ private:
 
     // Painting (NewProjectAudioProcessorEditorPaint.cpp).
     void paintContentLayer (juce::Graphics&, float opacity);
-    void paintMatrixGrid (juce::Graphics&, juce::Rectangle<int> area);
     void paintVelocityCurvePanel (juce::Graphics&, juce::Rectangle<int> area);
     void paintIndicatorStrip (juce::Graphics&, juce::Rectangle<int> area);
     void paintScope (juce::Graphics&, juce::Rectangle<int> area);
@@ -325,20 +328,14 @@ private:
     void updateIndicatorCells();    // repaints the indicator cells whose parameters changed
     void repaintContentLayer();     // everything the overlays' fades dim
     bool drainDisplayFrames (std::pair<int, int> dims); // true when a frame flashed a cell
-    bool flashPlayedCell (const vantrelo::engine::DisplayFrame&, std::pair<int, int> dims);
     void animateKnobHover (AnimatedKnobSlider&, bool pointerOnKnob);
     void animateKnobActive (AnimatedKnobSlider&);
 
-    // The matrix grid view (browser/NewProjectAudioProcessorEditorMatrixView.cpp).
-    using CellPathSnapshot = std::array<juce::String, 60>; // each cell's file path, index layer + 12 × row
+    // The matrix grid view (matrixGrid; these forward to it, browser/NewProjectAudioProcessorEditorMatrixView.cpp).
+    using CellPathSnapshot = vantrelo::MatrixGridView::CellPathSnapshot; // each cell's file path, index layer + 12 × row
+    vantrelo::MatrixGridView::Context makeMatrixGridContext();
     bool hitTestMatrixCell (juce::Point<float>, int& layer, int& row) const;
-    bool auditionMatrixCellAt (juce::Point<float>, bool force);
-    bool getLayerRangeWithContent (int& first, int& end);
-    void updateVelocityRangeHandleColumns();
-    bool hitTestVelocityRangeHandle (juce::Point<float>, bool* lowIsNearer);
-    void dragVelocityRangeHandle (juce::Point<float>);
     CellPathSnapshot snapshotMatrixSlot (int slot);
-    void drawMatrixShadow (juce::Graphics&, juce::Rectangle<float> cell, juce::Colour, int radius);
     void flashChangedCells (const CellPathSnapshot&, int slot);
     // Tooltips and toasts (NewProjectAudioProcessorEditorTooltips.cpp).
     struct TooltipHit
@@ -382,15 +379,12 @@ private:
     void drawStatusToast (juce::Graphics&, juce::Rectangle<int> area, const juce::String& text, float opacity) const;
 
 
-    // The matrix toolbar (browser/NewProjectAudioProcessorEditorMatrixToolbar.cpp).
+    // The matrix toolbar (matrixToolbar; these forward to it, browser/NewProjectAudioProcessorEditorMatrixToolbar.cpp).
+    vantrelo::MatrixToolbarController::Buttons makeMatrixToolbarButtons();
+    vantrelo::MatrixToolbarController::Context makeMatrixToolbarContext();
     void connectMatrixToolbar();
-    void setMatrixAccent (juce::Colour, juce::Button&);
     void setMatrixToolbarVisible (bool visible);
-    void applyAutoTrimToggle();
-    void toggleActiveSlotMode();
-    void matrixSlotButtonClicked (int slot);
     void afterMatrixEdit (const CellPathSnapshot&, int slot); // flash, toolbar, repaint of the matrix and WAVE
-    void clearWaveformOverview();
     // The BIN and file drops (browser/NewProjectAudioProcessorEditorBin.cpp, ...DragDrop.cpp).
     enum class DropTarget { none, bin, matrix };
     // The BIN refilled with the active slot's files.
@@ -406,13 +400,9 @@ private:
     void commitInstanceNameEdit();
     void cancelInstanceNameEdit();
     void endMouseGestures(); // ends every parameter gesture a drag began
-    // The regions of the surface a press may reach before the indicator strip, and the matrix's part of the
-    // presses, drags and releases.
+    // The regions of the surface a press reaches before the indicator strip: true when they took it.
     bool overlayTakesPress (juce::Point<float>);
     bool logoTakesPress (juce::Point<float>);
-    void matrixMouseDown (const juce::MouseEvent&);
-    void matrixMouseDrag (const juce::MouseEvent&);
-    void matrixMouseUp (const juce::MouseEvent&);
     // The keyboard focus of the display, borrowed from the host while the NAME field is open.
     void takeKeyboardFocusFromHost();
     // The pointer on the screen (the seams' answer, else the window system's).
@@ -481,11 +471,8 @@ private:
 
     // The refresh tick's state: the meters (entry 0 input, 1 output), the frames of the last drain, what
     // the previous ticks saw, the eased amounts.
-    std::array<float, 60> cellFlash {};
     std::array<vantrelo::engine::DisplayFrame, 512> drainedFrames {};
-    int lastMatrixColumns = 0, lastMatrixRows = 0;
     float lastVelocityCurve = 0.0f;
-    uint64_t kitStateSeen = 0; // the processor's kit-state count the toolbar and the matrix last showed
     // A parameter an indicator cell shows, with its value at the last tick and the cells (one or two) that
     // show it; the value is read through the tree's atomic, so a tick compares a few floats and allocates
     // nothing.
@@ -496,33 +483,14 @@ private:
         std::array<juce::Rectangle<int> LayoutRectangles::*, 2> cells {};
     };
     std::array<IndicatorWatch, 6> indicatorWatches {}; // RR MODE, RR RESET, PHASE and WAVE, HPF, LPF, LINK
-    std::array<float, 256> waveformPoints {};
-    int waveformPointCount = 0;
-    bool altOverMatrix = false;
-    float rangeHandleHover = 0.0f;
     vantrelo::ScopeView scopeView; // the scope and the meters: history, ballistics, velocity overlay, paint
     vantrelo::EditorSeams seams;
     mutable vantrelo::platform::WindowSystemAccess windowSystem; // asked from const members too
 
-    // The matrix's velocity range in columns (the matrix view sets them; the whole range until then).
-    int rangeLowColumn = 0, rangeHighColumn = 12;
-    bool rangeDragLow = false, rangeDragHigh = false;
-    juce::Point<int> auditionCell { -1, -1 }; // (layer, row) last auditioned from the grid
-    // A cell drag in the grid (manual mode): its source and target cells, -1 while none.
-    juce::Point<int> cellDragSource { -1, -1 }, cellDragTarget { -1, -1 };
-    bool cellDragCopy = false;
-    bool matrixDropHighlight = false;
-    bool cellDragActive = false;
-    int lastSlotClickSlot = -1;
-    double lastSlotClickTimeMs = 0.0;
-
-    // The matrix cells' shadows, blurred once per cell rectangle and radius.
-    struct BlurredShadow
-    {
-        juce::Image image; // single channel; invalid for a shadow too small to draw
-        juce::Point<int> origin;
-    };
-    std::map<std::tuple<float, float, float, float, int>, BlurredShadow> matrixShadows;
+    // The matrix grid: its cells, handles, flashes, auditions and drags, and its paint.
+    vantrelo::MatrixGridView matrixGrid { makeMatrixGridContext() };
+    // What the matrix toolbar's buttons (children above) do and show.
+    vantrelo::MatrixToolbarController matrixToolbar { makeMatrixToolbarButtons(), makeMatrixToolbarContext() };
 
     bool contentLayerIsLayered = false; // the content layer is being drawn into a transparency layer
 

@@ -41,5 +41,6 @@ void NewProjectAudioProcessorEditor::paintVelocityCurvePanel (juce::Graphics& g,
 
 void NewProjectAudioProcessorEditor::paintIndicatorStrip (juce::Graphics& g, juce::Rectangle<int> strip)
 {
-    indicatorStrip.paintStrip (g, strip, { scaledBackground, contentLayerIsLayered, nameEditActive, waveformPoints, waveformPointCount });
+    indicatorStrip.paintStrip (g, strip, { scaledBackground, contentLayerIsLayered, nameEditActive, matrixGrid.getWaveformPoints(),
+                                           matrixGrid.getWaveformPointCount() });
 }

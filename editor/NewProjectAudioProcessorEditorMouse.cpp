@@ -1,8 +1,9 @@
 // Presses, drags and releases on the editor's own surface. The editor finds the region under the pointer and
 // hands the event to it: the overlays first (a press outside them closes them), the logo (the about panel),
 // the indicator strip with the VEL CURVE panel (IndicatorStrip: the cells, the HPF, LPF and VEL CURVE
-// drags), then the matrix (the velocity-range handles, and the cells: audition, clearing with Alt, enabling
-// in manual mode, moving and copying). The NAME cell's text field is the editor's. Message thread only.
+// drags), then the matrix grid view (browser/MatrixGridView.cpp: the velocity-range handles, and the matrix
+// cells' audition, clearing with Alt, enabling in manual mode, moving and copying). The NAME cell's text
+// field is the editor's. Message thread only.
 #include "editor/NewProjectAudioProcessorEditor.h"
 
 #include "editor/ParameterGestures.h"
@@ -99,7 +100,8 @@ void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
     if (indicatorStrip.mouseDown (p, event.getNumberOfClicks() >= 2))
         return;
 
-    matrixMouseDown (event);
+    // The matrix grid: its velocity-range handles, its cells, Alt over the strip.
+    matrixGrid.mouseDown (p, event.mods, event.getNumberOfClicks());
 }
 
 // The overlays close on a press outside them: true when one took the press.
@@ -152,135 +154,16 @@ bool NewProjectAudioProcessorEditor::logoTakesPress (juce::Point<float> p)
     return false;
 }
 
-// The matrix: the velocity-range handles and the cells.
-void NewProjectAudioProcessorEditor::matrixMouseDown (const juce::MouseEvent& event)
-{
-    const auto p = event.position;
-    const auto doubleClick = event.getNumberOfClicks() >= 2;
-    const auto alt = event.mods.isAltDown();
-
-    // The velocity-range handles.
-    if (bool lowIsNearer = false; hitTestVelocityRangeHandle (p, &lowIsNearer))
-    {
-        rangeDragLow = lowIsNearer;
-        rangeDragHigh = ! lowIsNearer;
-        dragVelocityRangeHandle (p);
-        repaintArea (layout.matrixStrip);
-        return;
-    }
-
-    const auto slot = juce::jlimit (0, numSlots - 1, connection.getActiveSlot());
-
-    // The matrix cells.
-    if (int layer = -1, row = -1; hitTestMatrixCell (p, layer, row))
-    {
-        if (connection.isSlotMuted (slot))
-        {
-            auditionCell = { -1, -1 };
-            cellDragActive = false;
-            return;
-        }
-
-        const auto manual = connection.getSlotMode (slot) == 1;
-        const auto filled = connection.getMatrixCell (slot, layer, row).hasSample;
-
-        if (alt)
-        {
-            const auto changed = manual && filled ? connection.clearMatrixCell (slot, layer, row) : connection.clearSlotCells (slot);
-            if (changed)
-                refreshAfterMatrixEdit();
-            return;
-        }
-
-        if (manual && doubleClick && filled)
-        {
-            if (connection.toggleMatrixCellEnabled (slot, layer, row))
-                refreshAfterMatrixEdit();
-            return;
-        }
-
-        auditionMatrixCellAt (p, true);
-        if (manual && filled)
-        {
-            cellDragActive = true;
-            cellDragSource = cellDragTarget = { layer, row };
-            cellDragCopy = event.mods.isCtrlDown();
-        }
-        return;
-    }
-
-    // Alt on the strip outside the cells clears the slot.
-    if (alt && containsTruncated (layout.matrixStrip, p))
-        if (connection.clearSlotCells (slot))
-            refreshAfterMatrixEdit();
-}
-
 void NewProjectAudioProcessorEditor::mouseDrag (const juce::MouseEvent& event)
 {
+    // The indicator strip's drags, else the matrix grid's: a handle's drag, a cell's drag, auditions.
     if (! indicatorStrip.mouseDrag (event.position))
-        matrixMouseDrag (event);
-}
-
-void NewProjectAudioProcessorEditor::matrixMouseDrag (const juce::MouseEvent& event)
-{
-    const auto p = event.position;
-
-    if (rangeDragLow || rangeDragHigh)
-    {
-        dragVelocityRangeHandle (p);
-        repaintArea (layout.matrixStrip);
-        return;
-    }
-
-    if (! cellDragActive)
-    {
-        if (event.mods.isLeftButtonDown())
-            auditionMatrixCellAt (p, false);
-        return;
-    }
-
-    if (int layer = -1, row = -1; hitTestMatrixCell (p, layer, row))
-        cellDragTarget = { layer, row };
-    cellDragCopy = event.mods.isCtrlDown();
-    repaintArea (layout.matrixStrip);
+        matrixGrid.mouseDrag (event.position, event.mods);
 }
 
 void NewProjectAudioProcessorEditor::mouseUp (const juce::MouseEvent& event)
 {
     endMouseGestures();
-    matrixMouseUp (event);
-}
 
-void NewProjectAudioProcessorEditor::matrixMouseUp (const juce::MouseEvent& event)
-{
-    if (rangeDragLow || rangeDragHigh)
-    {
-        rangeDragLow = rangeDragHigh = false;
-        repaintArea (layout.matrixStrip);
-    }
-
-    if (cellDragActive)
-    {
-        const auto copy = cellDragCopy || event.mods.isCtrlDown();
-        int layer = -1, row = -1;
-        if (hitTestMatrixCell (event.position, layer, row) && vantrelo::isCellInRange (layer, row)
-            && juce::Point<int> (layer, row) != cellDragSource)
-        {
-            const auto slot = juce::jlimit (0, numSlots - 1, connection.getActiveSlot());
-            const auto snapshot = snapshotMatrixSlot (slot);
-            if (connection.moveMatrixCell (slot, cellDragSource.x, cellDragSource.y, layer, row, copy))
-            {
-                flashChangedCells (snapshot, slot);
-                updateMatrixControls();
-                repaintArea (layout.waveCell);
-            }
-        }
-
-        cellDragActive = false;
-        cellDragSource = cellDragTarget = { -1, -1 };
-        cellDragCopy = false;
-        repaintArea (layout.matrixStrip);
-    }
-
-    auditionCell = { -1, -1 };
+    matrixGrid.mouseUp (event.position, event.mods);
 }

@@ -92,7 +92,7 @@ void NewProjectAudioProcessorEditor::paintContentLayer (juce::Graphics& g, float
         beforeScope = { touches (layout.matrixStrip), touches (layout.velocityCurvePanel), touches (layout.indicatorStrip) };
     }
     if (beforeScope[0])
-        paintMatrixGrid (g, layout.matrixStrip);
+        matrixGrid.paint (g, layout.matrixStrip);
     if (beforeScope[1])
         paintVelocityCurvePanel (g, layout.velocityCurvePanel);
     if (beforeScope[2])
