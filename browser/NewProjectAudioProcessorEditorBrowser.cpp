@@ -105,9 +105,7 @@ void NewProjectAudioProcessorEditor::openSampleBrowser()
     const auto start = sampleBrowser.findStartFolder();
 
     aboutOpen = false;
-    linkListOpen = false;
-    if (linkList != nullptr)
-        linkList->setVisible (false);
+    linkDropDown.close();
 
     browserOpen = true;
     setMatrixToolbarVisible (false); // at once, not only on the next tick: the panel covers the toolbar

@@ -334,12 +334,11 @@ void NewProjectAudioProcessorEditor::createChildren()
     binList->setMultipleSelectionEnabled (true);
     setListColours (*binList, 0xff06080cu, 0xff1e222au, 0xffc48768u, 0xff8f2f2fu, 0xff06080cu, 0xff1e222au, true);
 
-    linkModel = std::make_unique<InstanceLinkListModel> (*this);
-    linkList = std::make_unique<juce::ListBox> ("InstanceLinkList", linkModel.get());
-    addChildComponent (*linkList);
-    linkList->setRowHeight (20);
-    linkList->setMultipleSelectionEnabled (false);
-    setListColours (*linkList, 0x33000000u, 0x66d5bf7au, 0xfff6f1e2u, 0xff8f2f2fu, 0xff06080cu, 0xff1e222au, false);
+    auto& linkList = linkDropDown.createList();
+    addChildComponent (linkList);
+    linkList.setRowHeight (20);
+    linkList.setMultipleSelectionEnabled (false);
+    setListColours (linkList, 0x33000000u, 0x66d5bf7au, 0xfff6f1e2u, 0xff8f2f2fu, 0xff06080cu, 0xff1e222au, false);
 
     // Bound to "phaseInvert" so that it mirrors the value; always hidden (the PHASE cell switches it).
     phaseButton.setVisible (true);
@@ -419,5 +418,5 @@ void NewProjectAudioProcessorEditor::detachChildren()
         list->setModel (nullptr);
 
     binList->setModel (nullptr);
-    linkList->setModel (nullptr);
+    linkDropDown.getList().setModel (nullptr);
 }

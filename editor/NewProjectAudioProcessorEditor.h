@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/InstanceLinkListModel.h"
+#include "browser/InstanceLinkDropDown.h"
 #include "browser/MatrixGridGeometry.h"
 #include "browser/MatrixGridView.h"
 #include "browser/MatrixToolbarController.h"
@@ -11,8 +11,9 @@
 #include "editor/AnimatedKnobSlider.h"
 #include "editor/EditorLookAndFeels.h"
 #include "editor/EditorSeams.h"
+#include "editor/IndicatorStrip.h"
 #include "editor/LiveModeDrawableButton.h"
-#include "editor/ScopeHistory.h"
+#include "editor/ScopeView.h"
 #include "editor/StatusToast.h"
 #include "editor/TooltipBubble.h"
 #include "editor/UiScaleCallout.h"
@@ -42,9 +43,12 @@ class NewProjectAudioProcessor;
 // (NewProjectAudioProcessorEditor.cpp), the UI scale, the layout and the UI-scale call-out
 // (NewProjectAudioProcessorEditorLayout.cpp), painting and the about panel
 // (NewProjectAudioProcessorEditorPaint.cpp), the refresh tick (NewProjectAudioProcessorEditorRefresh.cpp)
-// and the matrix grid's geometry (browser/NewProjectAudioProcessorEditorMatrixGrid.cpp). It owns the matrix
+// and the matrix grid's geometry (browser/NewProjectAudioProcessorEditorMatrixGrid.cpp). Regions of its surface
+// are plain parts it owns (not components), each with its own state, paint and mouse handling: the matrix
 // grid (vantrelo::MatrixGridView) and the matrix toolbar's controller (vantrelo::MatrixToolbarController)
-// as plain parts of their own (browser/), not components.
+// in browser/, the scope and the meters (vantrelo::ScopeView), the indicator strip with the VEL CURVE panel
+// (vantrelo::IndicatorStrip) and the LINK drop-down (vantrelo::InstanceLinkDropDown); the editor hands each
+// the events over its area.
 //
 // Everything here runs on the message thread.
 class NewProjectAudioProcessorEditor final : public juce::AudioProcessorEditor,
@@ -56,7 +60,6 @@ public:
     using LiveModeDrawableButton = vantrelo::LiveModeDrawableButton;
     using SampleBrowserPathBar = vantrelo::SampleBrowserPathBar;
     using SampleBrowserColumnModel = vantrelo::SampleBrowserColumnModel;
-    using InstanceLinkListModel = vantrelo::InstanceLinkListModel;
     using TooltipBubble = vantrelo::TooltipBubble;
     using KnobLookAndFeel = vantrelo::KnobLookAndFeel;
     using ControlButtonLookAndFeel = vantrelo::ControlButtonLookAndFeel;
@@ -82,8 +85,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // [message thread] Presses, drags and releases on the editor's own surface (indicator cells, VEL CURVE,
-    // the matrix and its handles, the logo and the overlays).
+    // [message thread] Presses, drags and releases on the editor's own surface, each handed to the region
+    // under the pointer (the overlays, the logo, the indicator strip with VEL CURVE, the matrix and its
+    // handles).
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -251,7 +255,7 @@ public:
     // "NONE", rows 1.. the other instances of the process as last listed.
 
     // [message thread] The number of rows: the listed instances and NONE.
-    int getInstanceLinkRowCount() const noexcept { return (int) linkPeers.size() + 1; }
+    int getInstanceLinkRowCount() const noexcept { return (int) linkDropDown.getPeers().size() + 1; }
     // [message thread] Paints a row: its tick box (ticked: NONE without a linked instance, an instance
     // when it is linked) and its name. A row beyond the listed instances paints nothing.
     void paintInstanceLinkRow (int row, juce::Graphics&, int width, int height, bool selected);
@@ -263,13 +267,7 @@ private:
     friend class EditorTestAccess;
 
     // The layout's rectangles of what the editor paints itself (empty until the first layout).
-    struct LayoutRectangles
-    {
-        juce::Rectangle<int> scope, matrixStrip, velocityCurvePanel, indicatorStrip;
-        juce::Rectangle<int> rrModeCell, rrResetCell, phaseCell, linkCell; // top row of the indicators
-        juce::Rectangle<int> hpfCell, lpfCell, waveCell, nameCell;         // bottom row
-        juce::Rectangle<int> linkListArea, overlay, meters;
-    };
+    using LayoutRectangles = vantrelo::EditorLayoutRectangles;
 
     // Construction (NewProjectAudioProcessorEditor.cpp).
     void createChildren();
@@ -302,6 +300,7 @@ private:
     void toggleInstanceLinkList();
     void layoutInstanceLinkList();
     void layoutInstanceNameEditor();
+    void closeOverlaysForLinkList(); // the about panel and the browser go when the LINK list opens
 
     // Painting (NewProjectAudioProcessorEditorPaint.cpp).
     void paintContentLayer (juce::Graphics&, float opacity);
@@ -309,15 +308,7 @@ private:
     void paintIndicatorStrip (juce::Graphics&, juce::Rectangle<int> area);
     void paintScope (juce::Graphics&, juce::Rectangle<int> area);
     void paintMeters (juce::Graphics&, juce::Rectangle<int> area);
-    void paintMeterBar (juce::Graphics&, juce::Rectangle<float> bar, int meter);
-    void paintScopeEnvelope (juce::Image&, int firstColumn, int lastColumn);
-    void paintScopeEnvelope (juce::Graphics&, juce::Rectangle<int> scope, int firstColumn, int lastColumn);
-    void paintIndicatorCell (juce::Graphics&, juce::Rectangle<int> cell, const juce::String& label, const juce::String& value, bool highlighted);
-    void paintFilterIndicatorCell (juce::Graphics&, juce::Rectangle<int> cell, const juce::String& label, const juce::String& value, const juce::String& parameterId);
-    void paintWaveCell (juce::Graphics&, juce::Rectangle<int> cell, bool inverted);
-    void paintCellFrame (juce::Graphics&, juce::Rectangle<int> cell, bool highlighted);
     float readParameter (juce::StringRef id) const;
-    float readNormalisedParameter (juce::StringRef id) const;
     void updateBackgroundCache (juce::Graphics&);
     void paintAboutPanel (juce::Graphics&, juce::Rectangle<int> overlay, float amount);
     void paintBrowserFrames (juce::Graphics&, float amount);
@@ -402,14 +393,16 @@ private:
     void setDropHighlights (bool browserPanel, bool matrix);
     void addDroppedFilesToMatrix (const juce::StringArray& kept);
     // Mouse handling on the editor's surface (editor/NewProjectAudioProcessorEditorMouse.cpp).
-    juce::Rectangle<int> hitTestIndicatorCells (juce::Point<float>) const;
-    void cycleChoiceParameter (const juce::String& id);
     bool forceInstanceLinkOff();
     void setParameterInGesture (const juce::String& id, float normalised);
     void refreshAfterMatrixEdit();
+    void beginInstanceNameEdit();
     void commitInstanceNameEdit();
     void cancelInstanceNameEdit();
     void endMouseGestures(); // ends every parameter gesture a drag began
+    // The regions of the surface a press reaches before the indicator strip: true when they took it.
+    bool overlayTakesPress (juce::Point<float>);
+    bool logoTakesPress (juce::Point<float>);
     // The keyboard focus of the display, borrowed from the host while the NAME field is open.
     void takeKeyboardFocusFromHost();
     // The pointer on the screen (the seams' answer, else the window system's).
@@ -459,8 +452,10 @@ private:
     std::array<std::unique_ptr<juce::ListBox>, numBrowserColumns> columnLists;
     std::unique_ptr<SampleBrowserColumnModel> binListModel;
     std::unique_ptr<juce::ListBox> binList;
-    std::unique_ptr<InstanceLinkListModel> linkModel;
-    std::unique_ptr<juce::ListBox> linkList;
+    // The LINK drop-down: its state, the model of its list box, its layout.
+    vantrelo::InstanceLinkDropDown linkDropDown { { connection, linkButton, layout, [this] { return getUiScaleFactor(); },
+                                                    [this] (juce::Rectangle<int> area) { repaintArea (area); },
+                                                    [this] { closeOverlaysForLinkList(); } } };
     // The sample browser's rules and state, made after the widgets above it drives (its buttons, the path
     // bar and the lists, which createChildren makes).
     vantrelo::SampleBrowserController sampleBrowser;
@@ -469,17 +464,15 @@ private:
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, 2> buttonAttachments; // live mode, phase
 
     LayoutRectangles layout;
+    // The indicator strip and the VEL CURVE panel: their paint, presses and drags.
+    vantrelo::IndicatorStrip indicatorStrip { { connection, layout, [this] { return getUiScaleFactor(); },
+                                                [this] (juce::Rectangle<int> area) { repaintArea (area); },
+                                                [this] { refreshInstanceLinks(); }, [this] { beginInstanceNameEdit(); } } };
 
     // The refresh tick's state: the meters (entry 0 input, 1 output), the frames of the last drain, what
     // the previous ticks saw, the eased amounts.
-    std::array<float, 2> meterLevelDb { -68.0f, -68.0f };
-    std::array<float, 2> meterHoldSeconds {};
-    std::array<float, 2> meterPeakDb { -68.0f, -68.0f };
-    std::array<float, 2> meterPeakHoldSeconds {};
-    std::array<float, 2> meterPeakAlpha {};
     std::array<vantrelo::engine::DisplayFrame, 512> drainedFrames {};
     float lastVelocityCurve = 0.0f;
-    float lastDetail = 0.0f; // "detail" seen at the last repaint of the scope's threshold lines
     // A parameter an indicator cell shows, with its value at the last tick and the cells (one or two) that
     // show it; the value is read through the tree's atomic, so a tick compares a few floats and allocates
     // nothing.
@@ -490,20 +483,7 @@ private:
         std::array<juce::Rectangle<int> LayoutRectangles::*, 2> cells {};
     };
     std::array<IndicatorWatch, 6> indicatorWatches {}; // RR MODE, RR RESET, PHASE and WAVE, HPF, LPF, LINK
-    float velocityOverlayAmount = 0.0f;
-    vantrelo::ScopeHistory scopeHistory;
-    std::vector<float> scopeHeights;                                    // the columns' heights, per paint
-    juce::Path scopeEnvelope, scopeUpperEdge, scopeLowerEdge, scopeOverlay; // kept, so painting reuses their storage
-
-    // The scope's fill and envelope as last painted, scrolled with the history between paints.
-    struct ScopeEnvelopeCache
-    {
-        juce::Image image;
-        juce::Rectangle<int> bounds;
-        float scale = 0.0f;
-        uint64_t pushes = 0, generation = 0; // the history's counts when it was last brought up to date
-    };
-    ScopeEnvelopeCache scopeEnvelopeCache;
+    vantrelo::ScopeView scopeView; // the scope and the meters: history, ballistics, velocity overlay, paint
     vantrelo::EditorSeams seams;
     mutable vantrelo::platform::WindowSystemAccess windowSystem; // asked from const members too
 
@@ -511,53 +491,8 @@ private:
     vantrelo::MatrixGridView matrixGrid { makeMatrixGridContext() };
     // What the matrix toolbar's buttons (children above) do and show.
     vantrelo::MatrixToolbarController matrixToolbar { makeMatrixToolbarButtons(), makeMatrixToolbarContext() };
-    int filterDragMode = 0; // 0 none, 1 HPF, 2 LPF
-    float filterDragStartX = 0.0f, filterDragStartValue = 0.0f;
-    bool curveDragActive = false;
-    float curveDragStartY = 0.0f, curveDragStartValue = 0.0f;
 
-    struct CachedGlow
-    {
-        std::tuple<float, juce::Rectangle<int>, float> key { -2.0f, {}, 0.0f }; // curve, panel, scale
-        juce::Image image;
-        juce::Point<int> origin;
-    };
-    CachedGlow velocityCurveGlow;
-
-    // The indicator strip as last painted over the artwork, with what it showed; painted again only when
-    // that changes (flashes repaint the strip every tick while they fade).
-    struct IndicatorStripCache
-    {
-        struct Content
-        {
-            bool phaseOn = false, linkOn = false, nameEditActive = false;
-            std::array<juce::String, 5> texts; // RR MODE, RR RESET, HPF, LPF, NAME
-            std::array<float, 2> filterPositions {};
-            int waveformPointCount = 0;
-            std::array<float, 256> waveformPoints {};
-            juce::Rectangle<int> strip;
-            float scale = 0.0f;
-
-            // Equal values, the floats compared exactly (any change repaints).
-            bool operator== (const Content& other) const noexcept
-            {
-                const auto sameFloats = [] (const float* a, const float* b, size_t n)
-                {
-                    return std::equal (a, a + n, b, [] (float x, float y) { return juce::exactlyEqual (x, y); });
-                };
-                return phaseOn == other.phaseOn && linkOn == other.linkOn && nameEditActive == other.nameEditActive
-                       && texts == other.texts && waveformPointCount == other.waveformPointCount && strip == other.strip
-                       && juce::exactlyEqual (scale, other.scale)
-                       && sameFloats (filterPositions.data(), other.filterPositions.data(), filterPositions.size())
-                       && sameFloats (waveformPoints.data(), other.waveformPoints.data(), waveformPoints.size());
-            }
-        };
-
-        Content content;
-        juce::Image image;
-    };
-    IndicatorStripCache indicatorStripCache;
-    bool contentLayerIsLayered = false; // the content layer is being drawn into a transparency layer // the VEL CURVE panel's glow, blurred once per curve, size and scale
+    bool contentLayerIsLayered = false; // the content layer is being drawn into a transparency layer
 
     juce::Image backgroundImage;
     juce::Image scaledBackground; // the background drawn at the editor's size and display scale, made once per size
@@ -582,11 +517,6 @@ private:
     // Everything painted while the about panel or the browser showed (a toast's grown area, what a closed
     // menu uncovered): repainted with the overlay until both have gone, so that nothing of them stays.
     juce::Rectangle<int> paintedUnderOverlay;
-    bool linkListOpen = false;
-    // The processor's linked ids (in selection order, also those of instances not registered yet) and the
-    // other registered instances, as the last refresh saw them.
-    std::vector<uint64_t> linkSelectedIds;
-    std::vector<LinkedInstanceInfo> linkPeers;
     bool nameEditActive = false;
     bool uiScaleCalloutOpen = false;
     juce::Component::SafePointer<juce::CallOutBox> uiScaleCallout;

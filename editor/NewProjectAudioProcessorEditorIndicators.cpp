@@ -1,294 +1,46 @@
-// The VEL CURVE panel (the response of "velocityCurve") and the indicator strip: eight cells with the
-// discrete and secondary settings at a glance.
+// The VEL CURVE panel and the indicator strip (their texts, paint and mouse handling are the
+// IndicatorStrip's): the editor's entry points.
 #include "editor/NewProjectAudioProcessorEditor.h"
-
-#include "editor/EditorAnimation.h"
-#include "editor/UiScale.h"
-
-#include <cmath>
-
-namespace
-{
-constexpr juce::uint32 cellFill = 0x18000000u;
-constexpr juce::uint32 cellOutline = 0xff2b4f63u;
-constexpr juce::uint32 highlightedOutline = 0xff4d8eb0u;
-constexpr juce::uint32 valueColour = 0xff86c1d9u;
-constexpr juce::uint32 labelColour = 0xcc86c1d9u;
-constexpr juce::uint32 baselineColour = 0xff1f2630u;
-
-using vantrelo::roundToIntEven;
-
-// The rectangle reduced by dx on the left and right and dy at the top and bottom, never negative.
-juce::Rectangle<int> reducedBy (juce::Rectangle<int> r, int dx, int dy)
-{
-    return { r.getX() + dx, r.getY() + dy, juce::jmax (0, r.getWidth() - 2 * dx), juce::jmax (0, r.getHeight() - 2 * dy) };
-}
-
-int choiceIndex (float value)
-{
-    return roundToIntEven (vantrelo::finiteOrZero (value));
-}
-} // namespace
 
 //==============================================================================
 float NewProjectAudioProcessorEditor::applyVelocityCurve (float x, float cv) noexcept
 {
-    x = juce::jlimit (0.0f, 1.0f, vantrelo::finiteOrZero (x));
-    cv = juce::jlimit (-1.0f, 1.0f, vantrelo::finiteOrZero (cv));
-    if (std::abs (cv) < 0.0001f)
-        return x;
-
-    const auto p = 1.0f + 4.0f * std::abs (cv);
-    return cv > 0.0f ? 1.0f - std::pow (1.0f - x, p) : std::pow (x, p);
+    return vantrelo::IndicatorStrip::applyVelocityCurve (x, cv);
 }
 
 juce::String NewProjectAudioProcessorEditor::roundRobinModeText (float rrMode)
 {
-    const auto index = choiceIndex (rrMode);
-    return index == 0 ? "CYCLE" : index == 1 ? "RANDOM" : "NOREP";
+    return vantrelo::IndicatorStrip::roundRobinModeText (rrMode);
 }
 
 juce::String NewProjectAudioProcessorEditor::roundRobinResetText (float rrReset)
 {
-    const auto index = choiceIndex (rrReset);
-    return index == 0 ? "OFF" : index == 1 ? "HOST" : "TIMEOUT";
+    return vantrelo::IndicatorStrip::roundRobinResetText (rrReset);
 }
 
 juce::String NewProjectAudioProcessorEditor::onOffText (bool on)
 {
-    return on ? "ON" : "OFF";
+    return vantrelo::IndicatorStrip::onOffText (on);
 }
 
 juce::String NewProjectAudioProcessorEditor::highPassText (float hz)
 {
-    return juce::String (roundToIntEven (vantrelo::finiteOrZero (hz))) + "Hz";
+    return vantrelo::IndicatorStrip::highPassText (hz);
 }
 
 juce::String NewProjectAudioProcessorEditor::lowPassText (float hz)
 {
-    return juce::String (vantrelo::finiteOrZero (hz) * 0.001f, 1) + "kHz";
+    return vantrelo::IndicatorStrip::lowPassText (hz);
 }
 
 //==============================================================================
-void NewProjectAudioProcessorEditor::paintVelocityCurvePanel (juce::Graphics& g, juce::Rectangle<int> r)
+void NewProjectAudioProcessorEditor::paintVelocityCurvePanel (juce::Graphics& g, juce::Rectangle<int> panel)
 {
-    if (r.getWidth() < 1 || r.getHeight() < 1)
-        return;
-
-    const auto s = getUiScaleFactor();
-    const auto o = (float) juce::jmax (1, roundToIntEven (s));
-    paintCellFrame (g, r, false);
-
-    const auto titleHeight = juce::jmin (r.getHeight(), roundToIntEven (8.0f * s));
-    g.setColour (juce::Colour (labelColour));
-    g.setFont (juce::Font (juce::FontOptions (8.0f * s)));
-    g.drawFittedText ("VEL CURVE", r.withHeight (titleHeight), juce::Justification::centred, 1);
-
-    auto graph = reducedBy (r.withTrimmedTop (titleHeight), roundToIntEven (8.0f * s), roundToIntEven (7.0f * s));
-    graph = graph.withTrimmedTop (juce::jmin (graph.getHeight(), roundToIntEven (4.0f * s)));
-    const auto gx = (float) graph.getX(), gw = (float) graph.getWidth(), gh = (float) graph.getHeight();
-    const auto bottom = (float) graph.getBottom();
-
-    g.setColour (juce::Colour (baselineColour));
-    const auto baselineY = std::round (bottom);
-    g.drawLine (gx, baselineY, gx + gw, baselineY, o);
-
-    const auto cv = juce::jlimit (-1.0f, 1.0f, readParameter ("velocityCurve"));
-    juce::Path curve;
-    for (int i = 0; i <= 80; ++i)
-    {
-        const auto t = (float) i / 80.0f;
-        const juce::Point<float> point (gx + t * gw, bottom - applyVelocityCurve (t, cv) * gh);
-        if (i == 0)
-            curve.startNewSubPath (point);
-        else
-            curve.lineTo (point);
-    }
-
-    // The glow: the curve filled and blurred (as juce::DropShadow draws a path's shadow), made again only
-    // when the curve, the panel or the scale changes.
-    const auto radius = roundToIntEven (3.0f * s);
-    if (velocityCurveGlow.key != std::make_tuple (cv, r, s))
-    {
-        velocityCurveGlow.key = std::make_tuple (cv, r, s);
-        velocityCurveGlow.image = {};
-        const auto area = curve.getBounds().getSmallestIntegerContainer().expanded (radius + 1);
-        velocityCurveGlow.origin = area.getPosition();
-        if (area.getWidth() > 2 && area.getHeight() > 2 && radius > 0)
-        {
-            juce::Image pathImage (juce::Image::SingleChannel, area.getWidth(), area.getHeight(), true);
-            {
-                juce::Graphics pathGraphics (pathImage);
-                pathGraphics.setColour (juce::Colours::white);
-                pathGraphics.fillPath (curve, juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()));
-            }
-            juce::ImageEffects::applySingleChannelBoxBlurEffect (radius, pathImage, velocityCurveGlow.image);
-        }
-    }
-
-    if (velocityCurveGlow.image.isValid())
-    {
-        g.setColour (juce::Colour (0x7386c1d9u));
-        g.drawImageAt (velocityCurveGlow.image, velocityCurveGlow.origin.x, velocityCurveGlow.origin.y, true);
-    }
-    g.setColour (juce::Colour (0xf286c1d9u));
-    g.strokePath (curve, juce::PathStrokeType ((float) juce::jmax (1, roundToIntEven (1.8f * s))));
-}
-
-void NewProjectAudioProcessorEditor::paintCellFrame (juce::Graphics& g, juce::Rectangle<int> cell, bool highlighted)
-{
-    const auto s = getUiScaleFactor();
-    const auto o = (float) juce::jmax (1, roundToIntEven (s));
-    g.setColour (juce::Colour (cellFill));
-    g.fillRoundedRectangle (cell.toFloat(), 3.0f * s);
-    g.setColour (juce::Colour (highlighted ? highlightedOutline : cellOutline));
-    g.drawRoundedRectangle (cell.toFloat(), 3.0f * s, o);
+    indicatorStrip.paintVelocityCurvePanel (g, panel);
 }
 
 void NewProjectAudioProcessorEditor::paintIndicatorStrip (juce::Graphics& g, juce::Rectangle<int> strip)
 {
-    if (strip.getWidth() <= 0 || strip.getHeight() <= 0)
-        return;
-
-    // Everything the strip shows, read once.
-    IndicatorStripCache::Content content;
-    content.phaseOn = readParameter ("phaseInvert") > 0.5f;
-    content.linkOn = ! connection.getSelectedLinkIds().empty() && choiceIndex (readParameter ("instanceLinkMode")) == 0;
-    content.texts = { roundRobinModeText (readParameter ("rrMode")), roundRobinResetText (readParameter ("rrReset")),
-                      highPassText (readParameter ("inputHPF")), lowPassText (readParameter ("inputLPF")),
-                      nameEditActive ? juce::String() : connection.getInstanceLinkName() };
-    content.nameEditActive = nameEditActive;
-    content.filterPositions = { readNormalisedParameter ("inputHPF"), readNormalisedParameter ("inputLPF") };
-    content.waveformPointCount = matrixGrid.getWaveformPointCount();
-    content.waveformPoints = matrixGrid.getWaveformPoints();
-    content.strip = strip;
-    content.scale = getUiScaleFactor();
-
-    const auto paintStrip = [&] (juce::Graphics& target)
-    {
-        target.setColour (juce::Colour (0x1a000000u));
-        target.fillRect (strip);
-        paintIndicatorCell (target, layout.rrModeCell, "RR MODE", content.texts[0], false);
-        paintIndicatorCell (target, layout.rrResetCell, "RR RESET", content.texts[1], false);
-        paintIndicatorCell (target, layout.phaseCell, "PHASE", onOffText (content.phaseOn), content.phaseOn);
-        paintFilterIndicatorCell (target, layout.hpfCell, "HPF", content.texts[2], "inputHPF");
-        paintFilterIndicatorCell (target, layout.lpfCell, "LPF", content.texts[3], "inputLPF");
-        paintIndicatorCell (target, layout.linkCell, "LINK", onOffText (content.linkOn), content.linkOn);
-        paintWaveCell (target, layout.waveCell, content.phaseOn);
-        paintIndicatorCell (target, layout.nameCell, "NAME", content.texts[4], content.nameEditActive);
-    };
-
-    // Drawn straight where the cached picture (the artwork under the strip with the strip drawn on it the
-    // same way) cannot stand in: inside a transparency layer, in a scaled context, or without the artwork.
-    if (contentLayerIsLayered || ! scaledBackground.isValid() || ! scaledBackground.getBounds().contains (strip)
-        || ! juce::exactlyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f))
-    {
-        paintStrip (g);
-        return;
-    }
-
-    // The cells' outlines reach half their width beyond the strip: the picture takes a margin around it.
-    const auto area = strip.expanded (juce::jmax (1, roundToIntEven (getUiScaleFactor())) + 1).getIntersection (scaledBackground.getBounds());
-    if (! indicatorStripCache.image.isValid() || ! (indicatorStripCache.content == content))
-    {
-        indicatorStripCache.content = content;
-        indicatorStripCache.image = scaledBackground.getClippedImage (area).createCopy();
-        juce::Graphics cache (indicatorStripCache.image);
-        cache.setOrigin (-area.getPosition());
-        paintStrip (cache);
-    }
-
-    g.setOpacity (1.0f); // an image is drawn with the current colour's opacity
-    g.drawImageAt (indicatorStripCache.image, area.getX(), area.getY());
-}
-
-void NewProjectAudioProcessorEditor::paintIndicatorCell (juce::Graphics& g, juce::Rectangle<int> cell, const juce::String& label,
-                                                         const juce::String& value, bool highlighted)
-{
-    const auto s = getUiScaleFactor();
-    paintCellFrame (g, cell, highlighted);
-
-    const auto band = juce::jmin (cell.getHeight(), roundToIntEven (8.0f * s));
-    g.setColour (juce::Colour (labelColour));
-    g.setFont (juce::Font (juce::FontOptions (8.0f * s)));
-    g.drawFittedText (label, cell.withHeight (band), juce::Justification::centred, 1);
-
-    g.setColour (juce::Colour (valueColour));
-    g.setFont (juce::Font (juce::FontOptions (12.0f * s, juce::Font::bold)));
-    g.drawFittedText (value, cell.withTrimmedTop (band), juce::Justification::centred, 1, 0.8f);
-}
-
-void NewProjectAudioProcessorEditor::paintFilterIndicatorCell (juce::Graphics& g, juce::Rectangle<int> cell, const juce::String& label,
-                                                               const juce::String& value, const juce::String& parameterId)
-{
-    const auto s = getUiScaleFactor();
-    paintCellFrame (g, cell, false);
-
-    const auto band = juce::jmin (cell.getHeight(), roundToIntEven (8.0f * s));
-    const auto bar = reducedBy (cell.withTrimmedTop (band), roundToIntEven (4.0f * s), roundToIntEven (3.0f * s));
-    const auto filled = bar.withWidth (roundToIntEven ((float) bar.getWidth() * readNormalisedParameter (parameterId)));
-    g.setColour (juce::Colour (0xa686c1d9u));
-    g.fillRect (filled);
-
-    g.setColour (juce::Colour (labelColour));
-    g.setFont (juce::Font (juce::FontOptions (8.0f * s)));
-    g.drawFittedText (label, cell.withHeight (band), juce::Justification::centred, 1);
-
-    const auto textHeight = (float) roundToIntEven (juce::jlimit (8.0f * s, 13.0f * s, 0.62f * (float) bar.getHeight()));
-    g.setFont (juce::Font (juce::FontOptions (textHeight, juce::Font::bold)));
-    g.setColour (juce::Colour (valueColour));
-    g.drawFittedText (value, bar, juce::Justification::centred, 1, 1.0f);
-
-    if (! filled.isEmpty())
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (filled);
-        g.setColour (juce::Colour (0xff03111au));
-        g.drawFittedText (value, bar, juce::Justification::centred, 1, 1.0f);
-    }
-}
-
-void NewProjectAudioProcessorEditor::paintWaveCell (juce::Graphics& g, juce::Rectangle<int> cell, bool inverted)
-{
-    const auto s = getUiScaleFactor();
-    const auto o = (float) juce::jmax (1, roundToIntEven (s));
-    paintCellFrame (g, cell, false);
-
-    const auto inner = reducedBy (cell, roundToIntEven (5.0f * s), roundToIntEven (4.0f * s));
-    const auto ix = inner.getX(), iw = inner.getWidth(), ih = inner.getHeight();
-    const auto cy = (float) (inner.getY() + ih / 2 + roundToIntEven (4.0f * s));
-    g.setColour (juce::Colour (baselineColour));
-    g.drawLine ((float) ix, cy, (float) (ix + iw), cy, o);
-
-    const auto& waveformPoints = matrixGrid.getWaveformPoints();
-    if (auto n = juce::jmin (matrixGrid.getWaveformPointCount(), (int) waveformPoints.size()); n > 1 && iw > 2 && ih > 2)
-    {
-        auto peakIndex = 0;
-        for (int i = 1; i < n; ++i)
-            if (std::abs (vantrelo::finiteOrZero (waveformPoints[(size_t) i])) > std::abs (vantrelo::finiteOrZero (waveformPoints[(size_t) peakIndex])))
-                peakIndex = i;
-
-        const auto m = juce::jmin (n, juce::jmax (24, juce::jmin (n, 192)));
-        const auto start = juce::jlimit (0, juce::jmax (0, n - m), peakIndex - m / 5);
-        const auto sign = inverted ? -1.0f : 1.0f;
-
-        juce::Path wave;
-        for (int j = 0; j < m; ++j)
-        {
-            const auto v = juce::jlimit (-1.0f, 1.0f, vantrelo::finiteOrZero (waveformPoints[(size_t) (start + j)]));
-            const juce::Point<float> point ((float) ix + (float) j * (float) (iw - 1) / (float) juce::jmax (1, m - 1),
-                                            cy - v * sign * 0.42f * (float) ih);
-            if (j == 0)
-                wave.startNewSubPath (point);
-            else
-                wave.lineTo (point);
-        }
-
-        g.setColour (juce::Colour (0xeb86c1d9u));
-        g.strokePath (wave, juce::PathStrokeType (o));
-    }
-
-    g.setColour (juce::Colour (labelColour));
-    g.setFont (juce::Font (juce::FontOptions (8.0f * s)));
-    g.drawFittedText ("WAVE", cell.withHeight (juce::jmin (cell.getHeight(), roundToIntEven (8.0f * s))), juce::Justification::centred, 1);
+    indicatorStrip.paintStrip (g, strip, { scaledBackground, contentLayerIsLayered, nameEditActive, matrixGrid.getWaveformPoints(),
+                                           matrixGrid.getWaveformPointCount() });
 }

@@ -141,7 +141,7 @@ void NewProjectAudioProcessorEditor::applyUiScale()
         list->setRowHeight (roundToIntEven (19.0f * s));
 
     binList->setRowHeight (roundToIntEven (19.0f * s));
-    linkList->setRowHeight (roundToIntEven (20.0f * s));
+    linkDropDown.getList().setRowHeight (roundToIntEven (20.0f * s));
 
     tooltipBubble.scale = s;
     uiScaleCalloutLookAndFeel.scale = s;

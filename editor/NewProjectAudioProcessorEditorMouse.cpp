@@ -1,9 +1,12 @@
-// Presses, drags and releases on the editor's own surface: the overlays closing on an outside press, the
-// logo, the indicator cells (HPF and LPF drags, the choice cells, PHASE, LINK, NAME), the VEL CURVE drag;
-// the rest goes to the matrix grid view (browser/MatrixGridView.cpp: the velocity-range handles, and the
-// matrix cells' audition, clearing with Alt, enabling in manual mode, moving and copying). Message thread only.
+// Presses, drags and releases on the editor's own surface. The editor finds the region under the pointer and
+// hands the event to it: the overlays first (a press outside them closes them), the logo (the about panel),
+// the indicator strip with the VEL CURVE panel (IndicatorStrip: the cells, the HPF, LPF and VEL CURVE
+// drags), then the matrix grid view (browser/MatrixGridView.cpp: the velocity-range handles, and the matrix
+// cells' audition, clearing with Alt, enabling in manual mode, moving and copying). The NAME cell's text
+// field is the editor's. Message thread only.
 #include "editor/NewProjectAudioProcessorEditor.h"
 
+#include "editor/ParameterGestures.h"
 #include "editor/UiScale.h"
 
 namespace
@@ -20,59 +23,26 @@ juce::Rectangle<int> grownNotBelowZero (juce::Rectangle<int> r, int by) noexcept
 }
 } // namespace
 
-juce::Rectangle<int> NewProjectAudioProcessorEditor::hitTestIndicatorCells (juce::Point<float> point) const
-{
-    for (const auto& cell : { layout.rrModeCell, layout.rrResetCell, layout.phaseCell, layout.linkCell, layout.nameCell, layout.hpfCell, layout.lpfCell })
-        if (containsTruncated (cell, point))
-            return cell;
-    return {};
-}
-
 void NewProjectAudioProcessorEditor::setParameterInGesture (const juce::String& id, float normalised)
 {
-    if (auto* parameter = connection.getParameterTree().getParameter (id))
-    {
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (normalised);
-        parameter->endChangeGesture();
-    }
-}
-
-void NewProjectAudioProcessorEditor::cycleChoiceParameter (const juce::String& id)
-{
-    if (id == "instanceLinkMode" && connection.getSelectedLinkIds().empty())
-    {
-        forceInstanceLinkOff();
-        repaintArea (layout.indicatorStrip);
-        return;
-    }
-
-    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (connection.getParameterTree().getParameter (id));
-    if (choice == nullptr)
-        return;
-
-    const auto n = choice->choices.size();
-    const auto next = (choice->getIndex() + 1) % juce::jmax (1, n);
-    setParameterInGesture (id, n < 2 ? 0.0f : (float) next / (float) (n - 1));
-
-    if (id == "instanceLinkMode")
-        setParameterInGesture ("instanceLinkEnable", next == 0 ? 1.0f : 0.0f);
+    vantrelo::setParameterInGesture (connection.getParameterTree(), id, normalised);
 }
 
 bool NewProjectAudioProcessorEditor::forceInstanceLinkOff()
 {
-    auto changed = false;
-    if (auto* mode = dynamic_cast<juce::AudioParameterChoice*> (connection.getParameterTree().getParameter ("instanceLinkMode")); mode != nullptr && mode->getIndex() != 1)
-    {
-        setParameterInGesture ("instanceLinkMode", mode->choices.size() < 2 ? 0.0f : 1.0f / (float) (mode->choices.size() - 1));
-        changed = true;
-    }
-    if (auto* enable = connection.getParameterTree().getParameter ("instanceLinkEnable"); enable != nullptr && enable->getValue() > 0.5f)
-    {
-        setParameterInGesture ("instanceLinkEnable", 0.0f);
-        changed = true;
-    }
-    return changed;
+    return vantrelo::forceInstanceLinkOff (connection);
+}
+
+void NewProjectAudioProcessorEditor::beginInstanceNameEdit()
+{
+    nameEditActive = true;
+    layoutInstanceNameEditor();
+    instanceNameEditor.setText (connection.getInstanceLinkName(), false);
+    instanceNameEditor.setVisible (true);
+    takeKeyboardFocusFromHost();
+    instanceNameEditor.grabKeyboardFocus();
+    instanceNameEditor.selectAll();
+    repaintArea (grownNotBelowZero (layout.nameCell, scaledInt (2)));
 }
 
 void NewProjectAudioProcessorEditor::commitInstanceNameEdit()
@@ -117,48 +87,44 @@ void NewProjectAudioProcessorEditor::refreshAfterMatrixEdit()
 
 void NewProjectAudioProcessorEditor::endMouseGestures()
 {
-    if (filterDragMode != 0)
-        if (auto* parameter = connection.getParameterTree().getParameter (filterDragMode == 1 ? "inputHPF" : "inputLPF"))
-            parameter->endChangeGesture();
-    filterDragMode = 0;
-
-    if (curveDragActive)
-        if (auto* parameter = connection.getParameterTree().getParameter ("velocityCurve"))
-            parameter->endChangeGesture();
-    curveDragActive = false;
+    indicatorStrip.endGestures();
 }
 
 void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
 {
     const auto p = event.position;
-    const auto doubleClick = event.getNumberOfClicks() >= 2;
 
-    // The overlays close on a press outside them.
+    if (overlayTakesPress (p) || logoTakesPress (p))
+        return;
+
+    if (indicatorStrip.mouseDown (p, event.getNumberOfClicks() >= 2))
+        return;
+
+    // The matrix grid: its velocity-range handles, its cells, Alt over the strip.
+    matrixGrid.mouseDown (p, event.mods, event.getNumberOfClicks());
+}
+
+// The overlays close on a press outside them: true when one took the press.
+bool NewProjectAudioProcessorEditor::overlayTakesPress (juce::Point<float> p)
+{
+    // The NAME field closes, keeping its text, on a press outside it and its cell; the press goes on.
     if (nameEditActive && ! containsTruncated (instanceNameEditor.getBounds(), p) && ! containsTruncated (layout.nameCell, p))
         commitInstanceNameEdit();
 
-    if (linkListOpen)
-    {
-        if (containsTruncated (linkButton.getBounds(), p) || containsTruncated (layout.linkListArea, p))
-            return;
-        linkListOpen = false;
-        if (linkList != nullptr)
-            linkList->setVisible (false);
-        repaintArea (grownNotBelowZero (layout.linkListArea, scaledInt (2)));
-        return;
-    }
+    if (linkDropDown.takesPress (p))
+        return true;
 
     if (uiScaleCalloutOpen)
-        return;
+        return true;
 
     if (browserOpen)
     {
         if (containsTruncated (browserPanelBounds, p))
-            return;
+            return true;
         closeSampleBrowser (false); // its drop highlight, the BIN's frame and the row hover go with it
         setMatrixToolbarVisible (! aboutOpen && aboutAmount <= 0.01f);
         repaintOverlay();
-        return;
+        return true;
     }
 
     if (aboutOpen)
@@ -167,134 +133,32 @@ void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
         aboutAmount = 0.0f;
         setMatrixToolbarVisible (true);
         repaintOverlay();
-        return;
+        return true;
     }
 
-    // The logo opens the about panel.
+    return false;
+}
+
+// The logo opens the about panel.
+bool NewProjectAudioProcessorEditor::logoTakesPress (juce::Point<float> p)
+{
     if (logoDrawable != nullptr && containsTruncated (scaledRect ({ logoOrigin.x, logoOrigin.y, 156, 46 }), p))
     {
         aboutOpen = true;
-        linkListOpen = false;
-        if (linkList != nullptr)
-            linkList->setVisible (false);
+        linkDropDown.close();
         setMatrixToolbarVisible (false);
         repaintArea (layout.overlay);
-        return;
+        return true;
     }
 
-    // The indicator cells.
-    if (const auto cell = hitTestIndicatorCells (p); ! cell.isEmpty())
-    {
-        if (cell == layout.hpfCell || cell == layout.lpfCell)
-        {
-            const juce::String id = cell == layout.hpfCell ? "inputHPF" : "inputLPF";
-            if (auto* parameter = connection.getParameterTree().getParameter (id))
-            {
-                if (doubleClick)
-                {
-                    setParameterInGesture (id, parameter->getDefaultValue());
-                    filterDragMode = 0;
-                }
-                else
-                {
-                    filterDragMode = cell == layout.hpfCell ? 1 : 2;
-                    parameter->beginChangeGesture();
-                    filterDragStartValue = juce::jlimit (0.0f, 1.0f, parameter->getValue());
-                    filterDragStartX = p.x;
-                }
-            }
-        }
-        else if (cell == layout.rrModeCell)
-        {
-            cycleChoiceParameter ("rrMode");
-        }
-        else if (cell == layout.rrResetCell)
-        {
-            cycleChoiceParameter ("rrReset");
-        }
-        else if (cell == layout.phaseCell)
-        {
-            setParameterInGesture ("phaseInvert", readParameter ("phaseInvert") >= 0.5f ? 0.0f : 1.0f);
-        }
-        else if (cell == layout.linkCell)
-        {
-            refreshInstanceLinks();
-            if (! connection.getSelectedLinkIds().empty())
-                cycleChoiceParameter ("instanceLinkMode");
-            else
-                forceInstanceLinkOff();
-        }
-        else if (cell == layout.nameCell)
-        {
-            nameEditActive = true;
-            layoutInstanceNameEditor();
-            instanceNameEditor.setText (connection.getInstanceLinkName(), false);
-            instanceNameEditor.setVisible (true);
-            takeKeyboardFocusFromHost();
-            instanceNameEditor.grabKeyboardFocus();
-            instanceNameEditor.selectAll();
-            repaintArea (grownNotBelowZero (layout.nameCell, scaledInt (2)));
-        }
-
-        repaintArea (layout.indicatorStrip);
-        return;
-    }
-
-    // The VEL CURVE panel.
-    if (containsTruncated (layout.velocityCurvePanel, p))
-    {
-        auto* parameter = connection.getParameterTree().getParameter ("velocityCurve");
-        if (parameter == nullptr)
-            return;
-
-        if (doubleClick)
-        {
-            endMouseGestures();
-            setParameterInGesture ("velocityCurve", parameter->convertTo0to1 (0.0f));
-            repaintArea (grownNotBelowZero (layout.velocityCurvePanel, scaledInt (4)));
-            repaintArea (layout.matrixStrip);
-        }
-        else
-        {
-            curveDragActive = true;
-            parameter->beginChangeGesture();
-            curveDragStartValue = juce::jlimit (-1.0f, 1.0f, readParameter ("velocityCurve"));
-            curveDragStartY = p.y;
-        }
-        return;
-    }
-
-    // The matrix grid: its velocity-range handles, its cells, Alt over the strip.
-    matrixGrid.mouseDown (p, event.mods, event.getNumberOfClicks());
+    return false;
 }
 
 void NewProjectAudioProcessorEditor::mouseDrag (const juce::MouseEvent& event)
 {
-    const auto p = event.position;
-
-    if (filterDragMode != 0)
-    {
-        const auto cell = filterDragMode == 1 ? layout.hpfCell : layout.lpfCell;
-        const auto divisor = (float) juce::jmax (1, cell.getWidth() - 2 * scaledInt (8));
-        if (auto* parameter = connection.getParameterTree().getParameter (filterDragMode == 1 ? "inputHPF" : "inputLPF"))
-            parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, (p.x - filterDragStartX) / divisor + filterDragStartValue));
-        repaintArea (layout.indicatorStrip);
-        return;
-    }
-
-    if (curveDragActive)
-    {
-        const auto panel = layout.velocityCurvePanel;
-        if (panel.getWidth() <= 0 || panel.getHeight() <= 0)
-            return;
-        const auto value = juce::jlimit (-1.0f, 1.0f, (curveDragStartY - p.y) / (float) juce::jmax (1, panel.getHeight()) * 2.0f + curveDragStartValue);
-        if (auto* parameter = connection.getParameterTree().getParameter ("velocityCurve"))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        return;
-    }
-
-    // The matrix grid: a handle's drag, a cell's drag, auditions.
-    matrixGrid.mouseDrag (p, event.mods);
+    // The indicator strip's drags, else the matrix grid's: a handle's drag, a cell's drag, auditions.
+    if (! indicatorStrip.mouseDrag (event.position))
+        matrixGrid.mouseDrag (event.position, event.mods);
 }
 
 void NewProjectAudioProcessorEditor::mouseUp (const juce::MouseEvent& event)

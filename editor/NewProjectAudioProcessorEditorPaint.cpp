@@ -65,7 +65,7 @@ void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
     if (browser > 0.001f && atLeastOnePixel (browserPanelBounds))
         paintBrowserFrames (g, browser);
 
-    if (linkListOpen && atLeastOnePixel (layout.linkListArea))
+    if (linkDropDown.isOpen() && atLeastOnePixel (layout.linkListArea))
         paintLinkListFrame (g);
 }
 
@@ -222,11 +222,7 @@ void NewProjectAudioProcessorEditor::paintBrowserFrames (juce::Graphics& g, floa
 
 void NewProjectAudioProcessorEditor::paintLinkListFrame (juce::Graphics& g)
 {
-    const auto area = layout.linkListArea.toFloat();
-    g.setColour (juce::Colour (0x36f2e8d1u));
-    g.fillRoundedRectangle (area, scaledFloat (6.0f));
-    g.setColour (juce::Colour (0x80d5bf7au));
-    g.drawRoundedRectangle (area, scaledFloat (6.0f), scaledStroke (1.0f));
+    linkDropDown.paintFrame (g);
 }
 
 //==============================================================================

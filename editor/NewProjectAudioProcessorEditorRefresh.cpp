@@ -52,7 +52,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
 
     // Instance links.
     refreshInstanceLinks();
-    if (linkListOpen)
+    if (linkDropDown.isOpen())
         layoutInstanceLinkList();
 
     // The kit as the processor holds it, changed by a restore, an undo or a load on another thread, or
@@ -101,11 +101,8 @@ void NewProjectAudioProcessorEditor::timerCallback()
     updateIndicatorCells();
 
     // The scope's threshold lines follow "detail" even while no frames arrive.
-    if (const auto detail = juce::jlimit (0.0f, 1.0f, readParameter ("detail")); std::abs (detail - lastDetail) > 0.001f)
-    {
-        lastDetail = detail;
+    if (scopeView.thresholdLinesMoved (readParameter ("detail")))
         repaintArea (layout.scope);
-    }
 
     // Flashes fade out over 20 ticks.
     const auto flashesMoved = matrixGrid.fadeFlashes();
@@ -134,7 +131,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
         animateKnobActive (knob);
 
     // The scope's velocity overlay and the about panel.
-    if (vantrelo::easeAmount (velocityOverlayAmount, velocityOverlayKnob != nullptr, 0.14f, 0.14f))
+    if (scopeView.easeVelocityOverlay (velocityOverlayKnob != nullptr))
         repaintArea (layout.scope);
 
     if (easeOverlayFade (aboutAmount, aboutOpen, 0.12f, 0.2f))
@@ -174,12 +171,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
     setMatrixToolbarVisible (! aboutOpen && aboutAmount <= 0.01f && ! browserOpen);
 
     // The LINK list shows exactly while it is open.
-    if (linkList != nullptr)
-    {
-        linkList->setVisible (linkListOpen);
-        if (linkListOpen)
-            linkList->setAlpha (1.0f);
-    }
+    linkDropDown.followOpenState();
 }
 
 //==============================================================================
@@ -213,14 +205,12 @@ void NewProjectAudioProcessorEditor::tickWhileHidden()
 
     // Everything the feed holds goes into the scope's history, which the next paint shows.
     resizeHistory (layout.scope.getWidth());
-    const auto framesPerColumn = vantrelo::ScopeHistory::framesPerColumnFor (scopeHistory.width());
     for (;;)
     {
         const auto count = connection.drainDisplayFrames (drainedFrames.data(), (int) drainedFrames.size());
         if (count <= 0)
             break;
-        for (int i = 0; i < juce::jmin (count, (int) drainedFrames.size()); ++i)
-            scopeHistory.addFrame (drainedFrames[(size_t) i], framesPerColumn);
+        scopeView.addFrames (drainedFrames.data(), juce::jmin (count, (int) drainedFrames.size()), layout.scope.getWidth());
     }
 }
 
@@ -232,11 +222,7 @@ void NewProjectAudioProcessorEditor::catchUpAfterHidden()
     hiddenAtLastTick = false;
     startTimer (refreshIntervalMs);
 
-    meterLevelDb.fill (-68.0f);
-    meterHoldSeconds.fill (0.0f);
-    meterPeakDb.fill (-68.0f);
-    meterPeakHoldSeconds.fill (0.0f);
-    meterPeakAlpha.fill (0.0f);
+    scopeView.resetMeters();
     matrixGrid.clearFlashes();
 
     repaintArea (getLocalBounds());
@@ -312,19 +298,7 @@ void NewProjectAudioProcessorEditor::updateMeters()
 {
     const std::array<float, 2> measured { vantrelo::meterPeakToDecibels (connection.getInputMeterPeak()),
                                           vantrelo::meterPeakToDecibels (connection.getOutputMeterPeak()) };
-    const auto levelsBefore = meterLevelDb;
-
-    for (size_t i = 0; i < 2; ++i)
-        vantrelo::updateMeterLevel (measured[i], meterLevelDb[i], meterHoldSeconds[i]);
-
-    for (size_t i = 0; i < 2; ++i)
-        vantrelo::updatePeakHold (measured[i], meterLevelDb[i], meterPeakDb[i], meterPeakHoldSeconds[i], meterPeakAlpha[i]);
-
-    auto moved = false;
-    for (size_t i = 0; i < 2; ++i)
-        moved = moved || std::abs (meterLevelDb[i] - levelsBefore[i]) > 0.01f || meterPeakAlpha[i] > 0.0f;
-
-    if (moved)
+    if (scopeView.updateMeters (measured))
         repaintArea (layout.meters);
 }
 
@@ -335,14 +309,14 @@ bool NewProjectAudioProcessorEditor::drainDisplayFrames (std::pair<int, int> dim
         return false;
 
     resizeHistory (layout.scope.getWidth());
-    const auto framesPerColumn = vantrelo::ScopeHistory::framesPerColumnFor (scopeHistory.width());
+    const auto framesPerColumn = vantrelo::ScopeHistory::framesPerColumnFor (scopeView.getHistory().width());
     matrixGrid.updateHandleColumns();
 
     auto flashed = false;
     for (int i = 0; i < juce::jmin (count, (int) drainedFrames.size()); ++i)
     {
         const auto& frame = drainedFrames[(size_t) i];
-        scopeHistory.addFrame (frame, framesPerColumn);
+        scopeView.getHistory().addFrame (frame, framesPerColumn);
         flashed = matrixGrid.flashPlayedCell (frame, dims) || flashed;
     }
 

@@ -163,7 +163,7 @@ void NewProjectAudioProcessorEditor::drawStatusToast (juce::Graphics& g, juce::R
 
 bool NewProjectAudioProcessorEditor::isTooltipSuppressed (juce::Point<int> mouse) const
 {
-    return aboutOpen || uiScaleCalloutOpen || linkListOpen || nameEditActive || curveDragActive || filterDragMode != 0
+    return aboutOpen || uiScaleCalloutOpen || linkDropDown.isOpen() || nameEditActive || indicatorStrip.isDragging()
            || matrixGrid.isDraggingHandle()
            || modifiersNow().isAnyMouseButtonDown() || ! getLocalBounds().contains (mouse);
 }

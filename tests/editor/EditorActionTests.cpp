@@ -164,16 +164,16 @@ TEST_F (EditorActions, EveryControlsClickLeadsToItsStateChange)
           [] (Fixture& f) { click (f.access.linkButton()); },
           [] (Fixture& f)
           {
-              EXPECT_TRUE (f.access.isLinkListOpen());
-              EXPECT_TRUE (f.access.linkList().isVisible());
+              EXPECT_TRUE (f.access.linkDropDown().isOpen());
+              EXPECT_TRUE (f.access.linkDropDown().getList().isVisible());
               EXPECT_FALSE (f.access.isBrowserOpen());
               EXPECT_FALSE (f.access.isAboutOpen());
           } },
         { "LINK, list open: closes it", [] (Fixture& f) { click (f.access.linkButton()); }, [] (Fixture& f) { click (f.access.linkButton()); },
           [] (Fixture& f)
           {
-              EXPECT_FALSE (f.access.isLinkListOpen());
-              EXPECT_FALSE (f.access.linkList().isVisible());
+              EXPECT_FALSE (f.access.linkDropDown().isOpen());
+              EXPECT_FALSE (f.access.linkDropDown().getList().isVisible());
           } },
         { "UI-scale button: opens the call-out", none, [] (Fixture& f) { click (f.access.uiScaleButton()); },
           [] (Fixture& f) { EXPECT_TRUE (f.access.isCalloutOpen()); } },

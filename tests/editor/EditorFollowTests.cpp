@@ -351,8 +351,8 @@ TEST_F (EditorFollows, TheMetersComeBackWhenAnOverlayFadesOut)
         f.connection.outputPeak = 0.0f;
         const auto resting = [&]
         {
-            const auto& level = f.access.meterLevelDb();
-            const auto& alpha = f.access.meterPeakAlpha();
+            const auto& level = f.access.scopeView().getMeterLevelsDb();
+            const auto& alpha = f.access.scopeView().getMeterPeakAlphas();
             return level[0] <= -68.0f && level[1] <= -68.0f && alpha[0] <= 0.0f && alpha[1] <= 0.0f;
         };
         for (int i = 0; i < 2000 && ! resting(); ++i)

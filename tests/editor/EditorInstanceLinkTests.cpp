@@ -56,7 +56,7 @@ public:
 
     void clickRow (int row)
     {
-        auto& list = access.linkList();
+        auto& list = access.linkDropDown().getList();
         ASSERT_TRUE (list.isVisible());
         list.scrollToEnsureRowIsOnscreen (row);
         click (list.getPosition() + list.getRowPosition (row, true).getCentre());
@@ -73,7 +73,7 @@ public:
     // Which rows are painted ticked: each row as the list paints it, read at the middle of its tick box.
     std::vector<bool> tickedRows() const
     {
-        auto& list = access.linkList();
+        auto& list = access.linkDropDown().getList();
         const auto width = list.getVisibleRowWidth(), height = list.getRowHeight();
         const auto boxCentre = juce::Point<int> (editor->scaledInt (22) / 2, height / 2);
         std::vector<bool> ticked;
@@ -127,7 +127,7 @@ protected:
     static std::vector<juce::String> peerNames (const EditorTestAccess& access)
     {
         std::vector<juce::String> names;
-        for (const auto& peer : access.linkPeers())
+        for (const auto& peer : access.linkDropDown().getPeers())
             names.push_back (peer.name);
         return names;
     }
@@ -146,14 +146,14 @@ TEST_F (EditorInstanceLink, TheListFollowsTheInstancesOfTheProcess)
     // Alone: only NONE, ticked; the LINK cell cannot switch the link on (its first press only closes the
     // list).
     ea.clickLinkButton();
-    ASSERT_TRUE (ea.access.isLinkListOpen());
-    EXPECT_TRUE (ea.access.linkList().isVisible());
+    ASSERT_TRUE (ea.access.linkDropDown().isOpen());
+    EXPECT_TRUE (ea.access.linkDropDown().getList().isVisible());
     EXPECT_EQ (ea.tickedRows(), std::vector<bool> { true });
     EXPECT_EQ (ea.linkText(), "LINK");
     for (int i = 0; i < 2; ++i)
     {
         ea.clickLinkCell();
-        EXPECT_FALSE (ea.access.isLinkListOpen());
+        EXPECT_FALSE (ea.access.linkDropDown().isOpen());
         EXPECT_EQ (modeIndex (*a), off);
         EXPECT_EQ (enable (*a), 0.0f);
     }
@@ -167,8 +167,8 @@ TEST_F (EditorInstanceLink, TheListFollowsTheInstancesOfTheProcess)
     EXPECT_EQ (peerNames (ea.access), (std::vector<juce::String> { "Kick", "Snare" }));
     EXPECT_EQ (ea.tickedRows(), (std::vector<bool> { true, false, false }));
     ea.clickLinkButton(); // the LINK button closes the list and opens it again
-    EXPECT_FALSE (ea.access.isLinkListOpen());
-    EXPECT_FALSE (ea.access.linkList().isVisible());
+    EXPECT_FALSE (ea.access.linkDropDown().isOpen());
+    EXPECT_FALSE (ea.access.linkDropDown().getList().isVisible());
 
     enum class Action
     {
@@ -212,17 +212,17 @@ TEST_F (EditorInstanceLink, TheListFollowsTheInstancesOfTheProcess)
         switch (step.action)
         {
             case Action::row:
-                if (! ea.access.isLinkListOpen())
+                if (! ea.access.linkDropDown().isOpen())
                     ea.clickLinkButton();
                 ea.clickRow (step.row);
-                EXPECT_TRUE (ea.access.isLinkListOpen());
+                EXPECT_TRUE (ea.access.linkDropDown().isOpen());
                 break;
             case Action::linkCell:
-                if (ea.access.isLinkListOpen())
+                if (ea.access.linkDropDown().isOpen())
                 {
                     const auto before = modeIndex (*a);
                     ea.clickLinkCell(); // only closes the list
-                    EXPECT_FALSE (ea.access.isLinkListOpen());
+                    EXPECT_FALSE (ea.access.linkDropDown().isOpen());
                     EXPECT_EQ (modeIndex (*a), before);
                 }
                 ea.clickLinkCell();
@@ -264,14 +264,14 @@ TEST_F (EditorInstanceLink, TheListFollowsTheInstancesOfTheProcess)
 
     // Thirteen other instances, registered while the list is open: the next refresh shows twelve rows,
     // the rest scroll into view.
-    ASSERT_TRUE (ea.access.isLinkListOpen());
+    ASSERT_TRUE (ea.access.linkDropDown().isOpen());
     std::vector<std::unique_ptr<NewProjectAudioProcessor>> crowd;
     for (int i = 0; i < 12; ++i)
         crowd.push_back (makeNamed ("Tom " + juce::String (i + 1)));
     auto& repaints = ea.access.recordRepaints();
     ea.ticks (1);
-    ASSERT_EQ (ea.access.linkPeers().size(), 13u);
-    auto& list = ea.access.linkList();
+    ASSERT_EQ (ea.access.linkDropDown().getPeers().size(), 13u);
+    auto& list = ea.access.linkDropDown().getList();
     const auto area = ea.access.layout().linkListArea;
     EXPECT_EQ (area.getHeight(), 12 * list.getRowHeight() + 2 * 6);
     EXPECT_TRUE (std::any_of (repaints.begin(), repaints.end(), [&] (Rect r) { return r.contains (area); }))
@@ -344,7 +344,7 @@ TEST_F (EditorInstanceLink, AProjectKeepsItsLinkToAnInstanceCreatedAfterItsWindo
     EXPECT_EQ (es.linkText(), "Kick");
     EXPECT_EQ (es.tickedRows(), (std::vector<bool> { false, true }));
     {
-        auto& list = es.access.linkList();
+        auto& list = es.access.linkDropDown().getList();
         const auto rowCentre = list.getPosition() + list.getRowPosition (1, true).getCentre();
         EXPECT_TRUE (list.getViewport()->getViewedComponent()->isParentOf (es.editor->getComponentAt (rowCentre)));
     }
@@ -463,27 +463,27 @@ TEST_F (EditorInstanceLink, LayoutAtEveryScaleAndPressesOutside)
         auto& repaints = ea.access.recordRepaints();
 
         ea.clickLinkButton();
-        ASSERT_TRUE (ea.access.isLinkListOpen());
+        ASSERT_TRUE (ea.access.linkDropDown().isOpen());
         EXPECT_EQ (ea.access.layout().linkListArea, c.area);
-        EXPECT_EQ (ea.access.linkList().getBounds(), c.list);
-        EXPECT_EQ (ea.access.linkList().getRowHeight(), ea.editor->scaledInt (20));
+        EXPECT_EQ (ea.access.linkDropDown().getList().getBounds(), c.list);
+        EXPECT_EQ (ea.access.linkDropDown().getList().getRowHeight(), ea.editor->scaledInt (20));
         EXPECT_NE (std::find (repaints.begin(), repaints.end(), grown), repaints.end());
 
         // Refresh ticks keep it where it is.
         ea.ticks (2);
         EXPECT_EQ (ea.access.layout().linkListArea, c.area);
-        EXPECT_EQ (ea.access.linkList().getBounds(), c.list);
+        EXPECT_EQ (ea.access.linkDropDown().getList().getBounds(), c.list);
 
         // Inside the area, in the margin around the list: nothing happens.
         ea.click (c.area.getTopLeft() + juce::Point<int> (1, 1));
-        EXPECT_TRUE (ea.access.isLinkListOpen());
+        EXPECT_TRUE (ea.access.linkDropDown().isOpen());
 
         // On the RR MODE cell: the list closes, and the cell does not change.
         repaints.clear();
         const auto before = rrMode.getValue();
         ea.click (ea.access.layout().rrModeCell.getCentre());
-        EXPECT_FALSE (ea.access.isLinkListOpen());
-        EXPECT_FALSE (ea.access.linkList().isVisible());
+        EXPECT_FALSE (ea.access.linkDropDown().isOpen());
+        EXPECT_FALSE (ea.access.linkDropDown().getList().isVisible());
         EXPECT_EQ (rrMode.getValue(), before);
         EXPECT_EQ (repaints, std::vector<Rect> { grown });
 
@@ -510,9 +510,9 @@ TEST_F (EditorInstanceLink, PictureOfTickedAndUntickedRows)
         auto editor = openEditor (*a);
         ASSERT_NE (editor, nullptr);
         EditorTestAccess access (*editor);
-        ASSERT_EQ (access.linkPeers().size(), 1u);
+        ASSERT_EQ (access.linkDropDown().getPeers().size(), 1u);
 
-        auto& list = access.linkList();
+        auto& list = access.linkDropDown().getList();
         const auto width = list.getVisibleRowWidth(), height = list.getRowHeight();
         ASSERT_GT (width, 0);
         juce::Image sheet (juce::Image::RGB, width, 2 * height, true);

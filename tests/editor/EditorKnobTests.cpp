@@ -183,7 +183,7 @@ TEST_F (EditorKnob, TheLevelingKnobsClickShowsAndHidesTheVelocityOverlay)
     EXPECT_EQ (access.velocityOverlayKnob(), &knob (levelingKnob));
     for (int tick = 0; tick < 40; ++tick)
         access.tick();
-    EXPECT_GT (access.velocityOverlayAmount(), 0.99f);
+    EXPECT_GT (access.scopeView().getVelocityOverlayAmount(), 0.99f);
 
     clickOn (0); // INPUT has no click action
     EXPECT_EQ (access.velocityOverlayKnob(), &knob (levelingKnob));
@@ -192,7 +192,7 @@ TEST_F (EditorKnob, TheLevelingKnobsClickShowsAndHidesTheVelocityOverlay)
     EXPECT_EQ (access.velocityOverlayKnob(), nullptr);
     for (int tick = 0; tick < 80; ++tick)
         access.tick();
-    EXPECT_LT (access.velocityOverlayAmount(), 0.01f);
+    EXPECT_LT (access.scopeView().getVelocityOverlayAmount(), 0.01f);
 }
 
 TEST_F (EditorKnob, AClickLeavesTheValueAndADragMovesIt)

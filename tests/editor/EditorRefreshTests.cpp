@@ -392,7 +392,7 @@ TEST_F (EditorRefresh, ThreeThousandFramesDrainInTicksOfAtMost512)
     EXPECT_EQ (drained, (std::vector<int> { 512, 512, 512, 512, 512, 440, 0 }));
 
     // The scope scrolled through all of it: its columns show the track's last hits.
-    const auto& levels = scripted.access.scope().getLevels();
+    const auto& levels = scripted.access.scopeView().getHistory().getLevels();
     EXPECT_GT (*std::max_element (levels.begin(), levels.end()), 0.0f);
 }
 
@@ -545,8 +545,8 @@ TEST_F (EditorRefresh, NonFiniteMeterPeaksReadAsSilenceAndTheMetersRecover)
         scripted.connection.inputPeak = c.input;
         scripted.connection.outputPeak = c.output;
         scripted.access.tick();
-        EXPECT_NEAR (scripted.access.meterLevelDb()[0], c.inputDb, 0.001f) << c.input;
-        EXPECT_NEAR (scripted.access.meterLevelDb()[1], c.outputDb, 0.001f) << c.output;
+        EXPECT_NEAR (scripted.access.scopeView().getMeterLevelsDb()[0], c.inputDb, 0.001f) << c.input;
+        EXPECT_NEAR (scripted.access.scopeView().getMeterLevelsDb()[1], c.outputDb, 0.001f) << c.output;
     }
 }
 
@@ -596,11 +596,11 @@ TEST_F (EditorRefresh, RepaintsOnlyWhatChanged)
     access.showVelocityOverlayOf (4);
     access.tick();
     EXPECT_TRUE (repainted (layout.scope));
-    EXPECT_NEAR (access.velocityOverlayAmount(), 0.14f, 1.0e-6f);
+    EXPECT_NEAR (access.scopeView().getVelocityOverlayAmount(), 0.14f, 1.0e-6f);
     EXPECT_TRUE (repainted (access.knob (4).getBounds().expanded (4)));
     for (int i = 0; i < 100; ++i)
         access.tick();
-    EXPECT_GT (access.velocityOverlayAmount(), 0.999f);
+    EXPECT_GT (access.scopeView().getVelocityOverlayAmount(), 0.999f);
 }
 
 TEST_F (EditorRefresh, ThresholdLinesMoveWithDetail)
@@ -736,7 +736,7 @@ TEST_F (EditorRefresh, AHiddenWindowIsNotRepaintedAndCatchesUpWhenShown)
         EXPECT_TRUE (repaints.empty()) << repaints.size() << " repaints, the first " << repaints.front().toString();
         EXPECT_EQ (access.contentLayerPaints(), paintsBefore);
         EXPECT_EQ (access.timerInterval(), 100) << "a hidden editor looks less often";
-        const auto& levels = access.scope().getLevels();
+        const auto& levels = access.scopeView().getHistory().getLevels();
         EXPECT_GT (*std::max_element (levels.begin(), levels.end()), 0.3f) << "the frames reached the scope's history";
 
         c.setShown (host, editor, true);
@@ -745,7 +745,7 @@ TEST_F (EditorRefresh, AHiddenWindowIsNotRepaintedAndCatchesUpWhenShown)
         access.tick();
         EXPECT_NE (std::find (repaints.begin(), repaints.end(), editor.getLocalBounds()), repaints.end())
             << "the first tick after showing repaints the whole editor";
-        EXPECT_NEAR (access.meterLevelDb()[0], -6.0206f, 0.001f) << "the meters show the signal as it is now";
+        EXPECT_NEAR (access.scopeView().getMeterLevelsDb()[0], -6.0206f, 0.001f) << "the meters show the signal as it is now";
         EXPECT_EQ (access.timerInterval(), 16);
     }
 }
@@ -781,7 +781,7 @@ TEST_F (EditorRefresh, TheScrolledScopeMatchesAFreshPaint)
             }
 
             const auto scrolled = snapshot();
-            access.forgetScopePicture();
+            access.scopeView().forgetEnvelopePicture();
             const auto fresh = snapshot();
 
             int differing = 0, largest = 0;

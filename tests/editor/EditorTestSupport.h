@@ -33,16 +33,12 @@ public:
     float browserAmount() const { return editor.browserAmount; }
 
     // The refresh tick's state.
-    const auto& meterLevelDb() const { return editor.meterLevelDb; }
-    const auto& meterPeakDb() const { return editor.meterPeakDb; }
-    const auto& meterPeakAlpha() const { return editor.meterPeakAlpha; }
-    const vantrelo::ScopeHistory& scope() const { return editor.scopeHistory; }
-    float velocityOverlayAmount() const { return editor.velocityOverlayAmount; }
+    // The scope and the meters.
+    vantrelo::ScopeView& scopeView() const { return editor.scopeView; }
     const juce::Slider* velocityOverlayKnob() const { return editor.velocityOverlayKnob; }
     void showVelocityOverlayOf (int knob) { editor.velocityOverlayKnob = knob < 0 ? nullptr : &editor.knobs[(size_t) knob]; }
     vantrelo::EditorSeams& seams() { return editor.seams; }
     const juce::Image& scaledBackground() const { return editor.scaledBackground; }
-    void forgetScopePicture() { editor.scopeEnvelopeCache.image = {}; }
 
     // The areas the editor asks to repaint from now on, in order (cleared by the caller).
     std::vector<juce::Rectangle<int>>& recordRepaints()
@@ -57,18 +53,13 @@ public:
     void updateMatrixControls() { editor.updateMatrixControls(); }
     bool isAboutOpen() const { return editor.aboutOpen; }
     bool isTooltipSuppressed (juce::Point<int> p) const { return editor.isTooltipSuppressed (p); }
-    void setIndicatorDrags (bool curve, int filterMode)
-    {
-        editor.curveDragActive = curve;
-        editor.filterDragMode = filterMode;
-    }
+    // The indicator strip and the VEL CURVE panel.
+    vantrelo::IndicatorStrip& indicatorStrip() const { return editor.indicatorStrip; }
     bool isNameEditActive() const { return editor.nameEditActive; }
     juce::TextEditor& nameEditor() const { return editor.instanceNameEditor; }
 
     // The instance link's drop-down.
-    juce::ListBox& linkList() const { return *editor.linkList; }
-    bool isLinkListOpen() const { return editor.linkListOpen; }
-    const std::vector<LinkedInstanceInfo>& linkPeers() const { return editor.linkPeers; }
+    vantrelo::InstanceLinkDropDown& linkDropDown() const { return editor.linkDropDown; }
 
     bool isCalloutOpen() const { return editor.uiScaleCalloutOpen; }
     juce::CallOutBox* callout() const { return editor.uiScaleCallout.getComponent(); }
@@ -102,7 +93,7 @@ public:
         for (auto& list : e.columnLists)
             children.push_back (list.get());
         children.push_back (e.binList.get());
-        children.push_back (e.linkList.get());
+        children.push_back (&e.linkDropDown.getList());
         children.push_back (&e.phaseButton);
         children.push_back (&e.tooltipBubble);
         return children;

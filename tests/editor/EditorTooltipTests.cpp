@@ -218,15 +218,15 @@ TEST_F (EditorTooltips, DragsAndOverlaysSuppressTheBubble)
     const struct
     {
         const char* what;
-        bool curve;
-        int filterMode;
-    } drags[] = { { "VEL CURVE drag", true, 0 }, { "HPF drag", false, 1 }, { "LPF drag", false, 2 } };
+        juce::Rectangle<int> pressed; // where the drag begins
+    } drags[] = { { "VEL CURVE drag", access.layout().velocityCurvePanel }, { "HPF drag", access.layout().hpfCell },
+                  { "LPF drag", access.layout().lpfCell } };
 
     for (const auto& drag : drags)
     {
-        access.setIndicatorDrags (drag.curve, drag.filterMode);
+        ASSERT_TRUE (access.indicatorStrip().mouseDown (drag.pressed.getCentre().toFloat(), false)) << drag.what;
         EXPECT_TRUE (access.isTooltipSuppressed (inside)) << drag.what;
-        access.setIndicatorDrags (false, 0);
+        access.indicatorStrip().endGestures();
         EXPECT_FALSE (access.isTooltipSuppressed (inside)) << drag.what;
     }
 }
