@@ -8,8 +8,9 @@
 // server see each other's windows (the one under the pointer, the one in focus), and such a window can
 // close between JUCE's look at it and the server's reply: a query that then finds no window is no fault
 // of the test, and is let pass. So is a window-manager hint that JUCE names by an atom the server lacks
-// (None): under load a test process has seen JUCE find one of the atoms created below missing, and a
-// hint for a window manager that is not there changes nothing either way. Every other
+// (None), or a read of a window-manager property named None (the window's state): under load a test
+// process has seen JUCE find one of the atoms created below missing, and a hint for a window manager that
+// is not there changes nothing either way, nor does a read that finds no such property. Every other
 // error still ends the process at once (without running its exit handlers inside Xlib's callback).
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
@@ -28,7 +29,7 @@ int keepGoingOnAVanishedWindow (Display*, XErrorEvent* event)
                                  || request == X_GetWindowAttributes || request == X_GetProperty;
     if (event->error_code == BadWindow && aQueryOfAWindow)
         return 0;
-    if (event->error_code == BadAtom && request == X_ChangeProperty && event->resourceid == None)
+    if (event->error_code == BadAtom && (request == X_ChangeProperty || request == X_GetProperty) && event->resourceid == None)
         return 0;
 
     std::fprintf (stderr, "X error %d of request %d.%d on resource 0x%lx\n", (int) event->error_code, (int) event->request_code,
@@ -71,6 +72,10 @@ struct DisplayAtoms
                                           "XdndActionMove", "XdndActionLink", "XdndActionAsk", "XdndActionDescription",
                                           "UTF8_STRING", "CLIPBOARD", "TARGETS" })
                     (void) internAtom (display, name, 0);
+            }
+            else
+            {
+                std::fprintf (stderr, "the window-manager atoms were not created: no connection to the display\n");
             }
         }
     }
