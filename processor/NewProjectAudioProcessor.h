@@ -178,8 +178,8 @@ public:
 
     // [message thread] Compiles the four current tables and publishes them to the audio thread.
     void rebuildLayerSets();
-    // [message thread or host thread] Recomputes the active slot's file list from the active slot (edits keep it
-    // current; this picks up files removed from the disk since).
+    // [message thread or host thread] Recomputes the active slot's file list (edits keep it current; this
+    // picks up files removed from the disk since).
     void refreshActiveSlotView() override;
     // [any thread] Grows after every change of what an editor shows of the kit: the matrices (edits,
     // loads, undo, modes, priorities), the active slot, mute flags, velocity ranges, auto trim, the
