@@ -3,6 +3,7 @@
 #include "browser/InstanceLinkListModel.h"
 #include "browser/MatrixGridGeometry.h"
 #include "browser/SampleBrowserColumnModel.h"
+#include "browser/SampleBrowserController.h"
 #include "browser/SampleBrowserPathBar.h"
 #include "browser/SampleBrowserState.h"
 #include "editor/AnimatedKnobSlider.h"
@@ -89,7 +90,8 @@ public:
 
     // [message thread] File drops (browser/NewProjectAudioProcessorEditorDragDrop.cpp): over the open
     // browser they are staged in the BIN, over the matrix (browser closed) they join the active slot's
-    // samples. A drag's interest is decided once, when it enters, and kept until it leaves or drops.
+    // samples. A drag's interest is decided once, when it enters, and kept until it leaves or drops (the
+    // sample browser's controller keeps it).
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
     void fileDragMove (const juce::StringArray& files, int x, int y) override;
@@ -162,9 +164,13 @@ public:
 
     // [message thread] Draws the toasts above every child.
     void paintOverChildren (juce::Graphics&) override;
-    // The sample browser (browser/NewProjectAudioProcessorEditorBrowser.cpp, its look and layout in
-    // browser/NewProjectAudioProcessorEditorBrowserLook.cpp). The file system is read when a column is
-    // built; hover, paint and the action states read what was recorded then.
+    // The sample browser: its rules live in its controller (browser/SampleBrowserController.h), which the
+    // functions here forward to (browser/NewProjectAudioProcessorEditorBrowser.cpp); its opening and
+    // closing, menus, look and layout are the editor's (...Browser.cpp, ...BrowserLook.cpp).
+
+    // [message thread] The sample browser's controller, for what the functions below do not forward.
+    vantrelo::SampleBrowserController& getSampleBrowser() noexcept { return sampleBrowser; }
+    const vantrelo::SampleBrowserController& getSampleBrowser() const noexcept { return sampleBrowser; }
 
     // [message thread] Opens the browser; closes it (loadFirst: the BIN is loaded first).
     void openSampleBrowser();
@@ -197,7 +203,8 @@ public:
     juce::Rectangle<int> getFavouriteStarBounds (int rowWidth, int rowHeight) const noexcept;
     static juce::Path makeFavouriteStarPath (juce::Rectangle<float>);
     //==============================================================================
-    // The BIN, the browser's staging list of sample files (browser/NewProjectAudioProcessorEditorBin.cpp).
+    // The BIN, the browser's staging list of sample files (a vantrelo::BinModel in the browser's controller;
+    // the forwarders in browser/NewProjectAudioProcessorEditorBin.cpp).
 
     // [any thread] Puts paths into the BIN's order: names with a velocity tag first, by velocity tag,
     // then round-robin tag (none after every tag), then path; untagged names after them as given.
@@ -210,9 +217,6 @@ public:
     // [message thread] The browser's BIN actions: ADD SEL, ADD ALL, REMOVE, CLEAR and LOAD BIN.
     void addSelectedFilesToBin();
     void addAllFilesToBin();
-    // [message thread] The end of ADD SEL and ADD ALL: stages the list, puts the active list back (the BIN
-    // list's callbacks move it), updates the action states and focuses the active list.
-    void stageInBinKeepingActiveList (const juce::StringArray& list, int activeList);
     void removeSelectedBinRows();
     void clearBin();
     void loadBinClicked();
@@ -229,11 +233,7 @@ public:
 
     // [message thread] The PLACES and path-bar menus: built with the paths of their items, shown
     // asynchronously; a choice that arrives after the editor has gone does nothing.
-    struct BrowserMenu
-    {
-        juce::PopupMenu menu;
-        std::map<int, juce::String> paths; // item id → folder, captured when the menu was built
-    };
+    using BrowserMenu = vantrelo::SampleBrowserController::Menu; // the items and the folder of each
     BrowserMenu buildPlacesMenu();
     BrowserMenu buildPathBarMenu() const;
     void showPlacesMenu();
@@ -281,7 +281,8 @@ private:
     void applyUiScale();
     void setUiScaleProperty (juce::Component&);
     void wireSampleBrowser();
-    void setBrowserActionAvailable (juce::Button&, bool available);
+    vantrelo::SampleBrowserController::Widgets makeSampleBrowserWidgets();
+    vantrelo::SampleBrowserController::Context makeSampleBrowserContext();
     void releaseClosedBrowserColumns();
     void setScaledLabelFont (juce::Label&, float baseHeight, bool bold);
     void placeKnobWithCaption (juce::Rectangle<int> column, juce::Label& caption, AnimatedKnobSlider& knob);
@@ -401,16 +402,11 @@ private:
     void clearWaveformOverview();
     // The BIN and file drops (browser/NewProjectAudioProcessorEditorBin.cpp, ...DragDrop.cpp).
     enum class DropTarget { none, bin, matrix };
-    void wireBinActions();
-    // The active slot's files as the BIN holds them: existing sample files by absolute path, once each, in
-    // BIN order; and the BIN refilled with them.
-    juce::StringArray readActiveSlotFilesForBin();
+    // The BIN refilled with the active slot's files.
     void refillBinFromActiveSlot();
     DropTarget getDropTargetAt (int x, int y) const;
     void setDropHighlights (bool browserPanel, bool matrix);
     void addDroppedFilesToMatrix (const juce::StringArray& kept);
-    bool isDragInteresting (const juce::StringArray& files); // the decided interest, or a new decision
-    void forgetDrag();
     // Mouse handling on the editor's surface (editor/NewProjectAudioProcessorEditorMouse.cpp).
     juce::Rectangle<int> hitTestIndicatorCells (juce::Point<float>) const;
     void cycleChoiceParameter (const juce::String& id);
@@ -467,10 +463,13 @@ private:
     juce::Label binCaption;
     std::array<std::unique_ptr<SampleBrowserColumnModel>, numBrowserColumns> columnModels;
     std::array<std::unique_ptr<juce::ListBox>, numBrowserColumns> columnLists;
-    std::unique_ptr<SampleBrowserColumnModel> binModel;
+    std::unique_ptr<SampleBrowserColumnModel> binListModel;
     std::unique_ptr<juce::ListBox> binList;
     std::unique_ptr<InstanceLinkListModel> linkModel;
     std::unique_ptr<juce::ListBox> linkList;
+    // The sample browser's rules and state, made after the widgets above it drives (its buttons, the path
+    // bar and the lists, which createChildren makes).
+    vantrelo::SampleBrowserController sampleBrowser;
 
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numKnobs> knobAttachments;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, 2> buttonAttachments; // live mode, phase
@@ -489,7 +488,6 @@ private:
     int lastMatrixColumns = 0, lastMatrixRows = 0;
     float lastVelocityCurve = 0.0f;
     float lastDetail = 0.0f; // "detail" seen at the last repaint of the scope's threshold lines
-    juce::StringArray binSourceFiles; // the active slot's files as the BIN last read them
     uint64_t kitStateSeen = 0; // the processor's kit-state count the toolbar and the matrix last showed
     // A parameter an indicator cell shows, with its value at the last tick and the cells (one or two) that
     // show it; the value is read through the tree's atomic, so a tick compares a few floats and allocates
@@ -503,7 +501,6 @@ private:
     std::array<IndicatorWatch, 6> indicatorWatches {}; // RR MODE, RR RESET, PHASE and WAVE, HPF, LPF, LINK
     std::array<float, 256> waveformPoints {};
     int waveformPointCount = 0;
-    juce::int64 favouritesCounterSeen = 0;
     bool altOverMatrix = false;
     float rangeHandleHover = 0.0f;
     float velocityOverlayAmount = 0.0f;
@@ -609,15 +606,10 @@ private:
     bool aboutOpen = false;
     bool browserOpen = false;
     juce::Rectangle<int> browserPanelBounds, binFrameBounds;
-    vantrelo::SampleBrowserState browserState;
     bool browserDropHighlight = false;
     // Everything painted while the about panel or the browser showed (a toast's grown area, what a closed
     // menu uncovered): repainted with the overlay until both have gone, so that nothing of them stays.
     juce::Rectangle<int> paintedUnderOverlay;
-    // A file drag's interest: decided by the query that precedes its entry, kept while it is over the editor.
-    std::optional<bool> dragInterest;
-    juce::StringArray dragFiles; // the files it was decided for
-    bool dragEntered = false;
     bool linkListOpen = false;
     // The processor's linked ids (in selection order, also those of instances not registered yet) and the
     // other registered instances, as the last refresh saw them.

@@ -67,14 +67,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
     updateTooltip (1.0f / 60.0f, mouse);
 
     // Favourites changed while the browser is open: its column lists show them.
-    if (const auto favourites = connection.getFavouritesChangeCounter(); browserOpen && favourites != favouritesCounterSeen)
-    {
-        favouritesCounterSeen = favourites;
-        browserState.favourites = connection.getFavouriteFolders();
-        for (auto& list : columnLists)
-            if (list != nullptr)
-                repaintArea (list->getBounds());
-    }
+    sampleBrowser.followFavourites();
 
     // The status toasts fade.
     updateToasts();
@@ -284,7 +277,7 @@ void NewProjectAudioProcessorEditor::followKitState()
     updateVelocityRangeHandleColumns();
     // The BIN shows the active slot's files again only when they changed: a change elsewhere (a mute, a
     // velocity range, a name) keeps what the user has staged.
-    if (browserOpen && connection.getSelectedSampleFiles() != binSourceFiles)
+    if (browserOpen && sampleBrowser.slotFilesChangedSinceRead())
         refillBinFromActiveSlot();
 
     // The matrix strip holds the grid and the indicator strip (NAME, LINK, WAVE).

@@ -133,7 +133,8 @@ public:
     }
 
     // The sample browser.
-    vantrelo::SampleBrowserState& browser() const { return editor.browserState; }
+    vantrelo::SampleBrowserState& browser() const { return editor.sampleBrowser.state; }
+    vantrelo::BinModel& bin() const { return editor.getSampleBrowser().getBin(); }
     bool isBrowserOpen() const { return editor.browserOpen; }
     juce::ListBox& browserColumn (int k) const { return *editor.columnLists[(size_t) k]; }
     juce::ListBox& binList() const { return *editor.binList; }
