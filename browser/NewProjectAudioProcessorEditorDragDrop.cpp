@@ -33,11 +33,7 @@ void NewProjectAudioProcessorEditor::setDropHighlights (bool browserPanel, bool 
         repaintArea (layout.overlay);
     }
 
-    if (matrix != matrixDropHighlight)
-    {
-        matrixDropHighlight = matrix;
-        repaintArea (layout.matrixStrip);
-    }
+    matrixGrid.setDropHighlight (matrix);
 }
 
 void NewProjectAudioProcessorEditor::fileDragEnter (const juce::StringArray& files, int x, int y)

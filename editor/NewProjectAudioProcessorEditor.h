@@ -2,6 +2,8 @@
 
 #include "browser/InstanceLinkListModel.h"
 #include "browser/MatrixGridGeometry.h"
+#include "browser/MatrixGridView.h"
+#include "browser/MatrixToolbarController.h"
 #include "browser/SampleBrowserColumnModel.h"
 #include "browser/SampleBrowserController.h"
 #include "browser/SampleBrowserPathBar.h"
@@ -40,7 +42,9 @@ class NewProjectAudioProcessor;
 // (NewProjectAudioProcessorEditor.cpp), the UI scale, the layout and the UI-scale call-out
 // (NewProjectAudioProcessorEditorLayout.cpp), painting and the about panel
 // (NewProjectAudioProcessorEditorPaint.cpp), the refresh tick (NewProjectAudioProcessorEditorRefresh.cpp)
-// and the matrix grid's geometry (browser/NewProjectAudioProcessorEditorMatrixGrid.cpp).
+// and the matrix grid's geometry (browser/NewProjectAudioProcessorEditorMatrixGrid.cpp). It owns the matrix
+// grid (vantrelo::MatrixGridView) and the matrix toolbar's controller (vantrelo::MatrixToolbarController)
+// as plain parts of their own (browser/), not components.
 //
 // Everything here runs on the message thread.
 class NewProjectAudioProcessorEditor final : public juce::AudioProcessorEditor,
@@ -301,7 +305,6 @@ private:
 
     // Painting (NewProjectAudioProcessorEditorPaint.cpp).
     void paintContentLayer (juce::Graphics&, float opacity);
-    void paintMatrixGrid (juce::Graphics&, juce::Rectangle<int> area);
     void paintVelocityCurvePanel (juce::Graphics&, juce::Rectangle<int> area);
     void paintIndicatorStrip (juce::Graphics&, juce::Rectangle<int> area);
     void paintScope (juce::Graphics&, juce::Rectangle<int> area);
@@ -334,20 +337,14 @@ private:
     void updateIndicatorCells();    // repaints the indicator cells whose parameters changed
     void repaintContentLayer();     // everything the overlays' fades dim
     bool drainDisplayFrames (std::pair<int, int> dims); // true when a frame flashed a cell
-    bool flashPlayedCell (const vantrelo::engine::DisplayFrame&, std::pair<int, int> dims);
     void animateKnobHover (AnimatedKnobSlider&, bool pointerOnKnob);
     void animateKnobActive (AnimatedKnobSlider&);
 
-    // The matrix grid view (browser/NewProjectAudioProcessorEditorMatrixView.cpp).
-    using CellPathSnapshot = std::array<juce::String, 60>; // each cell's file path, index layer + 12 × row
+    // The matrix grid view (matrixGrid; these forward to it, browser/NewProjectAudioProcessorEditorMatrixView.cpp).
+    using CellPathSnapshot = vantrelo::MatrixGridView::CellPathSnapshot; // each cell's file path, index layer + 12 × row
+    vantrelo::MatrixGridView::Context makeMatrixGridContext();
     bool hitTestMatrixCell (juce::Point<float>, int& layer, int& row) const;
-    bool auditionMatrixCellAt (juce::Point<float>, bool force);
-    bool getLayerRangeWithContent (int& first, int& end);
-    void updateVelocityRangeHandleColumns();
-    bool hitTestVelocityRangeHandle (juce::Point<float>, bool* lowIsNearer);
-    void dragVelocityRangeHandle (juce::Point<float>);
     CellPathSnapshot snapshotMatrixSlot (int slot);
-    void drawMatrixShadow (juce::Graphics&, juce::Rectangle<float> cell, juce::Colour, int radius);
     void flashChangedCells (const CellPathSnapshot&, int slot);
     // Tooltips and toasts (NewProjectAudioProcessorEditorTooltips.cpp).
     struct TooltipHit
@@ -391,15 +388,12 @@ private:
     void drawStatusToast (juce::Graphics&, juce::Rectangle<int> area, const juce::String& text, float opacity) const;
 
 
-    // The matrix toolbar (browser/NewProjectAudioProcessorEditorMatrixToolbar.cpp).
+    // The matrix toolbar (matrixToolbar; these forward to it, browser/NewProjectAudioProcessorEditorMatrixToolbar.cpp).
+    vantrelo::MatrixToolbarController::Buttons makeMatrixToolbarButtons();
+    vantrelo::MatrixToolbarController::Context makeMatrixToolbarContext();
     void connectMatrixToolbar();
-    void setMatrixAccent (juce::Colour, juce::Button&);
     void setMatrixToolbarVisible (bool visible);
-    void applyAutoTrimToggle();
-    void toggleActiveSlotMode();
-    void matrixSlotButtonClicked (int slot);
     void afterMatrixEdit (const CellPathSnapshot&, int slot); // flash, toolbar, repaint of the matrix and WAVE
-    void clearWaveformOverview();
     // The BIN and file drops (browser/NewProjectAudioProcessorEditorBin.cpp, ...DragDrop.cpp).
     enum class DropTarget { none, bin, matrix };
     // The BIN refilled with the active slot's files.
@@ -483,12 +477,9 @@ private:
     std::array<float, 2> meterPeakDb { -68.0f, -68.0f };
     std::array<float, 2> meterPeakHoldSeconds {};
     std::array<float, 2> meterPeakAlpha {};
-    std::array<float, 60> cellFlash {};
     std::array<vantrelo::engine::DisplayFrame, 512> drainedFrames {};
-    int lastMatrixColumns = 0, lastMatrixRows = 0;
     float lastVelocityCurve = 0.0f;
     float lastDetail = 0.0f; // "detail" seen at the last repaint of the scope's threshold lines
-    uint64_t kitStateSeen = 0; // the processor's kit-state count the toolbar and the matrix last showed
     // A parameter an indicator cell shows, with its value at the last tick and the cells (one or two) that
     // show it; the value is read through the tree's atomic, so a tick compares a few floats and allocates
     // nothing.
@@ -499,10 +490,6 @@ private:
         std::array<juce::Rectangle<int> LayoutRectangles::*, 2> cells {};
     };
     std::array<IndicatorWatch, 6> indicatorWatches {}; // RR MODE, RR RESET, PHASE and WAVE, HPF, LPF, LINK
-    std::array<float, 256> waveformPoints {};
-    int waveformPointCount = 0;
-    bool altOverMatrix = false;
-    float rangeHandleHover = 0.0f;
     float velocityOverlayAmount = 0.0f;
     vantrelo::ScopeHistory scopeHistory;
     std::vector<float> scopeHeights;                                    // the columns' heights, per paint
@@ -520,21 +507,14 @@ private:
     vantrelo::EditorSeams seams;
     mutable vantrelo::platform::WindowSystemAccess windowSystem; // asked from const members too
 
-    // The matrix's velocity range in columns (the matrix view sets them; the whole range until then).
-    int rangeLowColumn = 0, rangeHighColumn = 12;
-    bool rangeDragLow = false, rangeDragHigh = false;
-    juce::Point<int> auditionCell { -1, -1 }; // (layer, row) last auditioned from the grid
-    // A cell drag in the grid (manual mode): its source and target cells, -1 while none.
-    juce::Point<int> cellDragSource { -1, -1 }, cellDragTarget { -1, -1 };
-    bool cellDragCopy = false;
-    bool matrixDropHighlight = false;
+    // The matrix grid: its cells, handles, flashes, auditions and drags, and its paint.
+    vantrelo::MatrixGridView matrixGrid { makeMatrixGridContext() };
+    // What the matrix toolbar's buttons (children above) do and show.
+    vantrelo::MatrixToolbarController matrixToolbar { makeMatrixToolbarButtons(), makeMatrixToolbarContext() };
     int filterDragMode = 0; // 0 none, 1 HPF, 2 LPF
     float filterDragStartX = 0.0f, filterDragStartValue = 0.0f;
     bool curveDragActive = false;
     float curveDragStartY = 0.0f, curveDragStartValue = 0.0f;
-    bool cellDragActive = false;
-    int lastSlotClickSlot = -1;
-    double lastSlotClickTimeMs = 0.0;
 
     struct CachedGlow
     {
@@ -543,14 +523,6 @@ private:
         juce::Point<int> origin;
     };
     CachedGlow velocityCurveGlow;
-
-    // The matrix cells' shadows, blurred once per cell rectangle and radius.
-    struct BlurredShadow
-    {
-        juce::Image image; // single channel; invalid for a shadow too small to draw
-        juce::Point<int> origin;
-    };
-    std::map<std::tuple<float, float, float, float, int>, BlurredShadow> matrixShadows;
 
     // The indicator strip as last painted over the artwork, with what it showed; painted again only when
     // that changes (flashes repaint the strip every tick while they fade).

@@ -3,7 +3,7 @@
 // slot contributes, and the texts of its toasts.
 #include "browser/BinModel.h"
 
-#include "tests/samples/SampleTestFiles.h"
+#include "tests/support/SampleTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "browser/SampleBrowserController.h"
 
 #include "editor/EditorLookAndFeels.h"
-#include "tests/samples/SampleTestFiles.h"
+#include "tests/support/SampleTestFiles.h"
 #include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -636,20 +636,20 @@ TEST_F (EditorFileDrop, SampleFilesOverTheMatrixHighlightItUntilTheyLeave)
     const juce::StringArray files { sample ("kit/KICK.WAV"), tree.getChildFile ("kit").getFullPathName() };
 
     EXPECT_TRUE (peer->handleDragMove (drag (files, matrixPoint())));
-    EXPECT_TRUE (access().matrixDropHighlight());
+    EXPECT_TRUE (access().matrixGrid().isDropHighlighted());
     EXPECT_FALSE (access().browserDropHighlight());
 
     // The interest was decided when the drag entered: moving on reads nothing of the file system.
     const auto calls = vantrelo::browserFiles::fileSystemCalls();
     peer->handleDragMove (drag (files, scopePoint()));
-    EXPECT_FALSE (access().matrixDropHighlight());
+    EXPECT_FALSE (access().matrixGrid().isDropHighlighted());
     peer->handleDragMove (drag (files, access().layout().hpfCell.getCentre()));
     peer->handleDragMove (drag (files, matrixPoint()));
-    EXPECT_TRUE (access().matrixDropHighlight());
+    EXPECT_TRUE (access().matrixGrid().isDropHighlighted());
     EXPECT_EQ (vantrelo::browserFiles::fileSystemCalls(), calls);
 
     peer->handleDragExit (drag (files, matrixPoint()));
-    EXPECT_FALSE (access().matrixDropHighlight());
+    EXPECT_FALSE (access().matrixGrid().isDropHighlighted());
     EXPECT_FALSE (access().browserDropHighlight());
 }
 
@@ -659,7 +659,7 @@ TEST_F (EditorFileDrop, FoldersAndTextFilesAloneAreNotTaken)
     sample ("kit/a.wav");
 
     EXPECT_FALSE (peer->handleDragMove (drag (files, matrixPoint())));
-    EXPECT_FALSE (access().matrixDropHighlight());
+    EXPECT_FALSE (access().matrixGrid().isDropHighlighted());
     EXPECT_FALSE (drop (files, matrixPoint()));
     EXPECT_TRUE (processor->getSelectedSampleFiles().isEmpty());
     EXPECT_EQ (mainToast(), "");
@@ -691,7 +691,7 @@ TEST_F (EditorFileDrop, OverTheOpenBrowserFilesAreStagedAndOnlyValidPathsAreKept
     EXPECT_TRUE (access().browserDropHighlight());
     peer->handleDragMove (drag (files, matrixPoint()));
     EXPECT_TRUE (access().browserDropHighlight());
-    EXPECT_FALSE (access().matrixDropHighlight());
+    EXPECT_FALSE (access().matrixGrid().isDropHighlighted());
 
     EXPECT_TRUE (drop (files, matrixPoint()));
     (void) previous.setAsCurrentWorkingDirectory();
@@ -721,7 +721,7 @@ TEST_F (EditorFileDrop, OverTheMatrixFilesJoinTheActiveSlot)
     bin.sort (false);
     EXPECT_EQ (bin, (juce::StringArray { a, b, c }));
     EXPECT_EQ (processor->getLastDirectory(), tree.getChildFile ("two").getFullPathName());
-    EXPECT_FALSE (access().matrixDropHighlight());
+    EXPECT_FALSE (access().matrixGrid().isDropHighlighted());
 
     // Files already there are counted, not loaded again.
     const auto d = sample ("two/d.wav");
