@@ -13,8 +13,7 @@ juce::AudioProcessor::BusesProperties NewProjectAudioProcessor::makeBuses()
 NewProjectAudioProcessor::NewProjectAudioProcessor()
     : juce::AudioProcessor (makeBuses()),
       parameters (*this, nullptr, juce::Identifier ("PARAMETERS"), buildParameterLayout()),
-      params (cacheParameterPointers (parameters)),
-      decodedSampleCache (std::make_unique<vantrelo::DecodedSampleCache>())
+      params (cacheParameterPointers (parameters))
 {
     // A new link id and the first free registry entry, taken together under the registry mutex.
     claimLinkEntry();

@@ -19,6 +19,7 @@
 #include "processor/PendingTrigger.h"
 #include "realtime/RealtimeSafety.h"
 #include "processor/SampleVoice.h"
+#include "processor/SlotBank.h"
 #include "processor/TransientDetector.h"
 #include "processor/TriggerQueue.h"
 #include "processor/UserSettings.h"
@@ -97,12 +98,11 @@ public:
 
     //==============================================================================
     // Slot matrices: four slots of 12 velocity layers × 5 round robins with undo, their playback
-    // tables and the loader that fills them (processor/NewProjectAudioProcessorMatrix.cpp,
-    // samples/PlaybackTables.cpp, processor/NewProjectAudioProcessorLoading.cpp). Every operation that
-    // takes a slot clamps it to 0..3. Editing operations lock matrixMutex themselves: never call them
-    // while holding it. The active slot and its file list (selectedSampleFiles) change together: every
-    // change of the active slot or of a table renews the list inside the same matrixMutex section, so
-    // whoever holds matrixMutex sees the list of the active slot's current table.
+    // tables and the loader that fills them. The slot bank (processor/SlotBank.h) holds them, with the
+    // active slot and its file list, which change together inside it; these functions forward to it
+    // (NewProjectAudioProcessorMatrix.cpp, NewProjectAudioProcessorPlaybackTables.cpp,
+    // NewProjectAudioProcessorLoading.cpp). Every operation that takes a slot clamps it to 0..3. Editing
+    // operations lock the matrix mutex themselves: never call them while holding it.
     using MatrixCellInfo = vantrelo::MatrixCellInfo;                    // samples/SlotMatrixTypes.h
     using MatrixCell = vantrelo::BasicMatrixCell<SampleLayer>;
     using CellTable = vantrelo::BasicCellTable<SampleLayer>;
@@ -162,22 +162,25 @@ public:
     bool isVoiceResetRequested() const noexcept { return resetVoicesRequested.load(); }
     bool isRoundRobinResetRequested() const noexcept { return roundRobinResetRequested.load(); }
 
-    // [message thread, caller holds matrixMutex] One undo step of the slot (at most 32 are kept).
+    // [message thread, caller holds the matrix mutex] One undo step of the slot (at most 32 are kept).
     static void pushUndoSnapshot (SlotMatrix& matrix);
+    // [message thread] The slot bank: the matrices, the active slot with its file list and the published
+    // playback tables (processor/SlotBank.h).
+    vantrelo::SlotBank& getSlotBank() noexcept { return slotBank; }
     // [message thread] The mutex that guards the four slot matrices (never taken by the audio thread).
-    std::mutex& getMatrixMutex() noexcept { return matrixMutex; }
+    std::mutex& getMatrixMutex() noexcept { return slotBank.getMatrixMutex(); }
     // [message thread or host thread] The samples this processor holds, by file: loaders decode through it
     // so that a file whose sample is still held is shared, not decoded again.
-    vantrelo::DecodedSampleCache& getDecodedSampleCache() noexcept { return *decodedSampleCache; }
-    // [message thread, caller holds matrixMutex] The slot's matrix.
-    SlotMatrix& getSlotMatrix (int slot) noexcept;
-    // [message thread or host thread, caller holds matrixMutex] setActiveSlot inside a matrix edit.
-    void setActiveSlotLocked (int slot);
+    vantrelo::DecodedSampleCache& getDecodedSampleCache() noexcept { return slotBank.getDecodedSampleCache(); }
+    // [message thread, caller holds getMatrixMutex] The slot's matrix.
+    SlotMatrix& getSlotMatrix (int slot) noexcept { return slotBank.getSlotMatrix (slot); }
+    // [message thread or host thread, caller holds getMatrixMutex] setActiveSlot inside a matrix edit.
+    void setActiveSlotLocked (int slot) { slotBank.setActiveSlotLocked (slot); }
 
     // [message thread] Compiles the four current tables and publishes them to the audio thread.
     void rebuildLayerSets();
-    // [message thread or host thread] Recomputes selectedSampleFiles from the active slot (edits keep it
-    // current; this picks up files removed from the disk since).
+    // [message thread or host thread] Recomputes the active slot's file list (edits keep it current; this
+    // picks up files removed from the disk since).
     void refreshActiveSlotView() override;
     // [any thread] Grows after every change of what an editor shows of the kit: the matrices (edits,
     // loads, undo, modes, priorities), the active slot, mute flags, velocity ranges, auto trim, the
@@ -192,10 +195,7 @@ public:
     const LayerSet* acquireLayerSet (int slot) noexcept VANTRELO_NONBLOCKING;
     // [audio thread] The table that acquireLayerSet took for the slot at this block's start (null: nothing
     // to play). Voices read this one for the rest of the block; never acquire a second time in a block.
-    const LayerSet* getBlockLayerSet (int slot) const noexcept
-    {
-        return blockLayerSets[(size_t) juce::jlimit (0, numSlots - 1, slot)];
-    }
+    const LayerSet* getBlockLayerSet (int slot) const noexcept { return slotBank.getBlockTable (slot); }
 
     // [message thread] The distinct existing files of the active slot's current table.
     juce::StringArray getSelectedSampleFiles() const override;
@@ -203,7 +203,7 @@ public:
     // [test builds only] Called by the thread that renews the file list, after it read the active slot and
     // collected that slot's files and before it writes the list: a test runs another thread's slot change
     // from here to see whether it can come between.
-    std::function<void()> onActiveSlotFilesCollected;
+    std::function<void()>& onActiveSlotFilesCollected = slotBank.onActiveSlotFilesCollected;
    #endif
     // [message thread] The folder of the first file of the last successful load (the browser opens there);
     // a folder whose path is not well-formed UTF-8 is not kept.
@@ -223,7 +223,7 @@ public:
     void redecodeSamplesForSampleRate();
     // [message thread or host thread] Serialises everything that decodes samples into the slots: held
     // by every load; hold it across several loads that must not interleave with another loader.
-    std::unique_lock<std::recursive_mutex> lockSampleLoading() { return std::unique_lock<std::recursive_mutex> (sampleLoadingMutex); }
+    std::unique_lock<std::recursive_mutex> lockSampleLoading() { return slotBank.lockSampleLoading(); }
 
     // Audio engine types (processor/*.h of the same names).
     using DetectionCandidate = vantrelo::engine::DetectionCandidate;
@@ -428,8 +428,6 @@ private:
     void resetEngineKeepingDelayLine() VANTRELO_NONBLOCKING;
     // [audio thread or host preparation thread] Rate-dependent detector constants.
     void prepareDetectorTiming() VANTRELO_NONBLOCKING;
-    // [message thread or host thread, caller holds matrixMutex] Writes the active slot's files into the list.
-    void storeActiveSlotFiles();
 
     //==============================================================================
     // Audio engine, audio thread only (NewProjectAudioProcessorAudio.cpp and the files named below).
@@ -739,12 +737,8 @@ private:
     std::atomic<bool> sampleAutoPhase { true };
 
     //==============================================================================
-    // Slot matrices (processor/NewProjectAudioProcessorMatrix.cpp and the files named above).
-    // Lock order, outermost first: sampleLoadingMutex, publishMutex, matrixMutex, then one of the
-    // innermost ones (sampleFilesMutex, publishedTablesMutex, the decoded-sample cache's own lock).
-    std::mutex matrixMutex;                               // guards slotMatrices and the writes of activeSlot and selectedSampleFiles
-    std::array<SlotMatrix, numSlots> slotMatrices;
-    std::atomic<int> activeSlot { 0 };                    // written under matrixMutex, read without it
+    // Slot matrices: the slot bank (processor/SlotBank.h, which keeps the lock order) and what the
+    // processor does when the bank changes.
     // Bumped after each change that getKitStateChangeCounter covers (release: an editor that sees the new
     // count reads the change).
     std::atomic<uint64_t> kitStateChangeCounter { 0 };
@@ -753,18 +747,22 @@ private:
     AuditionRequest auditionRequest;
     std::atomic<bool> resetVoicesRequested { false };
     std::atomic<bool> roundRobinResetRequested { false };
-    // Playback tables: published by rebuildLayerSets, taken by the audio thread with acquireLayerSet.
-    std::array<vantrelo::PublishedSnapshot<LayerSet>, numSlots> layerSets;
-    std::array<const LayerSet*, numSlots> blockLayerSets {};   // audio thread: the tables of the last block
-    std::mutex publishMutex;                              // orders whole rebuilds (taken before matrixMutex)
-    mutable std::mutex publishedTablesMutex;              // guards publishedLayerSets; innermost lock
-    std::array<std::shared_ptr<const LayerSet>, numSlots> publishedLayerSets;   // message side: the tables last published
-    std::recursive_mutex sampleLoadingMutex;              // serialises loaders (taken before both above)
-    double samplesDecodedAtRate = 44100.0;                // guarded by sampleLoadingMutex
-    std::unique_ptr<vantrelo::DecodedSampleCache> decodedSampleCache;   // locks itself; innermost
-    mutable std::mutex sampleFilesMutex;                  // guards the two members below; innermost lock
-    juce::StringArray selectedSampleFiles;                // written under matrixMutex too (storeActiveSlotFiles)
-    juce::String lastDirectory;
+    // What the bank tells the processor: new tables stop the voices and set the reported tail; every
+    // change of the kit counts.
+    struct SlotBankOwner final : vantrelo::SlotBank::Listener
+    {
+        explicit SlotBankOwner (NewProjectAudioProcessor& p) : processor (p) {}
+        void slotTablesCompiled (const vantrelo::SlotBank::Tables& tables) override
+        {
+            // Voices started from the tables being replaced stop before they could read the new ones.
+            processor.resetVoicesRequested.store (true);
+            processor.updateTailLength (tables);
+        }
+        void slotBankChanged() noexcept override { processor.noteKitStateChanged(); }
+        NewProjectAudioProcessor& processor;
+    };
+    SlotBankOwner slotBankOwner { *this };
+    vantrelo::SlotBank slotBank { slotBankOwner };
 
     // Written by prepareToPlay; read by the audio thread and by loading and state restores on other threads.
     std::atomic<double> currentSampleRate { 44100.0 };

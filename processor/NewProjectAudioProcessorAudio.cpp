@@ -118,7 +118,7 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     if (! juce::exactlyEqual (currentSampleRate.load(), timing.sampleRate))
         prepareDetectorTiming();
     block.numLayers = block.anySamples ? numVelocityLayers : 0;
-    voiceBlock.tables = blockLayerSets;
+    voiceBlock.tables = slotBank.getBlockTables();
     voiceBlock.numLayers = block.numLayers;
     voiceBlock.anySamples = block.anySamples;
     voiceBlock.phaseInvert = block.phaseInvert;

@@ -179,7 +179,7 @@ bool NewProjectAudioProcessor::loadSamplesIntoActiveSlot (const juce::StringArra
 
     // More decoded samples than a BIN holds fail the load whatever the rest would give, so decoding
     // stops there: a list of thousands of files costs no more than the first of them.
-    auto samples = decodeAll (*decodedSampleCache, toDecode, currentSampleRate.load(), autoTrim, autoPhase,
+    auto samples = decodeAll (slotBank.getDecodedSampleCache(), toDecode, currentSampleRate.load(), autoTrim, autoPhase,
                               (size_t) vantrelo::binArrangement::maxBinSamples + 1);
 
     if (samples.empty())
@@ -203,9 +203,8 @@ bool NewProjectAudioProcessor::loadSamplesIntoActiveSlot (const juce::StringArra
 
     // Placing and writing happen in one critical section, against the table as it is now, so an edit
     // or another load in between is never lost. Placement is cheap: all decoding is done.
+    const auto placed = slotBank.editActiveSlot ([&] (SlotMatrix& matrix)
     {
-        const std::lock_guard<std::mutex> lock (matrixMutex);
-        auto& matrix = slotMatrices[(size_t) getActiveSlot()];
         CellTable table;
 
         if (matrix.mode == 1)
@@ -233,8 +232,11 @@ bool NewProjectAudioProcessor::loadSamplesIntoActiveSlot (const juce::StringArra
 
         sm::pushUndoSnapshot (matrix);
         sm::moveCellArray (matrix.currentCells(), table);
-        storeActiveSlotFiles();
-    }
+        return true;
+    });
+
+    if (! placed)
+        return false;
 
     rebuildLayerSets();
     resetRoundRobinState();
@@ -273,7 +275,7 @@ void NewProjectAudioProcessor::redecodeSamplesForSampleRate()
     const auto loading = lockSampleLoading();
     const auto rate = currentSampleRate.load();
 
-    if (std::abs (rate - samplesDecodedAtRate) <= 0.5)
+    if (std::abs (rate - slotBank.getDecodedRate()) <= 0.5)
         return;
 
     const auto autoTrim = sampleAutoTrim.load();
@@ -297,9 +299,8 @@ void NewProjectAudioProcessor::redecodeSamplesForSampleRate()
     for (int pass = 0; pass < 4; ++pass)
     {
         juce::StringArray missing;
+        const auto swapped = slotBank.editAllSlots ([&] (vantrelo::SlotBank::Matrices& slotMatrices, int&)
         {
-            const std::lock_guard<std::mutex> lock (matrixMutex);
-
             for (const auto& matrix : slotMatrices)
                 for (const auto* table : { &matrix.autoCells, &matrix.manualCells })
                     for (const auto& cell : *table)
@@ -308,44 +309,46 @@ void NewProjectAudioProcessor::redecodeSamplesForSampleRate()
                                              [&] (const juce::String& p) { return sm::isSameFile (p, cell.path); }))
                             missing.add (cell.path);
 
-            if (missing.isEmpty() || pass == 3)
+            if (! missing.isEmpty() && pass != 3)
+                return false;
+
+            for (auto& matrix : slotMatrices)
             {
-                for (auto& matrix : slotMatrices)
+                for (auto* table : { &matrix.autoCells, &matrix.manualCells })
                 {
-                    for (auto* table : { &matrix.autoCells, &matrix.manualCells })
+                    for (auto& cell : *table)
                     {
-                        for (auto& cell : *table)
-                        {
-                            if (! cell.isFilled())
-                                continue;
+                        if (! cell.isFilled())
+                            continue;
 
-                            const auto* entry = findRedecoded (cell.path);
-                            if (entry != nullptr && entry->second != nullptr)
-                                sm::refillCell (cell, entry->second, cell.source);
-                            else
-                                cell = MatrixCell {};   // no longer decodable: it would play at the old rate
+                        const auto* entry = findRedecoded (cell.path);
+                        if (entry != nullptr && entry->second != nullptr)
+                            sm::refillCell (cell, entry->second, cell.source);
+                        else
+                            cell = MatrixCell {};   // no longer decodable: it would play at the old rate
 
-                            anyChange = true;
-                        }
+                        anyChange = true;
                     }
-
-                    // Undo steps hold samples decoded at the old rate.
-                    matrix.undoHistory.clear();
                 }
 
-                storeActiveSlotFiles();
-                break;
+                // Undo steps hold samples decoded at the old rate.
+                matrix.undoHistory.clear();
             }
-        }
+
+            return true;
+        });
+
+        if (swapped)
+            break;
 
         for (const auto& path : missing)
         {
-            auto batch = decodeAll (*decodedSampleCache, juce::StringArray (path), rate, autoTrim, autoPhase);
+            auto batch = decodeAll (slotBank.getDecodedSampleCache(), juce::StringArray (path), rate, autoTrim, autoPhase);
             redecoded.emplace_back (path, batch.empty() ? nullptr : std::move (batch.front()));
         }
     }
 
-    samplesDecodedAtRate = rate;
+    slotBank.setDecodedRate (rate);
 
     if (anyChange)
     {

@@ -1,8 +1,7 @@
 // The processor's slot matrix operations: mode, priority, velocity range, cell edits, undo, audition
-// and the waveform overview. Every edit locks matrixMutex for its table work and the active slot's file
-// list, then rebuilds and publishes the playback tables without holding it.
+// and the waveform overview. The matrices, their undo and the active slot live in the slot bank
+// (processor/SlotBank.h); these functions forward to it and ask the audio thread for the resets an edit needs.
 #include "processor/NewProjectAudioProcessor.h"
-#include "samples/BinArrangement.h"
 #include "samples/PlaybackTables.h"
 #include "samples/SlotMatrix.h"
 
@@ -15,11 +14,6 @@ size_t slotIndex (int slot) noexcept
 {
     return (size_t) juce::jlimit (0, NewProjectAudioProcessor::numSlots - 1, slot);
 }
-
-size_t cellAt (int layer, int row) noexcept
-{
-    return (size_t) vantrelo::cellIndex (layer, row);
-}
 } // namespace
 
 void NewProjectAudioProcessor::pushUndoSnapshot (SlotMatrix& matrix)
@@ -27,115 +21,38 @@ void NewProjectAudioProcessor::pushUndoSnapshot (SlotMatrix& matrix)
     vantrelo::slotMatrix::pushUndoSnapshot (matrix);
 }
 
-NewProjectAudioProcessor::SlotMatrix& NewProjectAudioProcessor::getSlotMatrix (int slot) noexcept
-{
-    return slotMatrices[slotIndex (slot)];
-}
-
 int NewProjectAudioProcessor::getActiveSlot() const noexcept
 {
-    return juce::jlimit (0, numSlots - 1, activeSlot.load());
+    return slotBank.getActiveSlot();
 }
 
 void NewProjectAudioProcessor::setActiveSlot (int slot)
 {
-    const std::lock_guard<std::mutex> lock (matrixMutex);
-    setActiveSlotLocked (slot);
-}
-
-void NewProjectAudioProcessor::setActiveSlotLocked (int slot)
-{
-    activeSlot.store (juce::jlimit (0, numSlots - 1, slot));
-    storeActiveSlotFiles();
+    slotBank.setActiveSlot (slot);
 }
 
 int NewProjectAudioProcessor::getSlotMode (int slot)
 {
-    const std::lock_guard<std::mutex> lock (matrixMutex);
-    return slotMatrices[slotIndex (slot)].mode;
+    return slotBank.getMode (slot);
 }
 
 int NewProjectAudioProcessor::getSlotPriority (int slot)
 {
-    const std::lock_guard<std::mutex> lock (matrixMutex);
-    return slotMatrices[slotIndex (slot)].priority;
+    return slotBank.getPriority (slot);
 }
 
 juce::String NewProjectAudioProcessor::setSlotMode (int slot, int newMode)
 {
-    namespace sm = vantrelo::slotMatrix;
-    {
-        const std::lock_guard<std::mutex> lock (matrixMutex);
-        auto& matrix = slotMatrices[slotIndex (slot)];
-
-        if (newMode == matrix.mode)
-            return {};
-
-        if (newMode == 1)
-        {
-            sm::pushUndoSnapshot (matrix);
-
-            if (sm::collectCellPaths (matrix.autoCells) != sm::collectCellPaths (matrix.manualCells))
-                matrix.manualCells = sm::rebuildManualFromAuto (matrix.manualCells, matrix.autoCells);
-        }
-        else
-        {
-            // The manual samples are arranged first: when that breaks a rule the slot stays as it is.
-            auto cells = sm::collectFilledCells (matrix.manualCells);
-            CellTable arranged;
-            juce::String message;
-
-            if (! vantrelo::binArrangement::arrangeBinIntoMatrix (cells, matrix.priority, arranged, &message))
-                return message;
-
-            sm::pushUndoSnapshot (matrix);
-            sm::moveCellArray (matrix.autoCells, arranged);
-        }
-
-        matrix.mode = newMode;
-        storeActiveSlotFiles();
-    }
-
-    rebuildLayerSets();
-    resetVoicesRequested.store (true);
-    return {};
+    juce::String message;
+    if (slotBank.setMode (slot, newMode, &message))
+        resetVoicesRequested.store (true);
+    return message;
 }
 
 void NewProjectAudioProcessor::setSlotPriority (int slot, int newPriority)
 {
-    namespace sm = vantrelo::slotMatrix;
-    bool replaced = false;
-    {
-        const std::lock_guard<std::mutex> lock (matrixMutex);
-        auto& matrix = slotMatrices[slotIndex (slot)];
-
-        if (newPriority == matrix.priority)
-            return;
-
-        sm::pushUndoSnapshot (matrix);
-        matrix.priority = newPriority;
-
-        if (matrix.mode != 1)
-        {
-            auto cells = sm::collectFilledCells (matrix.autoCells);
-            CellTable arranged;
-            if (vantrelo::binArrangement::arrangeBinIntoMatrix (cells, newPriority, arranged, nullptr))
-            {
-                sm::moveCellArray (matrix.autoCells, arranged);
-                storeActiveSlotFiles();
-                replaced = true;
-            }
-        }
-    }
-
-    if (replaced)
-    {
-        rebuildLayerSets();
+    if (slotBank.setPriority (slot, newPriority))
         resetRoundRobinState();
-    }
-
-    // The priority and the undo step changed even where the table did not.
-    noteKitStateChanged();
 }
 
 void NewProjectAudioProcessor::setSlotVelocityRange (int slot, float a, float b)
@@ -171,152 +88,53 @@ void NewProjectAudioProcessor::setSlotMuted (int slot, bool muted) noexcept
 
 NewProjectAudioProcessor::MatrixCellInfo NewProjectAudioProcessor::getMatrixCell (int slot, int layer, int row)
 {
-    if (! vantrelo::isCellInRange (layer, row))
-        return {};
-
-    const std::lock_guard<std::mutex> lock (matrixMutex);
-    return static_cast<const MatrixCellInfo&> (slotMatrices[slotIndex (slot)].currentCells()[cellAt (layer, row)]);
+    return slotBank.getCell (slot, layer, row);
 }
 
 bool NewProjectAudioProcessor::clearMatrixCell (int slot, int layer, int row)
 {
-    if (! vantrelo::isCellInRange (layer, row))
+    if (! slotBank.clearCell (slot, layer, row))
         return false;
 
-    {
-        const std::lock_guard<std::mutex> lock (matrixMutex);
-        auto& matrix = slotMatrices[slotIndex (slot)];
-        auto& cell = matrix.currentCells()[cellAt (layer, row)];
-
-        if (! cell.hasSample)
-            return false;
-
-        vantrelo::slotMatrix::pushUndoSnapshot (matrix);
-        cell = MatrixCell {};
-        storeActiveSlotFiles();
-    }
-
-    rebuildLayerSets();
     resetRoundRobinState();
     return true;
 }
 
 bool NewProjectAudioProcessor::clearSlotCells (int slot)
 {
-    // A table edit like a load's: loaders are kept out while it runs.
-    const auto loading = lockSampleLoading();
-    {
-        const std::lock_guard<std::mutex> lock (matrixMutex);
-        auto& matrix = slotMatrices[slotIndex (slot)];
-        vantrelo::slotMatrix::pushUndoSnapshot (matrix);
-        vantrelo::slotMatrix::clearTable (matrix.currentCells());
-        storeActiveSlotFiles();
-    }
-
-    rebuildLayerSets();
+    slotBank.clearTable (slot);
     resetRoundRobinState();
     return true;
 }
 
 bool NewProjectAudioProcessor::moveMatrixCell (int slot, int fromLayer, int fromRow, int toLayer, int toRow, bool copy)
 {
-    if (! vantrelo::isCellInRange (fromLayer, fromRow) || ! vantrelo::isCellInRange (toLayer, toRow))
+    if (! slotBank.moveCell (slot, fromLayer, fromRow, toLayer, toRow, copy))
         return false;
 
-    if (fromLayer == toLayer && fromRow == toRow)
-        return false;
-
-    {
-        const std::lock_guard<std::mutex> lock (matrixMutex);
-        auto& matrix = slotMatrices[slotIndex (slot)];
-
-        if (matrix.mode != 1 || ! matrix.manualCells[cellAt (fromLayer, fromRow)].hasSample)
-            return false;
-
-        vantrelo::slotMatrix::pushUndoSnapshot (matrix);
-
-        auto& source = matrix.manualCells[cellAt (fromLayer, fromRow)];
-        auto& target = matrix.manualCells[cellAt (toLayer, toRow)];
-
-        if (copy)
-        {
-            target = source;
-            target.source = vantrelo::sourceManual;
-        }
-        else if (target.hasSample)
-        {
-            std::swap (source, target);
-            source.source = vantrelo::sourceManual;
-            target.source = vantrelo::sourceManual;
-        }
-        else
-        {
-            target = std::move (source);
-            target.source = vantrelo::sourceManual;
-            source = MatrixCell {};
-        }
-
-        storeActiveSlotFiles();
-    }
-
-    rebuildLayerSets();
     resetRoundRobinState();
     return true;
 }
 
 bool NewProjectAudioProcessor::toggleMatrixCellEnabled (int slot, int layer, int row)
 {
-    if (! vantrelo::isCellInRange (layer, row))
+    if (! slotBank.toggleCellEnabled (slot, layer, row))
         return false;
 
-    // A table edit like a load's: loaders are kept out while it runs.
-    const auto loading = lockSampleLoading();
-    {
-        const std::lock_guard<std::mutex> lock (matrixMutex);
-        auto& matrix = slotMatrices[slotIndex (slot)];
-        if (matrix.mode != 1)
-            return false;
-
-        auto& cell = matrix.manualCells[cellAt (layer, row)];
-        if (! cell.isFilled())
-            return false;
-
-        vantrelo::slotMatrix::pushUndoSnapshot (matrix);
-        cell.enabled = ! cell.enabled;
-        storeActiveSlotFiles();
-    }
-
-    rebuildLayerSets();
     resetRoundRobinState();
     return true;
 }
 
 bool NewProjectAudioProcessor::canUndoMatrixChange (int slot)
 {
-    const std::lock_guard<std::mutex> lock (matrixMutex);
-    return ! slotMatrices[slotIndex (slot)].undoHistory.empty();
+    return slotBank.canUndo (slot);
 }
 
 bool NewProjectAudioProcessor::undoMatrixChange (int slot)
 {
-    {
-        const std::lock_guard<std::mutex> lock (matrixMutex);
-        auto& matrix = slotMatrices[slotIndex (slot)];
+    if (! slotBank.undo (slot))
+        return false;
 
-        if (matrix.undoHistory.empty())
-            return false;
-
-        auto snapshot = std::move (matrix.undoHistory.back());
-        matrix.undoHistory.pop_back();
-
-        vantrelo::slotMatrix::moveCellArray (matrix.autoCells, snapshot.autoCells);
-        vantrelo::slotMatrix::moveCellArray (matrix.manualCells, snapshot.manualCells);
-        matrix.mode = snapshot.mode;
-        matrix.priority = snapshot.priority;
-        storeActiveSlotFiles();
-    }
-
-    rebuildLayerSets();
     resetRoundRobinState();
     return true;
 }
@@ -330,19 +148,7 @@ void NewProjectAudioProcessor::requestAudition (int slot, int layer, int row)
     if (slotMuted[s].load())
         return;
 
-    int index = row;
-    {
-        const std::lock_guard<std::mutex> lock (matrixMutex);
-        const auto& table = slotMatrices[s].currentCells();
-
-        if (table[cellAt (layer, row)].isPlayable())
-        {
-            index = 0;
-            for (int r = 0; r < row; ++r)
-                if (table[cellAt (layer, r)].isPlayable())
-                    ++index;
-        }
-    }
+    const auto index = slotBank.playablePosition ((int) s, layer, row);
 
     auditionRequest.slot.store ((int) s, std::memory_order_relaxed);
     auditionRequest.layer.store (layer, std::memory_order_relaxed);
@@ -352,10 +158,7 @@ void NewProjectAudioProcessor::requestAudition (int slot, int layer, int row)
 
 std::pair<int, int> NewProjectAudioProcessor::getMatrixDimensions()
 {
-    const std::lock_guard<std::mutex> lock (matrixMutex);
-    const auto& table = slotMatrices[(size_t) getActiveSlot()].currentCells();
-    const auto any = std::any_of (table.begin(), table.end(), [] (const MatrixCell& c) { return c.hasSample; });
-    return any ? std::make_pair (numVelocityLayers, numRoundRobins) : std::make_pair (0, 0);
+    return slotBank.activeSlotHasSample() ? std::make_pair (numVelocityLayers, numRoundRobins) : std::make_pair (0, 0);
 }
 
 int NewProjectAudioProcessor::computeWaveformOverview (float* points, int maxPoints)

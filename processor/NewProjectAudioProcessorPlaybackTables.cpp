@@ -1,105 +1,46 @@
-// The processor's playback tables: compiling the four slots' current tables, publishing them to the audio
-// thread and taking them there, and the active slot's file list.
+// The processor's playback tables and the active slot's file list, held by the slot bank
+// (processor/SlotBank.h): the audio thread's side of taking the tables, and the sample browser's preview.
 #include "processor/NewProjectAudioProcessor.h"
-#include "platform/FileNameBytes.h"
 #include "samples/PlaybackTables.h"
 #include "samples/SampleDecoding.h"
 
 void NewProjectAudioProcessor::rebuildLayerSets()
 {
-    // Whole rebuilds are ordered, so an older compilation can never be published after a newer one.
-    const std::lock_guard<std::mutex> publishLock (publishMutex);
-
-    std::array<std::shared_ptr<const LayerSet>, numSlots> tables;
-    {
-        const std::lock_guard<std::mutex> lock (matrixMutex);
-        for (size_t slot = 0; slot < tables.size(); ++slot)
-            tables[slot] = vantrelo::playbackTables::compileLayerSet (slotMatrices[slot].currentCells());
-    }
-
-    // Voices started from the tables being replaced stop before they could read the new ones.
-    resetVoicesRequested.store (true);
-    updateTailLength (tables);
-
-    for (size_t slot = 0; slot < tables.size(); ++slot)
-    {
-        {
-            const std::lock_guard<std::mutex> lock (publishedTablesMutex);
-            publishedLayerSets[slot] = tables[slot];
-        }
-        layerSets[slot].publish (std::move (tables[slot]));
-    }
-
-    noteKitStateChanged();
+    slotBank.publish();
 }
 
 void NewProjectAudioProcessor::refreshActiveSlotView()
 {
-    const std::lock_guard<std::mutex> lock (matrixMutex);
-    storeActiveSlotFiles();
-}
-
-void NewProjectAudioProcessor::storeActiveSlotFiles()
-{
-    // Reading the slot, collecting its files and writing the list all happen under matrixMutex, which every
-    // change of the active slot and of the tables holds: a slot change on another thread cannot come
-    // between them and leave the list of a slot that is no longer active.
-    auto files = vantrelo::playbackTables::collectSelectedFiles (slotMatrices[(size_t) getActiveSlot()].currentCells());
-
-   #if VANTRELO_TEST_SEAMS
-    if (onActiveSlotFilesCollected)
-        onActiveSlotFilesCollected();
-   #endif
-
-    {
-        const std::lock_guard<std::mutex> lock (sampleFilesMutex);
-        selectedSampleFiles.swapWith (files);
-    }
-    noteKitStateChanged();
+    slotBank.refreshSelectedFiles();
 }
 
 std::shared_ptr<const NewProjectAudioProcessor::LayerSet> NewProjectAudioProcessor::getPublishedLayerSet (int slot) const
 {
-    const std::lock_guard<std::mutex> lock (publishedTablesMutex);
-    return publishedLayerSets[(size_t) juce::jlimit (0, numSlots - 1, slot)];
+    return slotBank.getPublished (slot);
 }
 
 const NewProjectAudioProcessor::LayerSet* NewProjectAudioProcessor::acquireLayerSet (int slot) noexcept
 {
-    const auto index = (size_t) juce::jlimit (0, numSlots - 1, slot);
-    const auto* table = layerSets[index].acquire();
-
-    // The previous block's table stays alive until this acquire, so comparing pointers is exact.
-    if (table != blockLayerSets[index])
-    {
-        blockLayerSets[index] = table;
+    const auto taken = slotBank.acquire (slot);
+    if (taken.changed)
         resetVoicesRequested.store (true);
-    }
 
-    return table;
+    return taken.table;
 }
 
 juce::StringArray NewProjectAudioProcessor::getSelectedSampleFiles() const
 {
-    const std::lock_guard<std::mutex> lock (sampleFilesMutex);
-    return selectedSampleFiles;
+    return slotBank.getSelectedFiles();
 }
 
 juce::String NewProjectAudioProcessor::getLastDirectory() const
 {
-    const std::lock_guard<std::mutex> lock (sampleFilesMutex);
-    return lastDirectory;
+    return slotBank.getLastDirectory();
 }
 
 void NewProjectAudioProcessor::setLastDirectory (const juce::String& folder)
 {
-    // The state is saved as UTF-8 text and refused on restore when it is not: a folder whose name holds
-    // bytes that are not UTF-8 (the browser escapes them) is not kept.
-    if (! vantrelo::fileNameBytes::isWellFormed (folder))
-        return;
-
-    const std::lock_guard<std::mutex> lock (sampleFilesMutex);
-    lastDirectory = folder;
+    slotBank.setLastDirectory (folder);
 }
 
 bool vantrelo::sampleDecoding::loadPreviewFile (NewProjectAudioProcessor& processor, const juce::String& path, juce::String* message)

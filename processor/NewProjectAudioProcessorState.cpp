@@ -360,8 +360,8 @@ int restoreCellList (const juce::ValueTree& stateTree, CellTable& target, Restor
 
 // [message thread or host thread, caller holds the sample-loading lock]
 // Reads a "matrixState" element and replaces the four slot matrices with what it holds, in one step
-// under the matrix mutex: modes, priorities and both tables, with empty undo histories, and the active
-// slot with its file list; then the velocity ranges and mute flags. Slots the element does not mention,
+// under the slot bank's matrix lock: modes, priorities and both tables, with empty undo histories, and
+// the active slot with its file list; then the velocity ranges and mute flags. Slots the element does not mention,
 // and tables none of whose files restore, come back empty. Returns true when at least one cell was restored.
 bool restoreMatrixState (NewProjectAudioProcessor& p, const juce::ValueTree& tree, RestoredSamples& restored)
 {
@@ -411,11 +411,11 @@ bool restoreMatrixState (NewProjectAudioProcessor& p, const juce::ValueTree& tre
 
     // The replaced matrices are freed after the lock is released.
     std::array<SlotMatrix, numSlots> previous;
+    p.getSlotBank().editAllSlots ([&] (vantrelo::SlotBank::Matrices& matrices, int& activeSlot)
     {
-        const std::lock_guard<std::mutex> lock (p.getMatrixMutex());
         for (int slot = 0; slot < numSlots; ++slot)
         {
-            auto& matrix = p.getSlotMatrix (slot);
+            auto& matrix = matrices[(size_t) slot];
             auto& s = staged[(size_t) slot];
             previous[(size_t) slot] = std::move (matrix);
 
@@ -426,8 +426,9 @@ bool restoreMatrixState (NewProjectAudioProcessor& p, const juce::ValueTree& tre
             matrix.priority = s.priority;
         }
 
-        p.setActiveSlotLocked (savedActive);
-    }
+        activeSlot = savedActive;
+        return true;
+    });
 
     for (int slot = 0; slot < numSlots; ++slot)
     {
@@ -597,18 +598,18 @@ void NewProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         if (! tree.getChild (i).hasType (ids::parameter))
             tree.removeChild (i, nullptr);
 
-    // The matrices, the active slot and its file list are read in one matrixMutex section, which every
-    // change of them holds: the saved list is always the saved active slot's.
+    // The matrices, the active slot and its file list are read in one section of the slot bank's matrix
+    // lock, which every change of them holds: the saved list is always the saved active slot's.
     juce::ValueTree matrix (ids::matrixState);
     juce::StringArray activeSlotFiles;
+    slotBank.readAllSlots ([&] (const vantrelo::SlotBank::Matrices& matrices, int active, const juce::StringArray& files)
     {
-        const std::lock_guard<std::mutex> lock (matrixMutex);
-        activeSlotFiles = getSelectedSampleFiles();
-        matrix.setProperty (ids::activeSlot, getActiveSlot(), nullptr);
+        activeSlotFiles = files;
+        matrix.setProperty (ids::activeSlot, active, nullptr);
 
         for (int slot = 0; slot < numSlots; ++slot)
         {
-            const auto& m = slotMatrices[(size_t) slot];
+            const auto& m = matrices[(size_t) slot];
             juce::ValueTree slotTree (ids::slot);
             slotTree.setProperty (ids::index, slot, nullptr);
             slotTree.setProperty (ids::mode, m.mode == 1 ? 1 : 0, nullptr);
@@ -623,7 +624,7 @@ void NewProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
             writeCellList (slotTree, ids::manualTableName, m.manualCells);
             matrix.appendChild (slotTree, nullptr);
         }
-    }
+    });
 
     tree.setProperty (ids::selectedSampleFiles, activeSlotFiles.joinIntoString ("\n"), nullptr);
     tree.setProperty (ids::lastDirectory, getLastDirectory(), nullptr);
