@@ -199,10 +199,10 @@ void NewProjectAudioProcessorEditor::instanceLinkRowClicked (int row)
         if (appended)
         {
             auto& tree = connection.getParameterTree();
-            if (auto* mode = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter ("instanceLinkMode")); mode != nullptr && mode->getIndex() != 0)
-                setParameterInGesture ("instanceLinkMode", 0.0f);
-            if (auto* enable = tree.getParameter ("instanceLinkEnable"); enable != nullptr && enable->getValue() < 0.5f)
-                setParameterInGesture ("instanceLinkEnable", 1.0f);
+            if (auto* mode = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (ParameterIds::instanceLinkMode)); mode != nullptr && mode->getIndex() != 0)
+                setParameterInGesture (ParameterIds::instanceLinkMode, 0.0f);
+            if (auto* enable = tree.getParameter (ParameterIds::instanceLinkEnable); enable != nullptr && enable->getValue() < 0.5f)
+                setParameterInGesture (ParameterIds::instanceLinkEnable, 1.0f);
         }
         else if (connection.getSelectedLinkIds().empty())
         {

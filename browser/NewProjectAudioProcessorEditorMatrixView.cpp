@@ -292,7 +292,7 @@ void NewProjectAudioProcessorEditor::paintMatrixGrid (juce::Graphics& g, juce::R
     const auto grid = computeMatrixGrid (area, s);
     const auto strokeInt = juce::jmax (1, roundToIntEven (s));
     const auto stroke = (float) strokeInt;
-    const auto curve = juce::jlimit (-1.0f, 1.0f, readParameter ("velocityCurve"));
+    const auto curve = juce::jlimit (-1.0f, 1.0f, readParameter (ParameterIds::velocityCurve));
     if (content)
         updateVelocityRangeHandleColumns();
 

@@ -8,10 +8,11 @@
 #include "editor/AnimatedKnobSlider.h"
 #include "editor/EditorLookAndFeels.h"
 #include "editor/EditorSeams.h"
+#include "editor/KnobTable.h"
 #include "editor/LiveModeDrawableButton.h"
 #include "editor/ScopeHistory.h"
 #include "editor/StatusToast.h"
-#include "editor/TooltipBubble.h"
+#include "editor/TooltipController.h"
 #include "editor/UiScaleCallout.h"
 #include "platform/PlatformWindowSystem.h"
 #include "processor/DisplayFrame.h"
@@ -53,14 +54,16 @@ public:
     using SampleBrowserColumnModel = vantrelo::SampleBrowserColumnModel;
     using InstanceLinkListModel = vantrelo::InstanceLinkListModel;
     using TooltipBubble = vantrelo::TooltipBubble;
+    using TooltipController = vantrelo::TooltipController;
     using KnobLookAndFeel = vantrelo::KnobLookAndFeel;
     using ControlButtonLookAndFeel = vantrelo::ControlButtonLookAndFeel;
     using UiScaleCalloutLookAndFeel = vantrelo::UiScaleCalloutLookAndFeel;
     using UiScaleCalloutContent = vantrelo::UiScaleCalloutContent;
     using SampleBrowserPopupLookAndFeel = vantrelo::SampleBrowserPopupLookAndFeel;
     using MatrixGridGeometry = vantrelo::MatrixGridGeometry;
+    using ParameterIds = vantrelo::ParameterIds;
 
-    static constexpr int numKnobs = 7;
+    static constexpr int numKnobs = (int) vantrelo::knobTable.size();
     static constexpr int numSlots = 4;
     static constexpr int numBrowserColumns = 4;
     static constexpr int baseWidth = 700;
@@ -309,11 +312,11 @@ private:
     void paintScopeEnvelope (juce::Image&, int firstColumn, int lastColumn);
     void paintScopeEnvelope (juce::Graphics&, juce::Rectangle<int> scope, int firstColumn, int lastColumn);
     void paintIndicatorCell (juce::Graphics&, juce::Rectangle<int> cell, const juce::String& label, const juce::String& value, bool highlighted);
-    void paintFilterIndicatorCell (juce::Graphics&, juce::Rectangle<int> cell, const juce::String& label, const juce::String& value, const juce::String& parameterId);
+    void paintFilterIndicatorCell (juce::Graphics&, juce::Rectangle<int> cell, const juce::String& label, const juce::String& value, vantrelo::ParameterId);
     void paintWaveCell (juce::Graphics&, juce::Rectangle<int> cell, bool inverted);
     void paintCellFrame (juce::Graphics&, juce::Rectangle<int> cell, bool highlighted);
-    float readParameter (juce::StringRef id) const;
-    float readNormalisedParameter (juce::StringRef id) const;
+    float readParameter (vantrelo::ParameterId) const;
+    float readNormalisedParameter (vantrelo::ParameterId) const;
     void updateBackgroundCache (juce::Graphics&);
     void paintAboutPanel (juce::Graphics&, juce::Rectangle<int> overlay, float amount);
     void paintBrowserFrames (juce::Graphics&, float amount);
@@ -348,33 +351,20 @@ private:
     CellPathSnapshot snapshotMatrixSlot (int slot);
     void drawMatrixShadow (juce::Graphics&, juce::Rectangle<float> cell, juce::Colour, int radius);
     void flashChangedCells (const CellPathSnapshot&, int slot);
-    // Tooltips and toasts (NewProjectAudioProcessorEditorTooltips.cpp).
-    struct TooltipHit
-    {
-        juce::String key, text;
-        juce::Rectangle<int> bounds;
-    };
+    // Tooltips and toasts (NewProjectAudioProcessorEditorTooltips.cpp). The tooltips' controller finds
+    // what lies under the pointer among the elements the editor registers with it, in order.
+    using TooltipHit = vantrelo::TooltipController::Hit;
+    vantrelo::TooltipController::Context makeTooltipContext();
+    void setUpTooltips();
     void updateTooltip (float tickSeconds, juce::Point<int> mouse);
     bool isTooltipSuppressed (juce::Point<int> mouse) const;
     std::optional<TooltipHit> findTooltipAt (juce::Point<int>) const;
-    std::optional<TooltipHit> findBrowserTooltipAt (juce::Point<int>) const;
     TooltipHit matrixCellTooltip (int layer, int row) const; // of the active slot's cell
-    // A browser list's row under a point: none when the point is on no row of the list's names (its row
-    // count and the names both count); otherwise the row's tooltip, or none (the search ends) when its name
-    // fits. folderRows may be empty (no row is a folder).
-    struct ListRowTooltip
-    {
-        bool onRow = false;
-        std::optional<TooltipHit> hit;
-    };
-    ListRowTooltip findListRowTooltip (const juce::ListBox&, juce::Point<int>, const juce::StringArray& fullPaths,
-                                       const std::vector<bool>& folderRows, const juce::String& keyPrefix) const;
     // The full paths shown by a browser list (0..3: the columns, -1: the BIN), and which rows are folders;
     // the browser's rows, once it keeps them.
     juce::StringArray getBrowserRowPaths (int listIndex) const;
     std::vector<bool> getBrowserFolderRows (int listIndex) const;
     juce::Rectangle<int> computeTooltipBounds (const juce::String& text, juce::Rectangle<int> target) const;
-    void hideTooltipBubble();
     void updateToasts();
     void updateToast (vantrelo::StatusToast&, juce::Rectangle<int> area);
     juce::Rectangle<int> getToastArea (ToastTarget) const;
@@ -413,9 +403,9 @@ private:
     void forgetDrag();
     // Mouse handling on the editor's surface (editor/NewProjectAudioProcessorEditorMouse.cpp).
     juce::Rectangle<int> hitTestIndicatorCells (juce::Point<float>) const;
-    void cycleChoiceParameter (const juce::String& id);
+    void cycleChoiceParameter (vantrelo::ParameterId);
     bool forceInstanceLinkOff();
-    void setParameterInGesture (const juce::String& id, float normalised);
+    void setParameterInGesture (vantrelo::ParameterId, float normalised);
     void refreshAfterMatrixEdit();
     void commitInstanceNameEdit();
     void cancelInstanceNameEdit();
@@ -438,7 +428,7 @@ private:
     //==============================================================================
     vantrelo::EditorConnection& connection; // the owning processor, as the editor may see it
 
-    std::array<AnimatedKnobSlider, numKnobs> knobs; // INPUT, THRESHOLD, DEPTH, HOLD, LEVELING, MIX, OUTPUT
+    std::array<AnimatedKnobSlider, numKnobs> knobs; // in the knob table's order (editor/KnobTable.h)
     std::array<juce::Label, numKnobs> knobCaptions;
     juce::TextButton samplesButton { "Load Sample" };
     juce::TextButton uiScaleButton;
@@ -631,17 +621,8 @@ private:
     bool hiddenAtLastTick = false;         // the last tick found the window hidden
     juce::int64 contentLayerPaintCount = 0; // paints of the content layer
 
-    // Tooltips: what lies under the mouse, how long it has, what the bubble shows.
-    juce::Point<int> lastTooltipMouse;
-    bool lastTooltipSuppressed = false;
-    int lastTooltipClickCount = 0; // the desktop's count of mouse presses at the last tick
-    juce::String hoverKey, hoverText;
-    juce::Rectangle<int> hoverBounds;
-    float hoverSeconds = 0.0f;
-    juce::String shownText;
-    juce::Rectangle<int> shownTarget;
-    juce::Rectangle<int> bubbleBounds;
-    TooltipBubble tooltipBubble;
+    // Tooltips: what lies under the mouse, how long it has, what the bubble (the last child) shows.
+    vantrelo::TooltipController tooltips { makeTooltipContext() };
 
     vantrelo::StatusToast mainToast, browserToast;
 

@@ -93,7 +93,7 @@ void NewProjectAudioProcessorEditor::paintVelocityCurvePanel (juce::Graphics& g,
     const auto baselineY = std::round (bottom);
     g.drawLine (gx, baselineY, gx + gw, baselineY, o);
 
-    const auto cv = juce::jlimit (-1.0f, 1.0f, readParameter ("velocityCurve"));
+    const auto cv = juce::jlimit (-1.0f, 1.0f, readParameter (ParameterIds::velocityCurve));
     juce::Path curve;
     for (int i = 0; i <= 80; ++i)
     {
@@ -152,13 +152,13 @@ void NewProjectAudioProcessorEditor::paintIndicatorStrip (juce::Graphics& g, juc
 
     // Everything the strip shows, read once.
     IndicatorStripCache::Content content;
-    content.phaseOn = readParameter ("phaseInvert") > 0.5f;
-    content.linkOn = ! connection.getSelectedLinkIds().empty() && choiceIndex (readParameter ("instanceLinkMode")) == 0;
-    content.texts = { roundRobinModeText (readParameter ("rrMode")), roundRobinResetText (readParameter ("rrReset")),
-                      highPassText (readParameter ("inputHPF")), lowPassText (readParameter ("inputLPF")),
+    content.phaseOn = readParameter (ParameterIds::phaseInvert) > 0.5f;
+    content.linkOn = ! connection.getSelectedLinkIds().empty() && choiceIndex (readParameter (ParameterIds::instanceLinkMode)) == 0;
+    content.texts = { roundRobinModeText (readParameter (ParameterIds::rrMode)), roundRobinResetText (readParameter (ParameterIds::rrReset)),
+                      highPassText (readParameter (ParameterIds::inputHPF)), lowPassText (readParameter (ParameterIds::inputLPF)),
                       nameEditActive ? juce::String() : connection.getInstanceLinkName() };
     content.nameEditActive = nameEditActive;
-    content.filterPositions = { readNormalisedParameter ("inputHPF"), readNormalisedParameter ("inputLPF") };
+    content.filterPositions = { readNormalisedParameter (ParameterIds::inputHPF), readNormalisedParameter (ParameterIds::inputLPF) };
     content.waveformPointCount = waveformPointCount;
     content.waveformPoints = waveformPoints;
     content.strip = strip;
@@ -171,8 +171,8 @@ void NewProjectAudioProcessorEditor::paintIndicatorStrip (juce::Graphics& g, juc
         paintIndicatorCell (target, layout.rrModeCell, "RR MODE", content.texts[0], false);
         paintIndicatorCell (target, layout.rrResetCell, "RR RESET", content.texts[1], false);
         paintIndicatorCell (target, layout.phaseCell, "PHASE", onOffText (content.phaseOn), content.phaseOn);
-        paintFilterIndicatorCell (target, layout.hpfCell, "HPF", content.texts[2], "inputHPF");
-        paintFilterIndicatorCell (target, layout.lpfCell, "LPF", content.texts[3], "inputLPF");
+        paintFilterIndicatorCell (target, layout.hpfCell, "HPF", content.texts[2], ParameterIds::inputHPF);
+        paintFilterIndicatorCell (target, layout.lpfCell, "LPF", content.texts[3], ParameterIds::inputLPF);
         paintIndicatorCell (target, layout.linkCell, "LINK", onOffText (content.linkOn), content.linkOn);
         paintWaveCell (target, layout.waveCell, content.phaseOn);
         paintIndicatorCell (target, layout.nameCell, "NAME", content.texts[4], content.nameEditActive);
@@ -219,7 +219,7 @@ void NewProjectAudioProcessorEditor::paintIndicatorCell (juce::Graphics& g, juce
 }
 
 void NewProjectAudioProcessorEditor::paintFilterIndicatorCell (juce::Graphics& g, juce::Rectangle<int> cell, const juce::String& label,
-                                                               const juce::String& value, const juce::String& parameterId)
+                                                               const juce::String& value, vantrelo::ParameterId parameterId)
 {
     const auto s = getUiScaleFactor();
     paintCellFrame (g, cell, false);

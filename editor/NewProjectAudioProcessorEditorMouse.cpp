@@ -28,7 +28,7 @@ juce::Rectangle<int> NewProjectAudioProcessorEditor::hitTestIndicatorCells (juce
     return {};
 }
 
-void NewProjectAudioProcessorEditor::setParameterInGesture (const juce::String& id, float normalised)
+void NewProjectAudioProcessorEditor::setParameterInGesture (vantrelo::ParameterId id, float normalised)
 {
     if (auto* parameter = connection.getParameterTree().getParameter (id))
     {
@@ -38,9 +38,9 @@ void NewProjectAudioProcessorEditor::setParameterInGesture (const juce::String& 
     }
 }
 
-void NewProjectAudioProcessorEditor::cycleChoiceParameter (const juce::String& id)
+void NewProjectAudioProcessorEditor::cycleChoiceParameter (vantrelo::ParameterId id)
 {
-    if (id == "instanceLinkMode" && connection.getSelectedLinkIds().empty())
+    if (id == ParameterIds::instanceLinkMode && connection.getSelectedLinkIds().empty())
     {
         forceInstanceLinkOff();
         repaintArea (layout.indicatorStrip);
@@ -55,21 +55,21 @@ void NewProjectAudioProcessorEditor::cycleChoiceParameter (const juce::String& i
     const auto next = (choice->getIndex() + 1) % juce::jmax (1, n);
     setParameterInGesture (id, n < 2 ? 0.0f : (float) next / (float) (n - 1));
 
-    if (id == "instanceLinkMode")
-        setParameterInGesture ("instanceLinkEnable", next == 0 ? 1.0f : 0.0f);
+    if (id == ParameterIds::instanceLinkMode)
+        setParameterInGesture (ParameterIds::instanceLinkEnable, next == 0 ? 1.0f : 0.0f);
 }
 
 bool NewProjectAudioProcessorEditor::forceInstanceLinkOff()
 {
     auto changed = false;
-    if (auto* mode = dynamic_cast<juce::AudioParameterChoice*> (connection.getParameterTree().getParameter ("instanceLinkMode")); mode != nullptr && mode->getIndex() != 1)
+    if (auto* mode = dynamic_cast<juce::AudioParameterChoice*> (connection.getParameterTree().getParameter (ParameterIds::instanceLinkMode)); mode != nullptr && mode->getIndex() != 1)
     {
-        setParameterInGesture ("instanceLinkMode", mode->choices.size() < 2 ? 0.0f : 1.0f / (float) (mode->choices.size() - 1));
+        setParameterInGesture (ParameterIds::instanceLinkMode, mode->choices.size() < 2 ? 0.0f : 1.0f / (float) (mode->choices.size() - 1));
         changed = true;
     }
-    if (auto* enable = connection.getParameterTree().getParameter ("instanceLinkEnable"); enable != nullptr && enable->getValue() > 0.5f)
+    if (auto* enable = connection.getParameterTree().getParameter (ParameterIds::instanceLinkEnable); enable != nullptr && enable->getValue() > 0.5f)
     {
-        setParameterInGesture ("instanceLinkEnable", 0.0f);
+        setParameterInGesture (ParameterIds::instanceLinkEnable, 0.0f);
         changed = true;
     }
     return changed;
@@ -118,12 +118,12 @@ void NewProjectAudioProcessorEditor::refreshAfterMatrixEdit()
 void NewProjectAudioProcessorEditor::endMouseGestures()
 {
     if (filterDragMode != 0)
-        if (auto* parameter = connection.getParameterTree().getParameter (filterDragMode == 1 ? "inputHPF" : "inputLPF"))
+        if (auto* parameter = connection.getParameterTree().getParameter (filterDragMode == 1 ? ParameterIds::inputHPF : ParameterIds::inputLPF))
             parameter->endChangeGesture();
     filterDragMode = 0;
 
     if (curveDragActive)
-        if (auto* parameter = connection.getParameterTree().getParameter ("velocityCurve"))
+        if (auto* parameter = connection.getParameterTree().getParameter (ParameterIds::velocityCurve))
             parameter->endChangeGesture();
     curveDragActive = false;
 }
@@ -188,7 +188,7 @@ void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
     {
         if (cell == layout.hpfCell || cell == layout.lpfCell)
         {
-            const juce::String id = cell == layout.hpfCell ? "inputHPF" : "inputLPF";
+            const auto id = cell == layout.hpfCell ? ParameterIds::inputHPF : ParameterIds::inputLPF;
             if (auto* parameter = connection.getParameterTree().getParameter (id))
             {
                 if (doubleClick)
@@ -207,21 +207,21 @@ void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
         }
         else if (cell == layout.rrModeCell)
         {
-            cycleChoiceParameter ("rrMode");
+            cycleChoiceParameter (ParameterIds::rrMode);
         }
         else if (cell == layout.rrResetCell)
         {
-            cycleChoiceParameter ("rrReset");
+            cycleChoiceParameter (ParameterIds::rrReset);
         }
         else if (cell == layout.phaseCell)
         {
-            setParameterInGesture ("phaseInvert", readParameter ("phaseInvert") >= 0.5f ? 0.0f : 1.0f);
+            setParameterInGesture (ParameterIds::phaseInvert, readParameter (ParameterIds::phaseInvert) >= 0.5f ? 0.0f : 1.0f);
         }
         else if (cell == layout.linkCell)
         {
             refreshInstanceLinks();
             if (! connection.getSelectedLinkIds().empty())
-                cycleChoiceParameter ("instanceLinkMode");
+                cycleChoiceParameter (ParameterIds::instanceLinkMode);
             else
                 forceInstanceLinkOff();
         }
@@ -244,14 +244,14 @@ void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
     // The VEL CURVE panel.
     if (containsTruncated (layout.velocityCurvePanel, p))
     {
-        auto* parameter = connection.getParameterTree().getParameter ("velocityCurve");
+        auto* parameter = connection.getParameterTree().getParameter (ParameterIds::velocityCurve);
         if (parameter == nullptr)
             return;
 
         if (doubleClick)
         {
             endMouseGestures();
-            setParameterInGesture ("velocityCurve", parameter->convertTo0to1 (0.0f));
+            setParameterInGesture (ParameterIds::velocityCurve, parameter->convertTo0to1 (0.0f));
             repaintArea (grownNotBelowZero (layout.velocityCurvePanel, scaledInt (4)));
             repaintArea (layout.matrixStrip);
         }
@@ -259,7 +259,7 @@ void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
         {
             curveDragActive = true;
             parameter->beginChangeGesture();
-            curveDragStartValue = juce::jlimit (-1.0f, 1.0f, readParameter ("velocityCurve"));
+            curveDragStartValue = juce::jlimit (-1.0f, 1.0f, readParameter (ParameterIds::velocityCurve));
             curveDragStartY = p.y;
         }
         return;
@@ -329,7 +329,7 @@ void NewProjectAudioProcessorEditor::mouseDrag (const juce::MouseEvent& event)
     {
         const auto cell = filterDragMode == 1 ? layout.hpfCell : layout.lpfCell;
         const auto divisor = (float) juce::jmax (1, cell.getWidth() - 2 * scaledInt (8));
-        if (auto* parameter = connection.getParameterTree().getParameter (filterDragMode == 1 ? "inputHPF" : "inputLPF"))
+        if (auto* parameter = connection.getParameterTree().getParameter (filterDragMode == 1 ? ParameterIds::inputHPF : ParameterIds::inputLPF))
             parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, (p.x - filterDragStartX) / divisor + filterDragStartValue));
         repaintArea (layout.indicatorStrip);
         return;
@@ -341,7 +341,7 @@ void NewProjectAudioProcessorEditor::mouseDrag (const juce::MouseEvent& event)
         if (panel.getWidth() <= 0 || panel.getHeight() <= 0)
             return;
         const auto value = juce::jlimit (-1.0f, 1.0f, (curveDragStartY - p.y) / (float) juce::jmax (1, panel.getHeight()) * 2.0f + curveDragStartValue);
-        if (auto* parameter = connection.getParameterTree().getParameter ("velocityCurve"))
+        if (auto* parameter = connection.getParameterTree().getParameter (ParameterIds::velocityCurve))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         return;
     }

@@ -18,14 +18,14 @@ void NewProjectAudioProcessorEditor::resizeHistory (int width)
     scopeHistory.resize (width);
 }
 
-float NewProjectAudioProcessorEditor::readParameter (juce::StringRef id) const
+float NewProjectAudioProcessorEditor::readParameter (vantrelo::ParameterId id) const
 {
     if (const auto* value = connection.getParameterTree().getRawParameterValue (id))
         return vantrelo::finiteOrZero (value->load (std::memory_order_relaxed));
     return 0.0f;
 }
 
-float NewProjectAudioProcessorEditor::readNormalisedParameter (juce::StringRef id) const
+float NewProjectAudioProcessorEditor::readNormalisedParameter (vantrelo::ParameterId id) const
 {
     if (const auto* parameter = connection.getParameterTree().getParameter (id))
         return juce::jlimit (0.0f, 1.0f, vantrelo::finiteOrZero (parameter->getValue()));
@@ -97,7 +97,7 @@ void NewProjectAudioProcessorEditor::paintScope (juce::Graphics& g, juce::Rectan
 
     // The threshold lines of "detail".
     {
-        const auto t = vantrelo::thresholdLineHeight (readParameter ("detail"));
+        const auto t = vantrelo::thresholdLineHeight (readParameter (ParameterIds::detail));
         g.setColour (juce::Colour (0xebffa24bu));
         const auto thickness = scaledStroke (1.1f);
         g.drawLine (x, cy - t * half, x + w, cy - t * half, thickness);

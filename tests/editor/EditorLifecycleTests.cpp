@@ -102,10 +102,10 @@ TEST_F (EditorLifecycle, ChildrenAreAddedInOrderWithTheirTextsAndVisibility)
     std::vector<juce::Component*> zOrder (expected.begin(), expected.end());
     zOrder.erase (std::find (zOrder.begin(), zOrder.end(), &access.liveModeButton()));
     zOrder.erase (std::find (zOrder.begin(), zOrder.end(), &access.linkButton()));
-    zOrder.erase (std::find (zOrder.begin(), zOrder.end(), &access.tooltipBubble()));
+    zOrder.erase (std::find (zOrder.begin(), zOrder.end(), &access.tooltips().getBubble()));
     zOrder.push_back (&access.liveModeButton());
     zOrder.push_back (&access.linkButton());
-    zOrder.push_back (&access.tooltipBubble());
+    zOrder.push_back (&access.tooltips().getBubble());
 
     ASSERT_EQ (editor->getNumChildComponents(), 49);
     for (int i = 0; i < 49; ++i)
