@@ -358,13 +358,11 @@ private:
     void setUpTooltips();
     void updateTooltip (float tickSeconds, juce::Point<int> mouse);
     bool isTooltipSuppressed (juce::Point<int> mouse) const;
-    std::optional<TooltipHit> findTooltipAt (juce::Point<int>) const;
     TooltipHit matrixCellTooltip (int layer, int row) const; // of the active slot's cell
     // The full paths shown by a browser list (0..3: the columns, -1: the BIN), and which rows are folders;
     // the browser's rows, once it keeps them.
     juce::StringArray getBrowserRowPaths (int listIndex) const;
     std::vector<bool> getBrowserFolderRows (int listIndex) const;
-    juce::Rectangle<int> computeTooltipBounds (const juce::String& text, juce::Rectangle<int> target) const;
     void updateToasts();
     void updateToast (vantrelo::StatusToast&, juce::Rectangle<int> area);
     juce::Rectangle<int> getToastArea (ToastTarget) const;

@@ -257,16 +257,6 @@ void NewProjectAudioProcessorEditor::updateTooltip (float tickSeconds, juce::Poi
     tooltips.tick (tickSeconds, mouse);
 }
 
-std::optional<NewProjectAudioProcessorEditor::TooltipHit> NewProjectAudioProcessorEditor::findTooltipAt (juce::Point<int> p) const
-{
-    return tooltips.findAt (p);
-}
-
-juce::Rectangle<int> NewProjectAudioProcessorEditor::computeTooltipBounds (const juce::String& text, juce::Rectangle<int> target) const
-{
-    return tooltips.computeBubbleBounds (text, target);
-}
-
 NewProjectAudioProcessorEditor::TooltipHit NewProjectAudioProcessorEditor::matrixCellTooltip (int layer, int row) const
 {
     const auto grid = computeMatrixGrid (layout.matrixStrip, getUiScaleFactor());
