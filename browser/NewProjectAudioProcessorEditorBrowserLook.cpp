@@ -17,11 +17,7 @@ juce::Colour withAlpha (juce::uint32 rgb, float alpha)
 
 juce::Rectangle<int> NewProjectAudioProcessorEditor::getFavouriteStarBounds (int rowWidth, int rowHeight) const noexcept
 {
-    const auto w = scaledInt (17);
-    auto x = rowWidth - scaledInt (18) - w;
-    if (x < 1)
-        x = 0;
-    return { x, 0, w, rowHeight };
+    return sampleBrowser.getFavouriteStarBounds (rowWidth, rowHeight);
 }
 
 juce::Path NewProjectAudioProcessorEditor::makeFavouriteStarPath (juce::Rectangle<float> r)
@@ -49,8 +45,8 @@ void NewProjectAudioProcessorEditor::paintBrowserRow (int list, int row, juce::G
         return;
 
     const auto isBin = list == -1;
-    const auto& state = browserState;
-    const auto path = isBin ? state.binFiles[row] : state.columnEntries[(size_t) list][(size_t) row].path;
+    const auto& state = sampleBrowser.getState();
+    const auto path = isBin ? sampleBrowser.getBin().getFiles()[row] : state.columnEntries[(size_t) list][(size_t) row].path;
     const auto isFolder = ! isBin && state.columnEntries[(size_t) list][(size_t) row].isFolder;
 
     if (selected)

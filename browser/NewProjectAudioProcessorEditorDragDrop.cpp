@@ -3,51 +3,17 @@
 // highlighted while they hover. Message thread.
 #include "editor/NewProjectAudioProcessorEditor.h"
 
-#include "browser/BrowserFolderListing.h"
 #include "samples/SampleValidation.h"
 
 juce::StringArray NewProjectAudioProcessorEditor::keepDroppedSampleFiles (const juce::StringArray& files)
 {
-    juce::StringArray kept;
-    for (const auto& path : files)
-    {
-        // Only an absolute path can be a juce::File; a relative one would be resolved against whatever
-        // folder the host happens to run in.
-        if (vantrelo::browserFiles::holdsControlCharacter (path) || ! juce::File::isAbsolutePath (path))
-            continue;
-
-        const auto normalised = juce::File (path).getFullPathName();
-        if (vantrelo::browserFiles::isSupportedSampleFile (normalised))
-            kept.add (normalised);
-    }
-    return kept;
+    return vantrelo::SampleBrowserController::keepDroppedSampleFiles (files);
 }
 
 //==============================================================================
-bool NewProjectAudioProcessorEditor::isDragInteresting (const juce::StringArray& files)
-{
-    if (! dragInterest.has_value() || files != dragFiles)
-    {
-        dragFiles = files;
-        dragInterest = ! keepDroppedSampleFiles (files).isEmpty();
-    }
-    return *dragInterest;
-}
-
-void NewProjectAudioProcessorEditor::forgetDrag()
-{
-    dragInterest.reset();
-    dragFiles.clear();
-    dragEntered = false;
-}
-
 bool NewProjectAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    // The framework asks before the drag enters (and again whenever the component under it changes):
-    // outside a drag the answer is decided anew, and the entry that follows takes it over.
-    if (! dragEntered)
-        dragInterest.reset();
-    return isDragInteresting (files);
+    return sampleBrowser.isInterestedInFileDrag (files);
 }
 
 NewProjectAudioProcessorEditor::DropTarget NewProjectAudioProcessorEditor::getDropTargetAt (int x, int y) const
@@ -67,23 +33,18 @@ void NewProjectAudioProcessorEditor::setDropHighlights (bool browserPanel, bool 
         repaintArea (layout.overlay);
     }
 
-    if (matrix != matrixDropHighlight)
-    {
-        matrixDropHighlight = matrix;
-        repaintArea (layout.matrixStrip);
-    }
+    matrixGrid.setDropHighlight (matrix);
 }
 
 void NewProjectAudioProcessorEditor::fileDragEnter (const juce::StringArray& files, int x, int y)
 {
-    isDragInteresting (files);
-    dragEntered = true;
+    sampleBrowser.dragEntered (files);
     fileDragMove (files, x, y);
 }
 
 void NewProjectAudioProcessorEditor::fileDragMove (const juce::StringArray& files, int x, int y)
 {
-    const auto interested = isDragInteresting (files);
+    const auto interested = sampleBrowser.isDragInteresting (files);
     const auto target = getDropTargetAt (x, y);
     setDropHighlights (interested && target == DropTarget::bin, interested && target == DropTarget::matrix);
 }
@@ -91,14 +52,14 @@ void NewProjectAudioProcessorEditor::fileDragMove (const juce::StringArray& file
 void NewProjectAudioProcessorEditor::fileDragExit (const juce::StringArray&)
 {
     setDropHighlights (false, false);
-    forgetDrag();
+    sampleBrowser.forgetDrag();
 }
 
 void NewProjectAudioProcessorEditor::filesDropped (const juce::StringArray& files, int x, int y)
 {
     const auto target = getDropTargetAt (x, y);
     setDropHighlights (false, false);
-    forgetDrag();
+    sampleBrowser.forgetDrag();
 
     const auto kept = keepDroppedSampleFiles (files);
     if (kept.isEmpty() || target == DropTarget::none)
@@ -106,8 +67,7 @@ void NewProjectAudioProcessorEditor::filesDropped (const juce::StringArray& file
 
     if (target == DropTarget::bin)
     {
-        addFilesToBin (kept);
-        updateBrowserActionStates();
+        sampleBrowser.stageDroppedFiles (kept);
         repaintArea (layout.overlay);
         return;
     }

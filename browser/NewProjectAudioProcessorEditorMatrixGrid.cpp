@@ -1,4 +1,4 @@
-// The matrix grid's geometry inside the matrix strip, and the VEL CURVE panel's place right of it.
+// The matrix grid's geometry inside the matrix strip (the grid view's), and the VEL CURVE panel's place right of it.
 #include "editor/NewProjectAudioProcessorEditor.h"
 
 #include "editor/UiScale.h"
@@ -6,24 +6,7 @@
 NewProjectAudioProcessorEditor::MatrixGridGeometry NewProjectAudioProcessorEditor::computeMatrixGrid (juce::Rectangle<int> area,
                                                                                                     float scale) noexcept
 {
-    const auto s = vantrelo::clampUiScaleFactor (scale);
-    MatrixGridGeometry grid;
-    grid.gap = 2.0f * s;
-    grid.height = juce::jmax (0.0f, (float) area.getHeight() - 8.0f * s);
-    grid.cellHeight = juce::jmax (1.0f, (grid.height - 12.0f * s) / 5.0f);
-    grid.cellWidth = 1.62f * grid.cellHeight;
-    grid.width = 12.0f * (grid.cellWidth + grid.gap) + grid.gap;
-
-    // A strip narrower than the cells' aspect allows gets narrower cells.
-    if (const auto available = juce::jmax (1.0f, (float) area.getWidth() - 6.0f * s); grid.width > available)
-    {
-        grid.cellWidth = juce::jmax (1.0f, (available - 13.0f * grid.gap) / 12.0f);
-        grid.width = 12.0f * (grid.cellWidth + grid.gap) + grid.gap;
-    }
-
-    grid.x = (float) area.getX() + 6.0f * s;
-    grid.y = (float) area.getY() + 4.0f * s;
-    return grid;
+    return vantrelo::MatrixGridView::computeGeometry (area, scale);
 }
 
 juce::Rectangle<int> NewProjectAudioProcessorEditor::computeVelocityCurvePanelBounds (juce::Rectangle<int> area, float scale) noexcept

@@ -11,7 +11,7 @@ namespace vantrelo
 {
 // What the sample browser keeps between its operations: the folder it shows, the four columns over the
 // folder chain (each entry's kind as it was read when the column was built), the history, the hover and
-// the BIN. Held by the editor; message thread only.
+// the favourites as last read. Held by the sample browser's controller; message thread only.
 struct SampleBrowserState
 {
     static constexpr int numColumns = 4;
@@ -29,7 +29,5 @@ struct SampleBrowserState
     bool hoverOnStar = false;
     bool browserRebuilding = false;
     juce::StringArray favourites;                                 // the favourite folders as last read
-    juce::StringArray binFiles;
-    int binSelectedRow = -1;
 };
 } // namespace vantrelo

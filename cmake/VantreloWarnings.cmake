@@ -2,7 +2,7 @@
 function(vantrelo_own_warnings target)
     get_target_property(_sources ${target} SOURCES)
     foreach(_src IN LISTS _sources)
-        if(_src MATCHES "^${CMAKE_SOURCE_DIR}/(processor|samples|editor|browser|platform|resources|tests|tools)/")
+        if(_src MATCHES "^${CMAKE_SOURCE_DIR}/(processor|samples|editor|browser|platform|realtime|resources|tests|tools)/")
             set_property(SOURCE "${_src}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
                 -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wunused -Woverloaded-virtual -Werror
                 # clang reports deprecations inside the standard library's own headers.

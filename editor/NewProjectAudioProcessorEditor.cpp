@@ -73,7 +73,9 @@ juce::String liveModeTooltip (bool live)
 //==============================================================================
 NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (juce::AudioProcessor& audioProcessor,
                                                                 vantrelo::EditorConnection& processorConnection)
-    : juce::AudioProcessorEditor (audioProcessor), connection (processorConnection)
+    : juce::AudioProcessorEditor (audioProcessor),
+      connection (processorConnection),
+      sampleBrowser (makeSampleBrowserWidgets(), makeSampleBrowserContext())
 {
     vantrelo::registerEmbeddedFonts();
     connection.editorOpened();
@@ -320,8 +322,8 @@ void NewProjectAudioProcessorEditor::createChildren()
         setListColours (list, 0x22000000u, 0x66d5bf7au, 0xfff6f1e2u, 0xffd9c186u, 0x22000000u, 0x33d9c186u, true);
     }
 
-    binModel = std::make_unique<SampleBrowserColumnModel> (*this, -1);
-    binList = std::make_unique<juce::ListBox> ("SampleBrowserBin", binModel.get());
+    binListModel = std::make_unique<SampleBrowserColumnModel> (*this, -1);
+    binList = std::make_unique<juce::ListBox> ("SampleBrowserBin", binListModel.get());
     addChildComponent (*binList);
     binList->setRowHeight (19);
     binList->setMultipleSelectionEnabled (true);

@@ -2,7 +2,10 @@
 
 #include "browser/InstanceLinkListModel.h"
 #include "browser/MatrixGridGeometry.h"
+#include "browser/MatrixGridView.h"
+#include "browser/MatrixToolbarController.h"
 #include "browser/SampleBrowserColumnModel.h"
+#include "browser/SampleBrowserController.h"
 #include "browser/SampleBrowserPathBar.h"
 #include "browser/SampleBrowserState.h"
 #include "editor/AnimatedKnobSlider.h"
@@ -40,7 +43,9 @@ class NewProjectAudioProcessor;
 // (NewProjectAudioProcessorEditor.cpp), the UI scale, the layout and the UI-scale call-out
 // (NewProjectAudioProcessorEditorLayout.cpp), painting and the about panel
 // (NewProjectAudioProcessorEditorPaint.cpp), the refresh tick (NewProjectAudioProcessorEditorRefresh.cpp)
-// and the matrix grid's geometry (browser/NewProjectAudioProcessorEditorMatrixGrid.cpp).
+// and the matrix grid's geometry (browser/NewProjectAudioProcessorEditorMatrixGrid.cpp). It owns the matrix
+// grid (vantrelo::MatrixGridView) and the matrix toolbar's controller (vantrelo::MatrixToolbarController)
+// as plain parts of their own (browser/), not components.
 //
 // Everything here runs on the message thread.
 class NewProjectAudioProcessorEditor final : public juce::AudioProcessorEditor,
@@ -92,7 +97,8 @@ public:
 
     // [message thread] File drops (browser/NewProjectAudioProcessorEditorDragDrop.cpp): over the open
     // browser they are staged in the BIN, over the matrix (browser closed) they join the active slot's
-    // samples. A drag's interest is decided once, when it enters, and kept until it leaves or drops.
+    // samples. A drag's interest is decided once, when it enters, and kept until it leaves or drops (the
+    // sample browser's controller keeps it).
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
     void fileDragMove (const juce::StringArray& files, int x, int y) override;
@@ -165,9 +171,13 @@ public:
 
     // [message thread] Draws the toasts above every child.
     void paintOverChildren (juce::Graphics&) override;
-    // The sample browser (browser/NewProjectAudioProcessorEditorBrowser.cpp, its look and layout in
-    // browser/NewProjectAudioProcessorEditorBrowserLook.cpp). The file system is read when a column is
-    // built; hover, paint and the action states read what was recorded then.
+    // The sample browser: its rules live in its controller (browser/SampleBrowserController.h), which the
+    // functions here forward to (browser/NewProjectAudioProcessorEditorBrowser.cpp); its opening and
+    // closing, menus, look and layout are the editor's (...Browser.cpp, ...BrowserLook.cpp).
+
+    // [message thread] The sample browser's controller, for what the functions below do not forward.
+    vantrelo::SampleBrowserController& getSampleBrowser() noexcept { return sampleBrowser; }
+    const vantrelo::SampleBrowserController& getSampleBrowser() const noexcept { return sampleBrowser; }
 
     // [message thread] Opens the browser; closes it (loadFirst: the BIN is loaded first).
     void openSampleBrowser();
@@ -200,7 +210,8 @@ public:
     juce::Rectangle<int> getFavouriteStarBounds (int rowWidth, int rowHeight) const noexcept;
     static juce::Path makeFavouriteStarPath (juce::Rectangle<float>);
     //==============================================================================
-    // The BIN, the browser's staging list of sample files (browser/NewProjectAudioProcessorEditorBin.cpp).
+    // The BIN, the browser's staging list of sample files (a vantrelo::BinModel in the browser's controller;
+    // the forwarders in browser/NewProjectAudioProcessorEditorBin.cpp).
 
     // [any thread] Puts paths into the BIN's order: names with a velocity tag first, by velocity tag,
     // then round-robin tag (none after every tag), then path; untagged names after them as given.
@@ -213,9 +224,6 @@ public:
     // [message thread] The browser's BIN actions: ADD SEL, ADD ALL, REMOVE, CLEAR and LOAD BIN.
     void addSelectedFilesToBin();
     void addAllFilesToBin();
-    // [message thread] The end of ADD SEL and ADD ALL: stages the list, puts the active list back (the BIN
-    // list's callbacks move it), updates the action states and focuses the active list.
-    void stageInBinKeepingActiveList (const juce::StringArray& list, int activeList);
     void removeSelectedBinRows();
     void clearBin();
     void loadBinClicked();
@@ -232,11 +240,7 @@ public:
 
     // [message thread] The PLACES and path-bar menus: built with the paths of their items, shown
     // asynchronously; a choice that arrives after the editor has gone does nothing.
-    struct BrowserMenu
-    {
-        juce::PopupMenu menu;
-        std::map<int, juce::String> paths; // item id → folder, captured when the menu was built
-    };
+    using BrowserMenu = vantrelo::SampleBrowserController::Menu; // the items and the folder of each
     BrowserMenu buildPlacesMenu();
     BrowserMenu buildPathBarMenu() const;
     void showPlacesMenu();
@@ -284,7 +288,8 @@ private:
     void applyUiScale();
     void setUiScaleProperty (juce::Component&);
     void wireSampleBrowser();
-    void setBrowserActionAvailable (juce::Button&, bool available);
+    vantrelo::SampleBrowserController::Widgets makeSampleBrowserWidgets();
+    vantrelo::SampleBrowserController::Context makeSampleBrowserContext();
     void releaseClosedBrowserColumns();
     void setScaledLabelFont (juce::Label&, float baseHeight, bool bold);
     void placeKnobWithCaption (juce::Rectangle<int> column, juce::Label& caption, AnimatedKnobSlider& knob);
@@ -303,7 +308,6 @@ private:
 
     // Painting (NewProjectAudioProcessorEditorPaint.cpp).
     void paintContentLayer (juce::Graphics&, float opacity);
-    void paintMatrixGrid (juce::Graphics&, juce::Rectangle<int> area);
     void paintVelocityCurvePanel (juce::Graphics&, juce::Rectangle<int> area);
     void paintIndicatorStrip (juce::Graphics&, juce::Rectangle<int> area);
     void paintScope (juce::Graphics&, juce::Rectangle<int> area);
@@ -336,20 +340,14 @@ private:
     void updateIndicatorCells();    // repaints the indicator cells whose parameters changed
     void repaintContentLayer();     // everything the overlays' fades dim
     bool drainDisplayFrames (std::pair<int, int> dims); // true when a frame flashed a cell
-    bool flashPlayedCell (const vantrelo::engine::DisplayFrame&, std::pair<int, int> dims);
     void animateKnobHover (AnimatedKnobSlider&, bool pointerOnKnob);
     void animateKnobActive (AnimatedKnobSlider&);
 
-    // The matrix grid view (browser/NewProjectAudioProcessorEditorMatrixView.cpp).
-    using CellPathSnapshot = std::array<juce::String, 60>; // each cell's file path, index layer + 12 × row
+    // The matrix grid view (matrixGrid; these forward to it, browser/NewProjectAudioProcessorEditorMatrixView.cpp).
+    using CellPathSnapshot = vantrelo::MatrixGridView::CellPathSnapshot; // each cell's file path, index layer + 12 × row
+    vantrelo::MatrixGridView::Context makeMatrixGridContext();
     bool hitTestMatrixCell (juce::Point<float>, int& layer, int& row) const;
-    bool auditionMatrixCellAt (juce::Point<float>, bool force);
-    bool getLayerRangeWithContent (int& first, int& end);
-    void updateVelocityRangeHandleColumns();
-    bool hitTestVelocityRangeHandle (juce::Point<float>, bool* lowIsNearer);
-    void dragVelocityRangeHandle (juce::Point<float>);
     CellPathSnapshot snapshotMatrixSlot (int slot);
-    void drawMatrixShadow (juce::Graphics&, juce::Rectangle<float> cell, juce::Colour, int radius);
     void flashChangedCells (const CellPathSnapshot&, int slot);
     // Tooltips and toasts (NewProjectAudioProcessorEditorTooltips.cpp). The tooltips' controller finds
     // what lies under the pointer among the elements the editor registers with it, in order.
@@ -378,27 +376,19 @@ private:
     void drawStatusToast (juce::Graphics&, juce::Rectangle<int> area, const juce::String& text, float opacity) const;
 
 
-    // The matrix toolbar (browser/NewProjectAudioProcessorEditorMatrixToolbar.cpp).
+    // The matrix toolbar (matrixToolbar; these forward to it, browser/NewProjectAudioProcessorEditorMatrixToolbar.cpp).
+    vantrelo::MatrixToolbarController::Buttons makeMatrixToolbarButtons();
+    vantrelo::MatrixToolbarController::Context makeMatrixToolbarContext();
     void connectMatrixToolbar();
-    void setMatrixAccent (juce::Colour, juce::Button&);
     void setMatrixToolbarVisible (bool visible);
-    void applyAutoTrimToggle();
-    void toggleActiveSlotMode();
-    void matrixSlotButtonClicked (int slot);
     void afterMatrixEdit (const CellPathSnapshot&, int slot); // flash, toolbar, repaint of the matrix and WAVE
-    void clearWaveformOverview();
     // The BIN and file drops (browser/NewProjectAudioProcessorEditorBin.cpp, ...DragDrop.cpp).
     enum class DropTarget { none, bin, matrix };
-    void wireBinActions();
-    // The active slot's files as the BIN holds them: existing sample files by absolute path, once each, in
-    // BIN order; and the BIN refilled with them.
-    juce::StringArray readActiveSlotFilesForBin();
+    // The BIN refilled with the active slot's files.
     void refillBinFromActiveSlot();
     DropTarget getDropTargetAt (int x, int y) const;
     void setDropHighlights (bool browserPanel, bool matrix);
     void addDroppedFilesToMatrix (const juce::StringArray& kept);
-    bool isDragInteresting (const juce::StringArray& files); // the decided interest, or a new decision
-    void forgetDrag();
     // Mouse handling on the editor's surface (editor/NewProjectAudioProcessorEditorMouse.cpp).
     juce::Rectangle<int> hitTestIndicatorCells (juce::Point<float>) const;
     void cycleChoiceParameter (vantrelo::ParameterId);
@@ -455,10 +445,13 @@ private:
     juce::Label binCaption;
     std::array<std::unique_ptr<SampleBrowserColumnModel>, numBrowserColumns> columnModels;
     std::array<std::unique_ptr<juce::ListBox>, numBrowserColumns> columnLists;
-    std::unique_ptr<SampleBrowserColumnModel> binModel;
+    std::unique_ptr<SampleBrowserColumnModel> binListModel;
     std::unique_ptr<juce::ListBox> binList;
     std::unique_ptr<InstanceLinkListModel> linkModel;
     std::unique_ptr<juce::ListBox> linkList;
+    // The sample browser's rules and state, made after the widgets above it drives (its buttons, the path
+    // bar and the lists, which createChildren makes).
+    vantrelo::SampleBrowserController sampleBrowser;
 
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numKnobs> knobAttachments;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, 2> buttonAttachments; // live mode, phase
@@ -472,13 +465,9 @@ private:
     std::array<float, 2> meterPeakDb { -68.0f, -68.0f };
     std::array<float, 2> meterPeakHoldSeconds {};
     std::array<float, 2> meterPeakAlpha {};
-    std::array<float, 60> cellFlash {};
     std::array<vantrelo::engine::DisplayFrame, 512> drainedFrames {};
-    int lastMatrixColumns = 0, lastMatrixRows = 0;
     float lastVelocityCurve = 0.0f;
     float lastDetail = 0.0f; // "detail" seen at the last repaint of the scope's threshold lines
-    juce::StringArray binSourceFiles; // the active slot's files as the BIN last read them
-    uint64_t kitStateSeen = 0; // the processor's kit-state count the toolbar and the matrix last showed
     // A parameter an indicator cell shows, with its value at the last tick and the cells (one or two) that
     // show it; the value is read through the tree's atomic, so a tick compares a few floats and allocates
     // nothing.
@@ -489,11 +478,6 @@ private:
         std::array<juce::Rectangle<int> LayoutRectangles::*, 2> cells {};
     };
     std::array<IndicatorWatch, 6> indicatorWatches {}; // RR MODE, RR RESET, PHASE and WAVE, HPF, LPF, LINK
-    std::array<float, 256> waveformPoints {};
-    int waveformPointCount = 0;
-    juce::int64 favouritesCounterSeen = 0;
-    bool altOverMatrix = false;
-    float rangeHandleHover = 0.0f;
     float velocityOverlayAmount = 0.0f;
     vantrelo::ScopeHistory scopeHistory;
     std::vector<float> scopeHeights;                                    // the columns' heights, per paint
@@ -511,21 +495,14 @@ private:
     vantrelo::EditorSeams seams;
     mutable vantrelo::platform::WindowSystemAccess windowSystem; // asked from const members too
 
-    // The matrix's velocity range in columns (the matrix view sets them; the whole range until then).
-    int rangeLowColumn = 0, rangeHighColumn = 12;
-    bool rangeDragLow = false, rangeDragHigh = false;
-    juce::Point<int> auditionCell { -1, -1 }; // (layer, row) last auditioned from the grid
-    // A cell drag in the grid (manual mode): its source and target cells, -1 while none.
-    juce::Point<int> cellDragSource { -1, -1 }, cellDragTarget { -1, -1 };
-    bool cellDragCopy = false;
-    bool matrixDropHighlight = false;
+    // The matrix grid: its cells, handles, flashes, auditions and drags, and its paint.
+    vantrelo::MatrixGridView matrixGrid { makeMatrixGridContext() };
+    // What the matrix toolbar's buttons (children above) do and show.
+    vantrelo::MatrixToolbarController matrixToolbar { makeMatrixToolbarButtons(), makeMatrixToolbarContext() };
     int filterDragMode = 0; // 0 none, 1 HPF, 2 LPF
     float filterDragStartX = 0.0f, filterDragStartValue = 0.0f;
     bool curveDragActive = false;
     float curveDragStartY = 0.0f, curveDragStartValue = 0.0f;
-    bool cellDragActive = false;
-    int lastSlotClickSlot = -1;
-    double lastSlotClickTimeMs = 0.0;
 
     struct CachedGlow
     {
@@ -534,14 +511,6 @@ private:
         juce::Point<int> origin;
     };
     CachedGlow velocityCurveGlow;
-
-    // The matrix cells' shadows, blurred once per cell rectangle and radius.
-    struct BlurredShadow
-    {
-        juce::Image image; // single channel; invalid for a shadow too small to draw
-        juce::Point<int> origin;
-    };
-    std::map<std::tuple<float, float, float, float, int>, BlurredShadow> matrixShadows;
 
     // The indicator strip as last painted over the artwork, with what it showed; painted again only when
     // that changes (flashes repaint the strip every tick while they fade).
@@ -597,15 +566,10 @@ private:
     bool aboutOpen = false;
     bool browserOpen = false;
     juce::Rectangle<int> browserPanelBounds, binFrameBounds;
-    vantrelo::SampleBrowserState browserState;
     bool browserDropHighlight = false;
     // Everything painted while the about panel or the browser showed (a toast's grown area, what a closed
     // menu uncovered): repainted with the overlay until both have gone, so that nothing of them stays.
     juce::Rectangle<int> paintedUnderOverlay;
-    // A file drag's interest: decided by the query that precedes its entry, kept while it is over the editor.
-    std::optional<bool> dragInterest;
-    juce::StringArray dragFiles; // the files it was decided for
-    bool dragEntered = false;
     bool linkListOpen = false;
     // The processor's linked ids (in selection order, also those of instances not registered yet) and the
     // other registered instances, as the last refresh saw them.

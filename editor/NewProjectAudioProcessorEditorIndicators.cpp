@@ -159,8 +159,8 @@ void NewProjectAudioProcessorEditor::paintIndicatorStrip (juce::Graphics& g, juc
                       nameEditActive ? juce::String() : connection.getInstanceLinkName() };
     content.nameEditActive = nameEditActive;
     content.filterPositions = { readNormalisedParameter (ParameterIds::inputHPF), readNormalisedParameter (ParameterIds::inputLPF) };
-    content.waveformPointCount = waveformPointCount;
-    content.waveformPoints = waveformPoints;
+    content.waveformPointCount = matrixGrid.getWaveformPointCount();
+    content.waveformPoints = matrixGrid.getWaveformPoints();
     content.strip = strip;
     content.scale = getUiScaleFactor();
 
@@ -260,7 +260,8 @@ void NewProjectAudioProcessorEditor::paintWaveCell (juce::Graphics& g, juce::Rec
     g.setColour (juce::Colour (baselineColour));
     g.drawLine ((float) ix, cy, (float) (ix + iw), cy, o);
 
-    if (auto n = juce::jmin (waveformPointCount, (int) waveformPoints.size()); n > 1 && iw > 2 && ih > 2)
+    const auto& waveformPoints = matrixGrid.getWaveformPoints();
+    if (auto n = juce::jmin (matrixGrid.getWaveformPointCount(), (int) waveformPoints.size()); n > 1 && iw > 2 && ih > 2)
     {
         auto peakIndex = 0;
         for (int i = 1; i < n; ++i)

@@ -1,7 +1,7 @@
 // Presses, drags and releases on the editor's own surface: the overlays closing on an outside press, the
-// logo, the indicator cells (HPF and LPF drags, the choice cells, PHASE, LINK, NAME), the VEL CURVE drag,
-// the velocity-range handles, and the matrix cells (audition, clearing with Alt, enabling in manual mode,
-// moving and copying). Message thread only.
+// logo, the indicator cells (HPF and LPF drags, the choice cells, PHASE, LINK, NAME), the VEL CURVE drag;
+// the rest goes to the matrix grid view (browser/MatrixGridView.cpp: the velocity-range handles, and the
+// matrix cells' audition, clearing with Alt, enabling in manual mode, moving and copying). Message thread only.
 #include "editor/NewProjectAudioProcessorEditor.h"
 
 #include "editor/UiScale.h"
@@ -132,7 +132,6 @@ void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
 {
     const auto p = event.position;
     const auto doubleClick = event.getNumberOfClicks() >= 2;
-    const auto alt = event.mods.isAltDown();
 
     // The overlays close on a press outside them.
     if (nameEditActive && ! containsTruncated (instanceNameEditor.getBounds(), p) && ! containsTruncated (layout.nameCell, p))
@@ -265,60 +264,8 @@ void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
         return;
     }
 
-    // The velocity-range handles.
-    if (bool lowIsNearer = false; hitTestVelocityRangeHandle (p, &lowIsNearer))
-    {
-        rangeDragLow = lowIsNearer;
-        rangeDragHigh = ! lowIsNearer;
-        dragVelocityRangeHandle (p);
-        repaintArea (layout.matrixStrip);
-        return;
-    }
-
-    const auto slot = juce::jlimit (0, numSlots - 1, connection.getActiveSlot());
-
-    // The matrix cells.
-    if (int layer = -1, row = -1; hitTestMatrixCell (p, layer, row))
-    {
-        if (connection.isSlotMuted (slot))
-        {
-            auditionCell = { -1, -1 };
-            cellDragActive = false;
-            return;
-        }
-
-        const auto manual = connection.getSlotMode (slot) == 1;
-        const auto filled = connection.getMatrixCell (slot, layer, row).hasSample;
-
-        if (alt)
-        {
-            const auto changed = manual && filled ? connection.clearMatrixCell (slot, layer, row) : connection.clearSlotCells (slot);
-            if (changed)
-                refreshAfterMatrixEdit();
-            return;
-        }
-
-        if (manual && doubleClick && filled)
-        {
-            if (connection.toggleMatrixCellEnabled (slot, layer, row))
-                refreshAfterMatrixEdit();
-            return;
-        }
-
-        auditionMatrixCellAt (p, true);
-        if (manual && filled)
-        {
-            cellDragActive = true;
-            cellDragSource = cellDragTarget = { layer, row };
-            cellDragCopy = event.mods.isCtrlDown();
-        }
-        return;
-    }
-
-    // Alt on the strip outside the cells clears the slot.
-    if (alt && containsTruncated (layout.matrixStrip, p))
-        if (connection.clearSlotCells (slot))
-            refreshAfterMatrixEdit();
+    // The matrix grid: its velocity-range handles, its cells, Alt over the strip.
+    matrixGrid.mouseDown (p, event.mods, event.getNumberOfClicks());
 }
 
 void NewProjectAudioProcessorEditor::mouseDrag (const juce::MouseEvent& event)
@@ -346,58 +293,13 @@ void NewProjectAudioProcessorEditor::mouseDrag (const juce::MouseEvent& event)
         return;
     }
 
-    if (rangeDragLow || rangeDragHigh)
-    {
-        dragVelocityRangeHandle (p);
-        repaintArea (layout.matrixStrip);
-        return;
-    }
-
-    if (! cellDragActive)
-    {
-        if (event.mods.isLeftButtonDown())
-            auditionMatrixCellAt (p, false);
-        return;
-    }
-
-    if (int layer = -1, row = -1; hitTestMatrixCell (p, layer, row))
-        cellDragTarget = { layer, row };
-    cellDragCopy = event.mods.isCtrlDown();
-    repaintArea (layout.matrixStrip);
+    // The matrix grid: a handle's drag, a cell's drag, auditions.
+    matrixGrid.mouseDrag (p, event.mods);
 }
 
 void NewProjectAudioProcessorEditor::mouseUp (const juce::MouseEvent& event)
 {
     endMouseGestures();
 
-    if (rangeDragLow || rangeDragHigh)
-    {
-        rangeDragLow = rangeDragHigh = false;
-        repaintArea (layout.matrixStrip);
-    }
-
-    if (cellDragActive)
-    {
-        const auto copy = cellDragCopy || event.mods.isCtrlDown();
-        int layer = -1, row = -1;
-        if (hitTestMatrixCell (event.position, layer, row) && vantrelo::isCellInRange (layer, row)
-            && juce::Point<int> (layer, row) != cellDragSource)
-        {
-            const auto slot = juce::jlimit (0, numSlots - 1, connection.getActiveSlot());
-            const auto snapshot = snapshotMatrixSlot (slot);
-            if (connection.moveMatrixCell (slot, cellDragSource.x, cellDragSource.y, layer, row, copy))
-            {
-                flashChangedCells (snapshot, slot);
-                updateMatrixControls();
-                repaintArea (layout.waveCell);
-            }
-        }
-
-        cellDragActive = false;
-        cellDragSource = cellDragTarget = { -1, -1 };
-        cellDragCopy = false;
-        repaintArea (layout.matrixStrip);
-    }
-
-    auditionCell = { -1, -1 };
+    matrixGrid.mouseUp (event.position, event.mods);
 }

@@ -3,6 +3,7 @@
 #include "editor/NewProjectAudioProcessorEditor.h"
 
 #include "editor/UiScale.h"
+#include "VantreloVersion.h"
 
 namespace
 {
@@ -91,7 +92,7 @@ void NewProjectAudioProcessorEditor::paintContentLayer (juce::Graphics& g, float
         beforeScope = { touches (layout.matrixStrip), touches (layout.velocityCurvePanel), touches (layout.indicatorStrip) };
     }
     if (beforeScope[0])
-        paintMatrixGrid (g, layout.matrixStrip);
+        matrixGrid.paint (g, layout.matrixStrip);
     if (beforeScope[1])
         paintVelocityCurvePanel (g, layout.velocityCurvePanel);
     if (beforeScope[2])
@@ -178,7 +179,7 @@ void NewProjectAudioProcessorEditor::paintAboutPanel (juce::Graphics& g, juce::R
 
     g.setFont (juce::Font (juce::FontOptions (scaledFloat (12.0f))));
     g.setColour (withAlphaFactor (0xf6f1e2u, 0.95f * amount));
-    g.drawFittedText ("Version 0.9.4", takeRow (scaledInt (20)), juce::Justification::centred, 1);
+    g.drawFittedText ("Version " VANTRELO_VERSION_STRING, takeRow (scaledInt (20)), juce::Justification::centred, 1);
     takeRow (scaledInt (10));
     g.drawFittedText ("Tarnel Audio Software Developers", takeRow (scaledInt (36)), juce::Justification::centred, 1);
 }

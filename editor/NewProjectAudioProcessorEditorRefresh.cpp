@@ -67,14 +67,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
     updateTooltip (1.0f / 60.0f, mouse);
 
     // Favourites changed while the browser is open: its column lists show them.
-    if (const auto favourites = connection.getFavouritesChangeCounter(); browserOpen && favourites != favouritesCounterSeen)
-    {
-        favouritesCounterSeen = favourites;
-        browserState.favourites = connection.getFavouriteFolders();
-        for (auto& list : columnLists)
-            if (list != nullptr)
-                repaintArea (list->getBounds());
-    }
+    sampleBrowser.followFavourites();
 
     // The status toasts fade.
     updateToasts();
@@ -82,27 +75,16 @@ void NewProjectAudioProcessorEditor::timerCallback()
     updateBrowserHover (mouse);
 
     // Alt over the matrix.
-    if (const auto alt = layout.matrixStrip.contains (mouse) && modifiersNow().isAltDown(); alt != altOverMatrix)
-    {
-        altOverMatrix = alt;
-        repaintArea (layout.matrixStrip);
-    }
+    matrixGrid.setAltOverMatrix (layout.matrixStrip.contains (mouse) && modifiersNow().isAltDown());
 
     // The velocity-range handles' hover, and the matrix's dimensions.
     const auto dims = connection.getMatrixDimensions();
-    auto rangeHandleHovered = rangeDragLow || rangeDragHigh;
-    if (! rangeHandleHovered && (lastMatrixColumns > 0 || dims.first > 0))
-        rangeHandleHovered = hitTestVelocityRangeHandle (mouse.toFloat(), nullptr);
+    const auto rangeHandleHovered = matrixGrid.isHandleHovered (mouse, dims);
 
     // The display frames, with the cell flashes they carry.
     const auto flashed = drainDisplayFrames (dims);
 
-    if (dims.first != lastMatrixColumns || dims.second != lastMatrixRows)
-    {
-        lastMatrixColumns = dims.first;
-        lastMatrixRows = dims.second;
-        repaintArea (layout.matrixStrip);
-    }
+    matrixGrid.followDimensions (dims);
 
     // The velocity curve.
     {
@@ -126,16 +108,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
     }
 
     // Flashes fade out over 20 ticks.
-    auto flashesMoved = false;
-    for (auto& flash : cellFlash)
-    {
-        if (flash > 0.0f)
-        {
-            const auto before = flash;
-            flash = juce::jmax (0.0f, flash - 0.05f);
-            flashesMoved = flashesMoved || std::abs (flash - before) > 0.001f;
-        }
-    }
+    const auto flashesMoved = matrixGrid.fadeFlashes();
 
     if (flashed || flashesMoved)
     {
@@ -144,12 +117,8 @@ void NewProjectAudioProcessorEditor::timerCallback()
     }
 
     // The WAVE cell's overview of the active slot.
-    if (const auto count = connection.computeWaveformOverview (waveformPoints.data(), (int) waveformPoints.size());
-        count != waveformPointCount)
-    {
-        waveformPointCount = count;
+    if (matrixGrid.updateWaveformOverview())
         repaintArea (layout.waveCell);
-    }
 
     // Knob hover, the range handles' hover, knob activity. The framework's hover ends with a mouse exit,
     // which never comes when the window is closed or hidden under the pointer: a knob looks hovered while
@@ -159,8 +128,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
     for (auto& knob : knobs)
         animateKnobHover (knob, knob.isMouseButtonDown() || (pointerOnWindow && knob.getBounds().contains (mouse)));
 
-    if (vantrelo::easeAmount (rangeHandleHover, rangeHandleHovered, 0.12f, 0.06f))
-        repaintArea (layout.matrixStrip);
+    matrixGrid.easeHandleHover (rangeHandleHovered);
 
     for (auto& knob : knobs)
         animateKnobActive (knob);
@@ -269,7 +237,7 @@ void NewProjectAudioProcessorEditor::catchUpAfterHidden()
     meterPeakDb.fill (-68.0f);
     meterPeakHoldSeconds.fill (0.0f);
     meterPeakAlpha.fill (0.0f);
-    cellFlash.fill (0.0f);
+    matrixGrid.clearFlashes();
 
     repaintArea (getLocalBounds());
 }
@@ -277,14 +245,14 @@ void NewProjectAudioProcessorEditor::catchUpAfterHidden()
 //==============================================================================
 void NewProjectAudioProcessorEditor::followKitState()
 {
-    if (connection.getKitStateChangeCounter() == kitStateSeen)
+    if (connection.getKitStateChangeCounter() == matrixToolbar.getKitStateSeen())
         return;
 
     updateMatrixControls(); // stores the count it reads
-    updateVelocityRangeHandleColumns();
+    matrixGrid.updateHandleColumns();
     // The BIN shows the active slot's files again only when they changed: a change elsewhere (a mute, a
     // velocity range, a name) keeps what the user has staged.
-    if (browserOpen && connection.getSelectedSampleFiles() != binSourceFiles)
+    if (browserOpen && sampleBrowser.slotFilesChangedSinceRead())
         refillBinFromActiveSlot();
 
     // The matrix strip holds the grid and the indicator strip (NAME, LINK, WAVE).
@@ -368,46 +336,18 @@ bool NewProjectAudioProcessorEditor::drainDisplayFrames (std::pair<int, int> dim
 
     resizeHistory (layout.scope.getWidth());
     const auto framesPerColumn = vantrelo::ScopeHistory::framesPerColumnFor (scopeHistory.width());
-    updateVelocityRangeHandleColumns();
+    matrixGrid.updateHandleColumns();
 
     auto flashed = false;
     for (int i = 0; i < juce::jmin (count, (int) drainedFrames.size()); ++i)
     {
         const auto& frame = drainedFrames[(size_t) i];
         scopeHistory.addFrame (frame, framesPerColumn);
-        flashed = flashPlayedCell (frame, dims) || flashed;
+        flashed = matrixGrid.flashPlayedCell (frame, dims) || flashed;
     }
 
     repaintArea (layout.scope);
     return flashed;
-}
-
-bool NewProjectAudioProcessorEditor::flashPlayedCell (const vantrelo::engine::DisplayFrame& frame, std::pair<int, int> dims)
-{
-    if (frame.voiceStarted == 0)
-        return false;
-
-    const auto slot = juce::jlimit (0, numSlots - 1, connection.getActiveSlot());
-    const auto slotBit = (uint8_t) (1u << slot);
-    if (frame.slotMask != 0 && (frame.slotMask & slotBit) == 0)
-        return false;
-
-    const auto fromSlot = frame.slotMask != 0;
-    const int layer = fromSlot ? frame.slotLayers[(size_t) slot] : frame.layer;
-    const int row = fromSlot ? frame.slotRows[(size_t) slot] : frame.row;
-
-    auto column = dims.first == 12 ? juce::jlimit (0, 11, layer) : 0;
-    if (column < rangeLowColumn)
-        column = rangeLowColumn;
-    else
-        column = juce::jmin (column, juce::jmax (rangeLowColumn, rangeHighColumn - 1));
-
-    const auto index = column + 12 * row;
-    if (index < 0 || index >= (int) cellFlash.size())
-        return false;
-
-    cellFlash[(size_t) index] = 1.0f;
-    return true;
 }
 
 void NewProjectAudioProcessorEditor::animateKnobHover (AnimatedKnobSlider& knob, bool pointerOnKnob)

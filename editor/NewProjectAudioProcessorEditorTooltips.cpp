@@ -156,7 +156,7 @@ void NewProjectAudioProcessorEditor::drawStatusToast (juce::Graphics& g, juce::R
 bool NewProjectAudioProcessorEditor::isTooltipSuppressed (juce::Point<int> mouse) const
 {
     return aboutOpen || uiScaleCalloutOpen || linkListOpen || nameEditActive || curveDragActive || filterDragMode != 0
-           || rangeDragLow || rangeDragHigh
+           || matrixGrid.isDraggingHandle()
            || modifiersNow().isAnyMouseButtonDown() || ! getLocalBounds().contains (mouse);
 }
 

@@ -83,7 +83,7 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     // Engine reset: detector, history, suppressor, candidates and pending triggers back to their
     // construction values (the quiet-start flag stays clear until a transport start resets).
     resetDetectionState();
-    clearRoundRobinState();
+    scheduler.resetRoundRobins();
 
     publishCooldown = 0;
     cancelPendingAudition();
@@ -94,7 +94,7 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     lastTimelinePosition = -1;
     lastTimelineValid = false;
 
-    // The loaded samples of all four slots follow a change of rate (samples/NewProjectAudioProcessorLoading.cpp).
+    // The loaded samples of all four slots follow a change of rate (processor/NewProjectAudioProcessorLoading.cpp).
     redecodeSamplesForSampleRate();
 }
 

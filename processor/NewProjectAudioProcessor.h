@@ -12,6 +12,7 @@
 #include "processor/DisplayFrame.h"
 #include "processor/EditorConnection.h"
 #include "processor/HitCandidate.h"
+#include "processor/HitScheduler.h"
 #include "processor/HitSuppressor.h"
 #include "processor/InputStage.h"
 #include "processor/InstanceLinkRegistry.h"
@@ -96,8 +97,8 @@ public:
 
     //==============================================================================
     // Slot matrices: four slots of 12 velocity layers × 5 round robins with undo, their playback
-    // tables and the loader that fills them (samples/NewProjectAudioProcessorMatrix.cpp,
-    // samples/PlaybackTables.cpp, samples/NewProjectAudioProcessorLoading.cpp). Every operation that
+    // tables and the loader that fills them (processor/NewProjectAudioProcessorMatrix.cpp,
+    // samples/PlaybackTables.cpp, processor/NewProjectAudioProcessorLoading.cpp). Every operation that
     // takes a slot clamps it to 0..3. Editing operations lock matrixMutex themselves: never call them
     // while holding it. The active slot and its file list (selectedSampleFiles) change together: every
     // change of the active slot or of a table renews the list inside the same matrixMutex section, so
@@ -235,7 +236,7 @@ public:
     using AcceptedHit = vantrelo::engine::AcceptedHit;
     using AcceptedHitLog = vantrelo::engine::AcceptedHitLog;
 
-    static constexpr int numHitCandidates = 128;
+    static constexpr int numHitCandidates = vantrelo::engine::HitScheduler::numCandidates;
     static constexpr int numPendingTriggers = vantrelo::engine::TriggerQueue::capacity;
 
     //==============================================================================
@@ -327,7 +328,7 @@ public:
     void setAcceptedHitLog (AcceptedHitLog* log) noexcept { acceptedHitLog = log; }
     // [any thread, between blocks] Engine position and state, for tools and tests.
     int64_t getEngineSampleIndex() const noexcept { return sampleIndex; }
-    int getPendingTriggerCount() const noexcept { return pendingTriggers.size(); }
+    int getPendingTriggerCount() const noexcept { return scheduler.triggers().size(); }
     const SuppressorState& getSuppressorState() const noexcept { return suppressor; }
     const juce::dsp::IIR::Filter<float>& getFilter (int role, int channel) const noexcept
     {
@@ -356,8 +357,8 @@ public:
     // [any thread, between blocks] Voices and round-robin state, for tools and tests.
     const SampleVoice& getVoice (int index) const noexcept { return voiceBank.voice (index); }
     int getActiveVoiceCount() const noexcept { return voiceBank.activeCount(); }
-    uint32_t getRoundRobinRandomState() const noexcept { return roundRobinRandom; }
-    int64_t getLastTriggeredOnset() const noexcept { return lastTriggeredOnset; }
+    uint32_t getRoundRobinRandomState() const noexcept { return scheduler.getRandomState(); }
+    int64_t getLastTriggeredOnset() const noexcept { return scheduler.getLastTriggeredOnset(); }
     // [any thread, between blocks] Queues a hit as the detector queues an accepted one (tools and
     // tests): it fires when its onset leaves the delay line. False when 16 hits wait already.
     bool queueHit (int64_t onsetIndex, float strength) noexcept;
@@ -526,29 +527,18 @@ private:
     float updateHitSuppressor (float inputPeak) VANTRELO_NONBLOCKING;
     void resetSuppressor() VANTRELO_NONBLOCKING;
 
-    // Hit candidates (NewProjectAudioProcessorHitCandidates.cpp).
-    int maxHistoryBack() const noexcept VANTRELO_NONBLOCKING;
-    float historyWindowPeak (int back, float initial) const noexcept VANTRELO_NONBLOCKING;
-    int addHitCandidate (int64_t index, float peak, float novelty) VANTRELO_NONBLOCKING;
-    void pruneHitCandidates (int64_t now) VANTRELO_NONBLOCKING;
-    bool promoteHitCandidate (int64_t now, int64_t hitTime, int stamp) VANTRELO_NONBLOCKING;
-    void retryPromotion (int64_t hitTime) VANTRELO_NONBLOCKING;
-    void clearHitCandidates() VANTRELO_NONBLOCKING;
+    // Hit scheduling (processor/HitScheduler.h; the processor's side in NewProjectAudioProcessorHitCandidates.cpp
+    // and NewProjectAudioProcessorTriggering.cpp): where a promotion stands at the current sample, and the
+    // slots as the block's hits see them.
+    vantrelo::engine::HitScheduler::Promotion promotionAt (int64_t hitTime) const noexcept VANTRELO_NONBLOCKING;
+    vantrelo::engine::HitScheduler::SlotView blockSlotView (int slot) const noexcept VANTRELO_NONBLOCKING;
 
     // Pending triggers (NewProjectAudioProcessorTriggering.cpp).
-    const PendingTrigger* frontPendingTrigger() const noexcept VANTRELO_NONBLOCKING;
-    void popPendingTrigger() noexcept VANTRELO_NONBLOCKING;
-    void clearPendingTriggers() noexcept VANTRELO_NONBLOCKING;
-    bool appendPendingTrigger (const PendingTrigger& trigger) noexcept VANTRELO_NONBLOCKING;
     void servePendingTriggers (float rawPeak) VANTRELO_NONBLOCKING;
     void serveWaitingTriggers (float rawPeak) VANTRELO_NONBLOCKING;   // servePendingTriggers with a trigger waiting
-    // Voices, round robins, audition and preview: hooks that the triggering code fills in.
+    // Voices, audition and preview: hooks that the triggering code fills in.
     void triggerSlotsForHit (const PendingTrigger& trigger) VANTRELO_NONBLOCKING;
     void resetVoices() VANTRELO_NONBLOCKING;
-    void clearRoundRobinState() VANTRELO_NONBLOCKING;
-    void resetLevelingState() VANTRELO_NONBLOCKING;
-    void advanceRoundRobinTimeout() VANTRELO_NONBLOCKING;
-    void resetRoundRobinTimeout() VANTRELO_NONBLOCKING;
     void cancelPendingAudition() VANTRELO_NONBLOCKING;
     void takeAuditionRequest() VANTRELO_NONBLOCKING;
     void servePreviewHandOff() VANTRELO_NONBLOCKING;
@@ -563,14 +553,6 @@ private:
     // [host preparation thread] Seeds the round-robin generator from the wall clock, sets the
     // rate-dependent round-robin timeout and empties the display ring and its accumulators.
     void prepareTriggeringAndDisplay();
-    uint32_t nextRandomPick (int count) noexcept VANTRELO_NONBLOCKING;
-    void velocityLayerSpan (int slot, const LayerSet* table, int& lo, int& hi) const noexcept VANTRELO_NONBLOCKING;
-    int firstFilledLayerInRange (const LayerSet* table, int lo, int hi) const noexcept VANTRELO_NONBLOCKING;
-    int lastFilledLayerInRange (const LayerSet* table, int lo, int hi) const noexcept VANTRELO_NONBLOCKING;
-    int findNearestFilledLayer (const LayerSet* table, int target, int lo, int hi) const noexcept VANTRELO_NONBLOCKING;
-    int matrixRowOfRoundRobin (const LayerSet* table, int layer, int index) const noexcept VANTRELO_NONBLOCKING;
-    bool isFilledLayer (const LayerSet* table, int layer) const noexcept VANTRELO_NONBLOCKING;
-    int pickRoundRobin (int slot, int layer, int count) noexcept VANTRELO_NONBLOCKING;
     bool startVoice (int slot, const LayerSet* table, int layer, int index, float gain) VANTRELO_NONBLOCKING;
     // [message thread or loader thread] Keeps the reported tail at the longest loaded sample.
     void updateTailLength (const std::array<std::shared_ptr<const LayerSet>, 4>& tables);
@@ -682,23 +664,23 @@ private:
 
     SuppressorState suppressor;
 
-    // Hit candidates: a ring from candidateHead (oldest) to candidateTail (next free).
-    std::array<HitCandidate, numHitCandidates> hitCandidates {};
-    int candidateHead = 0;
-    int candidateTail = 0;
-    int64_t lastAddedCandidateIndex = -1;
-    bool promotionPending = false;
-    int promotionRetryCount = 0;
-    int promotionStamp = 0;
-
-    // Pending triggers and what triggering remembers between hits.
-    vantrelo::engine::TriggerQueue pendingTriggers;
-    int64_t lastTriggeredOnset = -1;
-    float levelAverage = 0.0f;
-    bool levelAverageValid = false;
-    float lastHitLevel = 0.0f;
-    float lastHitGain = 0.0f;
-    bool lastHitValid = false;
+    // The hit scheduler: hit candidates, pending triggers, leveling, layer choice and round robins. The
+    // scheduler reaches the detector's history and the voices through schedulerEngine.
+    vantrelo::engine::HitScheduler scheduler;
+    struct SchedulerEngine final : vantrelo::engine::HitScheduler::Engine
+    {
+        explicit SchedulerEngine (NewProjectAudioProcessor& p) : processor (p) {}
+        float windowPeak (int back, float initial) const noexcept VANTRELO_NONBLOCKING override
+        {
+            return processor.detector.historyWindowPeak (processor.detectorPosition(), processor.timing, back, initial);
+        }
+        bool startVoice (int slot, const LayerSet* table, int layer, int index, float gain) noexcept VANTRELO_NONBLOCKING override
+        {
+            return processor.startVoice (slot, table, layer, index, gain);
+        }
+        NewProjectAudioProcessor& processor;
+    };
+    SchedulerEngine schedulerEngine { *this };
 
     // Instance link members that the engine reads. The registry is taken once here, so the audio thread
     // never passes the guard of its first-use construction.
@@ -722,7 +704,7 @@ private:
 
     std::atomic<int> editorOpenCount { 0 };
 
-    // Voices, round robins and the display feed (audio thread, apart from the ring's consumer side).
+    // Voices and the display feed (audio thread, apart from the ring's consumer side).
     // The per-sample pipeline runs over chunks of at most voiceChunkSize samples: the voice bank renders
     // the chunk's wet sum, and the chunk's dry signal waits here for the output stage.
     static constexpr int voiceChunkSize = vantrelo::engine::VoiceBank::chunkSize;
@@ -733,11 +715,6 @@ private:
     std::array<FilteredSample, voiceChunkSize> filteredSamples {};
     std::array<DetectorInputs, voiceChunkSize> detectorInputs {};
     std::array<DetectorMeasurement, voiceChunkSize> detectorMeasurements {};
-    std::array<std::array<unsigned int, numVelocityLayers>, numSlots> roundRobinCounters {};
-    std::array<std::array<int, numVelocityLayers>, numSlots> roundRobinLastPick {};
-    uint32_t roundRobinRandom = 0x9e3779b9u;
-    int roundRobinTimeout = 0;
-    int roundRobinTimeoutLength = 19845;  // samples without a voice start before a timeout reset (0.45 s)
     float frontTriggerStrength = 0.0f;  // the display's trigger strength of the current sample
     vantrelo::engine::DisplayFeed displayFeed;
 
@@ -762,7 +739,7 @@ private:
     std::atomic<bool> sampleAutoPhase { true };
 
     //==============================================================================
-    // Slot matrices (samples/NewProjectAudioProcessorMatrix.cpp and the files named above).
+    // Slot matrices (processor/NewProjectAudioProcessorMatrix.cpp and the files named above).
     // Lock order, outermost first: sampleLoadingMutex, publishMutex, matrixMutex, then one of the
     // innermost ones (sampleFilesMutex, publishedTablesMutex, the decoded-sample cache's own lock).
     std::mutex matrixMutex;                               // guards slotMatrices and the writes of activeSlot and selectedSampleFiles

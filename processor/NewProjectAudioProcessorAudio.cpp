@@ -46,9 +46,9 @@ void NewProjectAudioProcessor::resetEngineKeepingDelayLine()
     resetOwnLinkEntry();
 
     if (juce::roundToInt (params.rrReset->load()) == 1)
-        clearRoundRobinState();
+        scheduler.resetRoundRobins();
 
-    resetRoundRobinTimeout();
+    scheduler.resetRoundRobinTimeout();
     cancelPendingAudition();
 }
 
@@ -58,17 +58,7 @@ void NewProjectAudioProcessor::resetDetectionState()
 
     resetDetector();
     resetSuppressor();
-    hitCandidates.fill (HitCandidate {});
-    candidateHead = 0;
-    candidateTail = 0;
-    lastAddedCandidateIndex = -1;
-    promotionPending = false;
-    promotionRetryCount = 0;
-    promotionStamp = 0;
-
-    clearPendingTriggers();
-    lastTriggeredOnset = -1;
-    resetLevelingState();
+    scheduler.resetHits();
 }
 
 void NewProjectAudioProcessor::prepareDetectorTiming()
@@ -315,9 +305,9 @@ void NewProjectAudioProcessor::decideSample (int numIn, int chunkSample, int64_t
 {
     const auto& filtered = filteredSamples[(size_t) chunkSample];
     const auto& in = detectorInputs[(size_t) chunkSample];
-    if (candidateHead != candidateTail) // an empty ring has nothing to prune
-        pruneHitCandidates (sampleIndex);
-    advanceRoundRobinTimeout();
+    if (scheduler.hasCandidates()) // an empty ring has nothing to prune
+        scheduler.pruneCandidates (sampleIndex, (int64_t) timing.reachAfter + std::max (1, std::min (historyFill, lookaheadLength)));
+    scheduler.advanceRoundRobinTimeout (block.rrReset == 2);
 
     // The dry signal enters the delay line; the delayed sample waits for the output stage at the chunk's end.
     delayDrySample (filtered.sample, numIn, chunkSample);

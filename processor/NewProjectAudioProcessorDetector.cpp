@@ -10,8 +10,8 @@ void NewProjectAudioProcessor::resetDetector()
 
 void NewProjectAudioProcessor::acceptHit (const vantrelo::engine::TransientDetector::Accepted& placed, int64_t hitTime)
 {
-    clearHitCandidates();
-    addHitCandidate (placed.onsetIndex, placed.candidatePeak, placed.candidateNovelty);
+    scheduler.clearCandidates();
+    scheduler.addCandidate (placed.onsetIndex, placed.candidatePeak, placed.candidateNovelty);
 
     const auto hostTime = hitTime >= 0 ? hitTime - placed.back : (int64_t) -1;
     const auto stamp = publishHitToRegistry (hostTime, placed.strength);
@@ -32,11 +32,9 @@ void NewProjectAudioProcessor::acceptHit (const vantrelo::engine::TransientDetec
         acceptedHitLog->push (record);
     }
 
-    if (block.anySamples && ! promoteHitCandidate (sampleIndex, hitTime, stamp))
+    if (block.anySamples && ! scheduler.promote (promotionAt (hitTime), stamp, schedulerEngine))
     {
         // The retry keeps the hit's registry stamp, so the published hit is still raised and flagged.
-        promotionPending = true;
-        promotionRetryCount = std::max (1, lookaheadLength);
-        promotionStamp = stamp;
+        scheduler.retryPromotionLater (stamp, lookaheadLength);
     }
 }

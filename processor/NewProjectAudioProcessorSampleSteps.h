@@ -4,13 +4,6 @@
 // call, defined inline so that the loops pay no call for them. Included by that file only.
 #include "processor/NewProjectAudioProcessor.h"
 
-forcedinline void NewProjectAudioProcessor::advanceRoundRobinTimeout()
-{
-    roundRobinTimeout = std::min (roundRobinTimeout + 1, 2147483646);
-    if (block.rrReset == 2 && roundRobinTimeout >= roundRobinTimeoutLength)
-        clearRoundRobinState();
-}
-
 forcedinline void NewProjectAudioProcessor::advanceLinkPublishCooldown()
 {
     if (linkEntryIndex >= 0 && publishCooldown > 0)
@@ -20,8 +13,8 @@ forcedinline void NewProjectAudioProcessor::advanceLinkPublishCooldown()
 forcedinline void NewProjectAudioProcessor::detectSample (const DetectorInputs& in, const DetectorMeasurement& measured, int64_t hitTime)
 {
     // A hit that still waits for a free pending-trigger slot.
-    if (promotionPending)
-        retryPromotion (hitTime);
+    if (scheduler.isPromotionPending())
+        scheduler.retryPromotion (promotionAt (hitTime), schedulerEngine);
 
     const vantrelo::engine::TransientDetector::Settings settings { block.thresholdGain, block.effectiveThreshold,
                                                                     block.sensitivityScale, block.holdSamples };
@@ -30,14 +23,14 @@ forcedinline void NewProjectAudioProcessor::detectSample (const DetectorInputs& 
     observer = &debugObserver;
    #endif
     vantrelo::engine::TransientDetector::Accepted accepted;
-    if (detector.decide (in, measured, detectorPosition(), settings, timing, lastTriggeredOnset, observer, accepted))
+    if (detector.decide (in, measured, detectorPosition(), settings, timing, scheduler.getLastTriggeredOnset(), observer, accepted))
         acceptHit (accepted, hitTime);
 }
 
 forcedinline void NewProjectAudioProcessor::servePendingTriggers (float rawPeak)
 {
     // Without a waiting trigger the display's trigger strength is 0 and nothing fires.
-    if (pendingTriggers.size() == 0)
+    if (scheduler.triggers().size() == 0)
     {
         frontTriggerStrength = 0.0f;
         return;

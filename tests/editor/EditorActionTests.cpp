@@ -256,19 +256,19 @@ TEST_F (EditorActions, EveryControlsClickLeadsToItsStateChange)
         { "ADD ALL: stages the folder's sample files in the BIN", openBrowserIn (folder.getChildFile ("Kit").getFullPathName()),
           [] (Fixture& f)
           {
-              f.access.browser().binFiles.clear();
+              f.access.bin().replaceFiles ({});
               click (dynamic_cast<juce::Button&> (f.access.browserWidget ("ADD ALL")));
           },
           [&] (Fixture& f)
           {
-              auto staged = f.access.browser().binFiles; // untagged files: in the order the folder lists them
+              auto staged = f.access.bin().getFiles(); // untagged files: in the order the folder lists them
               staged.sort (false);
               EXPECT_EQ (staged, kit);
           } },
         { "ADD SEL: stages the selected file of the active column", openBrowserIn (folder.getChildFile ("Kit").getFullPathName()),
           [&] (Fixture& f)
           {
-              f.access.browser().binFiles.clear();
+              f.access.bin().replaceFiles ({});
               int k = 0;
               while (k < 3 && f.access.browser().columnFolders[(size_t) k] != f.folder.getChildFile ("Kit").getFullPathName())
                   ++k;
@@ -278,20 +278,20 @@ TEST_F (EditorActions, EveryControlsClickLeadsToItsStateChange)
                       f.access.browserColumn (k).selectRow ((int) i);
               click (dynamic_cast<juce::Button&> (f.access.browserWidget ("ADD SEL")));
           },
-          [&] (Fixture& f) { EXPECT_EQ (f.access.browser().binFiles, juce::StringArray (kit[1])); } },
+          [&] (Fixture& f) { EXPECT_EQ (f.access.bin().getFiles(), juce::StringArray (kit[1])); } },
         { "REMOVE: takes the selected BIN row out", openBrowserIn (folder.getChildFile ("Kit").getFullPathName()),
           [] (Fixture& f)
           {
               f.access.binList().selectRow (0);
               click (dynamic_cast<juce::Button&> (f.access.browserWidget ("REMOVE")));
           },
-          [&] (Fixture& f) { EXPECT_EQ (f.access.browser().binFiles, juce::StringArray (kit[1], kit[2])); } },
+          [&] (Fixture& f) { EXPECT_EQ (f.access.bin().getFiles(), juce::StringArray (kit[1], kit[2])); } },
         { "CLEAR: empties the BIN only", openBrowserIn (folder.getChildFile ("Kit").getFullPathName()),
           [] (Fixture& f) { click (dynamic_cast<juce::Button&> (f.access.browserWidget ("CLEAR"))); },
           [&] (Fixture& f)
           {
-              EXPECT_TRUE (f.access.browser().binFiles.isEmpty());
-              EXPECT_EQ (f.access.browser().binSelectedRow, -1);
+              EXPECT_TRUE (f.access.bin().getFiles().isEmpty());
+              EXPECT_EQ (f.access.bin().getSelectedRow(), -1);
               EXPECT_EQ (f.processor.getSelectedSampleFiles(), kit);
               EXPECT_EQ (cellPaths (f.processor, 0), f.cellsBefore);
           } },
@@ -324,7 +324,7 @@ TEST_F (EditorActions, EveryControlsClickLeadsToItsStateChange)
         { "LOAD BIN with staged files: the slot holds them in BIN order", openBrowserSettledIn (folder.getChildFile ("Kit").getFullPathName()),
           [&] (Fixture& f)
           {
-              f.access.browser().binFiles = juce::StringArray (kit[2], kit[0]);
+              f.access.bin().replaceFiles (juce::StringArray (kit[2], kit[0]));
               click (dynamic_cast<juce::Button&> (f.access.browserWidget ("LOAD BIN")));
           },
           [&] (Fixture& f)

@@ -42,7 +42,7 @@ juce::StringArray namesOf (const juce::StringArray& paths)
 class EditorBin : public vantrelo::test::EditorOnAFolderTest
 {
 protected:
-    vantrelo::SampleBrowserState& browser() { return access().browser(); }
+    vantrelo::SampleBrowserController& browser() { return editor->getSampleBrowser(); }
     juce::String browserToast() { return access().browserToast().text; }
     juce::String mainToast() { return access().mainToast().text; }
 
@@ -83,14 +83,14 @@ protected:
     int currentColumn()
     {
         for (int k = 0; k < 4; ++k)
-            if (browser().columnFolders[(size_t) k] == browser().currentFolder)
+            if (browser().getState().columnFolders[(size_t) k] == browser().getState().currentFolder)
                 return k;
         return -1;
     }
 
     int rowOf (int column, const juce::String& name)
     {
-        const auto& entries = browser().columnEntries[(size_t) column];
+        const auto& entries = browser().getState().columnEntries[(size_t) column];
         for (size_t i = 0; i < entries.size(); ++i)
             if (juce::File (entries[i].path).getFileName() == name)
                 return (int) i;
@@ -217,38 +217,38 @@ TEST_F (EditorBin, AddingFilesTellsTheOutcome)
         { "nothing given", first (1), {}, "", false, 1 },
     };
 
-    browser().autoPreview = false;
+    browser().setAutoPreview (false);
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        browser().binFiles = c.bin;
+        browser().getBin().replaceFiles (c.bin);
         access().browserToast() = {};
         EXPECT_EQ (editor->addFilesToBin (c.added), c.result);
         EXPECT_EQ (browserToast(), c.toast);
-        EXPECT_EQ (browser().binFiles.size(), c.binAfter);
+        EXPECT_EQ (browser().getBin().getFiles().size(), c.binAfter);
     }
 }
 
 TEST_F (EditorBin, AddedFilesTakeTheirPlaceInTagOrderAndTheFirstIsSelected)
 {
     const auto v3 = sample ("kit/Kick_V3.wav"), v1 = sample ("kit/Kick_V1.wav"), v2 = sample ("kit/Kick_V2.wav");
-    browser().binFiles = { v1, v3 };
+    browser().getBin().replaceFiles ({ v1, v3 });
 
     EXPECT_TRUE (editor->addFilesToBin ({ v2 }));
-    EXPECT_EQ (namesOf (browser().binFiles), (juce::StringArray { "Kick_V1.wav", "Kick_V2.wav", "Kick_V3.wav" }));
-    EXPECT_EQ (browser().binSelectedRow, 1);
+    EXPECT_EQ (namesOf (browser().getBin().getFiles()), (juce::StringArray { "Kick_V1.wav", "Kick_V2.wav", "Kick_V3.wav" }));
+    EXPECT_EQ (browser().getBin().getSelectedRow(), 1);
     EXPECT_EQ (access().binList().getSelectedRow(), 1);
-    EXPECT_EQ (browser().activeBrowserList, -1);
+    EXPECT_EQ (browser().getState().activeBrowserList, -1);
 }
 
 TEST_F (EditorBin, AFileWhoseNameDiffersOnlyInCaseIsAlreadyInTheBin)
 {
     const auto lower = sample ("kit/kick.wav"), upper = sample ("kit/KICK.wav");
-    browser().binFiles = { lower };
+    browser().getBin().replaceFiles ({ lower });
 
     EXPECT_FALSE (editor->addFilesToBin ({ upper }));
     EXPECT_EQ (browserToast(), "Already in BIN.");
-    EXPECT_EQ (browser().binFiles, juce::StringArray { lower });
+    EXPECT_EQ (browser().getBin().getFiles(), juce::StringArray { lower });
 }
 
 //==============================================================================
@@ -260,29 +260,29 @@ TEST_F (EditorBin, AddSelectedAndAddAllStageFromTheCurrentFolder)
     textFile ("kit/notes.txt");
     sample ("kit/sub/deep.wav");
     openBrowserAt (tree.getChildFile ("kit").getFullPathName());
-    browser().autoPreview = false;
+    browser().setAutoPreview (false);
 
     // ADD SEL: the selected file rows of the active column; the column stays the active list.
     const auto k = currentColumn();
     ASSERT_GE (k, 0);
     access().browserColumn (k).selectRow (rowOf (k, "b.wav"));
     access().browserColumn (k).selectRow (rowOf (k, "sub"), false, false);
-    ASSERT_EQ (browser().activeBrowserList, k);
+    ASSERT_EQ (browser().getState().activeBrowserList, k);
     click (access().browserWidget ("ADD SEL"));
-    EXPECT_EQ (browser().binFiles, juce::StringArray { b });
-    EXPECT_EQ (browser().activeBrowserList, k);
+    EXPECT_EQ (browser().getBin().getFiles(), juce::StringArray { b });
+    EXPECT_EQ (browser().getState().activeBrowserList, k);
     EXPECT_EQ (browserToast(), "Added 1 file to BIN.");
 
     // With nothing selected in the column, the selected file is staged (here: already in).
     access().browserColumn (k).deselectAllRows();
-    browser().activeBrowserList = k;
-    browser().selectedBrowserFile = b;
+    browser().setActiveList (k);
+    browser().setSelectedFile (b);
     click (access().browserWidget ("ADD SEL"));
     EXPECT_EQ (browserToast(), "Already in BIN.");
 
     // ADD ALL: every supported, visible file of the folder, not its folders (untagged: after those staged).
     click (access().browserWidget ("ADD ALL"));
-    EXPECT_EQ (browser().binFiles, (juce::StringArray { b, a }));
+    EXPECT_EQ (browser().getBin().getFiles(), (juce::StringArray { b, a }));
     EXPECT_EQ (browserToast(), "Added 1 file to BIN.");
     EXPECT_FALSE ((bool) access().browserWidget ("ADD ALL").getProperties()["browserActionAvailable"]);
 }
@@ -291,13 +291,13 @@ TEST_F (EditorBin, ReturnOnAFileStagesIt)
 {
     const auto a = sample ("kit/a.wav");
     openBrowserAt (tree.getChildFile ("kit").getFullPathName());
-    browser().autoPreview = false;
+    browser().setAutoPreview (false);
     const auto k = currentColumn();
 
     editor->browserReturnKeyPressed (k, rowOf (k, "a.wav"));
-    EXPECT_EQ (browser().binFiles, juce::StringArray { a });
-    EXPECT_EQ (browser().activeBrowserList, k);
-    EXPECT_EQ (browser().selectedBrowserFile, a);
+    EXPECT_EQ (browser().getBin().getFiles(), juce::StringArray { a });
+    EXPECT_EQ (browser().getState().activeBrowserList, k);
+    EXPECT_EQ (browser().getState().selectedBrowserFile, a);
 }
 
 //==============================================================================
@@ -327,7 +327,7 @@ protected:
     {
         auto& list = access().browserColumn (column);
         list.selectRangeOfRows (0, list.getListBoxModel()->getNumRows() - 1, true);
-        browser().activeBrowserList = column;
+        browser().setActiveList (column);
     }
 };
 
@@ -337,10 +337,10 @@ TEST_F (EditorBinBigFolder, AddAllAndAddSelOfThousandsOfFilesTellTheRoomLeft)
 {
     const auto big = bigFolder ("big", 4000, 48000);
     openBrowserAt (big.getFullPathName());
-    browser().autoPreview = false;
+    browser().setAutoPreview (false);
     const auto k = currentColumn();
     ASSERT_GE (k, 0);
-    ASSERT_EQ (browser().columnEntries[(size_t) k].size(), 4000u);
+    ASSERT_EQ (browser().getState().columnEntries[(size_t) k].size(), 4000u);
 
     struct Case
     {
@@ -364,8 +364,8 @@ TEST_F (EditorBinBigFolder, AddAllAndAddSelOfThousandsOfFilesTellTheRoomLeft)
         juce::StringArray before;
         for (int i = 0; i < c.binBefore; ++i)
             before.add (pool[i]);
-        browser().binFiles = before;
-        browser().activeBrowserList = k;
+        browser().getBin().replaceFiles (before);
+        browser().setActiveList (k);
         access().browserToast() = {};
         if (c.addAll)
         {
@@ -377,8 +377,8 @@ TEST_F (EditorBinBigFolder, AddAllAndAddSelOfThousandsOfFilesTellTheRoomLeft)
             click (access().browserWidget ("ADD SEL"));
         }
         EXPECT_EQ (browserToast(), c.toast);
-        EXPECT_EQ (browser().binFiles, before);
-        EXPECT_EQ (browser().activeBrowserList, k);
+        EXPECT_EQ (browser().getBin().getFiles(), before);
+        EXPECT_EQ (browser().getState().activeBrowserList, k);
     }
 }
 
@@ -392,14 +392,14 @@ TEST_F (EditorBinBigFolder, TheFewValidFilesOfABigFolderEnter)
     const auto a = sample ("mixed/good_a.wav"), b = sample ("mixed/good_b.wav");
 
     openBrowserAt (folder.getFullPathName());
-    browser().autoPreview = false;
+    browser().setAutoPreview (false);
     click (access().browserWidget ("ADD ALL"));
-    EXPECT_EQ (browser().binFiles, (juce::StringArray { a, b }));
+    EXPECT_EQ (browser().getBin().getFiles(), (juce::StringArray { a, b }));
     EXPECT_EQ (browserToast(), "Added 2 files to BIN. Skipped 3000 files unreadable.");
 
     // Again: nothing new, the same files skipped.
     click (access().browserWidget ("ADD ALL"));
-    EXPECT_EQ (browser().binFiles, (juce::StringArray { a, b }));
+    EXPECT_EQ (browser().getBin().getFiles(), (juce::StringArray { a, b }));
     EXPECT_EQ (browserToast(), "Already in BIN. Skipped 3000 files unreadable.");
 }
 
@@ -414,12 +414,12 @@ TEST_F (EditorBin, NamesWithControlCharactersEnterTheBinByNoRoute)
         ASSERT_TRUE (juce::File (path).existsAsFile());
 
     openBrowserAt (tree.getChildFile ("odd").getFullPathName());
-    browser().autoPreview = false;
+    browser().setAutoPreview (false);
     const auto k = currentColumn();
-    ASSERT_EQ (browser().columnEntries[(size_t) k].size(), 4u);
+    ASSERT_EQ (browser().getState().columnEntries[(size_t) k].size(), 4u);
 
     click (access().browserWidget ("ADD ALL"));
-    EXPECT_EQ (browser().binFiles, juce::StringArray { good });
+    EXPECT_EQ (browser().getBin().getFiles(), juce::StringArray { good });
     EXPECT_EQ (browserToast(), "Added 1 file to BIN. Skipped 3 files unsupported.");
 
     for (const auto& path : odd)
@@ -440,11 +440,11 @@ TEST_F (EditorBin, NamesWithControlCharactersEnterTheBinByNoRoute)
 
         access().browserToast() = {};
         access().browserColumn (k).selectRow (row);
-        browser().activeBrowserList = k;
+        browser().setActiveList (k);
         click (access().browserWidget ("ADD SEL"));
         EXPECT_EQ (browserToast(), refusal);
 
-        EXPECT_EQ (browser().binFiles, juce::StringArray { good });
+        EXPECT_EQ (browser().getBin().getFiles(), juce::StringArray { good });
     }
 }
 
@@ -452,36 +452,36 @@ TEST_F (EditorBin, RemoveTakesTheSelectedRowsOrTheRememberedOne)
 {
     const auto files = samples ("kit", 4);
     openBrowserAt (tree.getChildFile ("kit").getFullPathName());
-    browser().autoPreview = false;
-    browser().binFiles = files;
+    browser().setAutoPreview (false);
+    browser().getBin().replaceFiles (files);
     access().binList().updateContent();
 
     // Two selected rows go; the row below them becomes the selected one.
     access().binList().selectRow (1);
     access().binList().selectRow (2, false, false);
     click (access().browserWidget ("REMOVE"));
-    EXPECT_EQ (browser().binFiles, (juce::StringArray { files[0], files[3] }));
-    EXPECT_EQ (browser().binSelectedRow, 1);
+    EXPECT_EQ (browser().getBin().getFiles(), (juce::StringArray { files[0], files[3] }));
+    EXPECT_EQ (browser().getBin().getSelectedRow(), 1);
     EXPECT_EQ (access().binList().getSelectedRow(), 1);
 
     // Without selected rows: the remembered row, clamped.
     access().binList().deselectAllRows();
-    browser().binSelectedRow = 1;
+    browser().getBin().setSelectedRow (1);
     click (access().browserWidget ("REMOVE"));
-    EXPECT_EQ (browser().binFiles, juce::StringArray { files[0] });
-    EXPECT_EQ (browser().binSelectedRow, 0);
+    EXPECT_EQ (browser().getBin().getFiles(), juce::StringArray { files[0] });
+    EXPECT_EQ (browser().getBin().getSelectedRow(), 0);
 
     // Nothing selected or remembered: nothing happens.
     access().binList().deselectAllRows();
-    browser().binSelectedRow = -1;
+    browser().getBin().setSelectedRow (-1);
     click (access().browserWidget ("REMOVE"));
-    EXPECT_EQ (browser().binFiles, juce::StringArray { files[0] });
+    EXPECT_EQ (browser().getBin().getFiles(), juce::StringArray { files[0] });
 
     // The last row gone leaves no remembered row.
-    browser().binSelectedRow = 0;
+    browser().getBin().setSelectedRow (0);
     click (access().browserWidget ("REMOVE"));
-    EXPECT_TRUE (browser().binFiles.isEmpty());
-    EXPECT_EQ (browser().binSelectedRow, -1);
+    EXPECT_TRUE (browser().getBin().getFiles().isEmpty());
+    EXPECT_EQ (browser().getBin().getSelectedRow(), -1);
     EXPECT_FALSE ((bool) access().browserWidget ("REMOVE").getProperties()["browserActionAvailable"]);
 }
 
@@ -490,13 +490,13 @@ TEST_F (EditorBin, ClearEmptiesTheBinButNotTheSlot)
     const auto files = samples ("kit", 3);
     ASSERT_TRUE (loadIntoSlot (files));
     openBrowserAt (tree.getChildFile ("kit").getFullPathName());
-    ASSERT_EQ (browser().binFiles.size(), 3);
-    browser().activeBrowserList = 2;
+    ASSERT_EQ (browser().getBin().getFiles().size(), 3);
+    browser().setActiveList (2);
 
     click (access().browserWidget ("CLEAR"));
-    EXPECT_TRUE (browser().binFiles.isEmpty());
-    EXPECT_EQ (browser().binSelectedRow, -1);
-    EXPECT_EQ (browser().activeBrowserList, 2);
+    EXPECT_TRUE (browser().getBin().getFiles().isEmpty());
+    EXPECT_EQ (browser().getBin().getSelectedRow(), -1);
+    EXPECT_EQ (browser().getState().activeBrowserList, 2);
     EXPECT_EQ (processor->getSelectedSampleFiles().size(), 3);
     EXPECT_TRUE (access().isBrowserOpen());
     // LOAD BIN stays available: loading the empty BIN would empty the slot.
@@ -512,14 +512,14 @@ TEST_F (EditorBin, LoadBinReplacesTheSlotAndClosesTheBrowser)
     ASSERT_TRUE (loadIntoSlot (old));
     const auto kick = sample ("kit/Kick_V2.wav"), soft = sample ("kit/Kick_V1.wav");
     openBrowserAt (tree.getChildFile ("kit").getFullPathName());
-    browser().binFiles = { kick, soft };
+    browser().getBin().replaceFiles ({ kick, soft });
 
     click (access().browserWidget ("LOAD BIN"));
     EXPECT_FALSE (access().isBrowserOpen());
     auto loaded = processor->getSelectedSampleFiles();
     loaded.sort (false);
     EXPECT_EQ (loaded, (juce::StringArray { soft, kick }));
-    EXPECT_EQ (browser().binFiles, (juce::StringArray { soft, kick }));
+    EXPECT_EQ (browser().getBin().getFiles(), (juce::StringArray { soft, kick }));
     EXPECT_EQ (processor->getLastDirectory(), tree.getChildFile ("kit").getFullPathName());
 }
 
@@ -527,7 +527,7 @@ TEST_F (EditorBin, LoadBinWithSkippedFilesKeepsTheBrowserOpenWithItsReport)
 {
     const auto good = sample ("kit/good.wav"), spoilt = sample ("kit/spoilt.wav");
     openBrowserAt (tree.getChildFile ("kit").getFullPathName());
-    browser().binFiles = { good, spoilt };
+    browser().getBin().replaceFiles ({ good, spoilt });
     ASSERT_TRUE (juce::File (spoilt).replaceWithText ("no longer a sample")); // spoilt after it was staged
 
     click (access().browserWidget ("LOAD BIN"));
@@ -636,20 +636,20 @@ TEST_F (EditorFileDrop, SampleFilesOverTheMatrixHighlightItUntilTheyLeave)
     const juce::StringArray files { sample ("kit/KICK.WAV"), tree.getChildFile ("kit").getFullPathName() };
 
     EXPECT_TRUE (peer->handleDragMove (drag (files, matrixPoint())));
-    EXPECT_TRUE (access().matrixDropHighlight());
+    EXPECT_TRUE (access().matrixGrid().isDropHighlighted());
     EXPECT_FALSE (access().browserDropHighlight());
 
     // The interest was decided when the drag entered: moving on reads nothing of the file system.
     const auto calls = vantrelo::browserFiles::fileSystemCalls();
     peer->handleDragMove (drag (files, scopePoint()));
-    EXPECT_FALSE (access().matrixDropHighlight());
+    EXPECT_FALSE (access().matrixGrid().isDropHighlighted());
     peer->handleDragMove (drag (files, access().layout().hpfCell.getCentre()));
     peer->handleDragMove (drag (files, matrixPoint()));
-    EXPECT_TRUE (access().matrixDropHighlight());
+    EXPECT_TRUE (access().matrixGrid().isDropHighlighted());
     EXPECT_EQ (vantrelo::browserFiles::fileSystemCalls(), calls);
 
     peer->handleDragExit (drag (files, matrixPoint()));
-    EXPECT_FALSE (access().matrixDropHighlight());
+    EXPECT_FALSE (access().matrixGrid().isDropHighlighted());
     EXPECT_FALSE (access().browserDropHighlight());
 }
 
@@ -659,7 +659,7 @@ TEST_F (EditorFileDrop, FoldersAndTextFilesAloneAreNotTaken)
     sample ("kit/a.wav");
 
     EXPECT_FALSE (peer->handleDragMove (drag (files, matrixPoint())));
-    EXPECT_FALSE (access().matrixDropHighlight());
+    EXPECT_FALSE (access().matrixGrid().isDropHighlighted());
     EXPECT_FALSE (drop (files, matrixPoint()));
     EXPECT_TRUE (processor->getSelectedSampleFiles().isEmpty());
     EXPECT_EQ (mainToast(), "");
@@ -682,7 +682,7 @@ TEST_F (EditorFileDrop, OverTheOpenBrowserFilesAreStagedAndOnlyValidPathsAreKept
     sample ("kit/a.wav");
 
     openBrowserAt (folder);
-    browser().autoPreview = false;
+    browser().setAutoPreview (false);
     const auto panel = access().browserPanelBounds();
     ASSERT_FALSE (panel.isEmpty());
 
@@ -691,12 +691,12 @@ TEST_F (EditorFileDrop, OverTheOpenBrowserFilesAreStagedAndOnlyValidPathsAreKept
     EXPECT_TRUE (access().browserDropHighlight());
     peer->handleDragMove (drag (files, matrixPoint()));
     EXPECT_TRUE (access().browserDropHighlight());
-    EXPECT_FALSE (access().matrixDropHighlight());
+    EXPECT_FALSE (access().matrixGrid().isDropHighlighted());
 
     EXPECT_TRUE (drop (files, matrixPoint()));
     (void) previous.setAsCurrentWorkingDirectory();
     EXPECT_FALSE (access().browserDropHighlight());
-    EXPECT_EQ (browser().binFiles, juce::StringArray { kick });
+    EXPECT_EQ (browser().getBin().getFiles(), juce::StringArray { kick });
     EXPECT_EQ (browserToast(), "Added 1 file to BIN.");
     EXPECT_TRUE (processor->getSelectedSampleFiles().isEmpty());
 
@@ -717,11 +717,11 @@ TEST_F (EditorFileDrop, OverTheMatrixFilesJoinTheActiveSlot)
     EXPECT_EQ (loaded, (juce::StringArray { a, b, c }));
 
     // The BIN follows the slot, closed browser or not; the last folder is the first dropped file's.
-    auto bin = browser().binFiles;
+    auto bin = browser().getBin().getFiles();
     bin.sort (false);
     EXPECT_EQ (bin, (juce::StringArray { a, b, c }));
     EXPECT_EQ (processor->getLastDirectory(), tree.getChildFile ("two").getFullPathName());
-    EXPECT_FALSE (access().matrixDropHighlight());
+    EXPECT_FALSE (access().matrixGrid().isDropHighlighted());
 
     // Files already there are counted, not loaded again.
     const auto d = sample ("two/d.wav");

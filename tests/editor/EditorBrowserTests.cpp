@@ -53,13 +53,14 @@ void touch (const juce::File& file)
 class EditorBrowser : public vantrelo::test::EditorOnAFolderTest
 {
 protected:
-    const std::vector<files::Entry>& column (int k) { return access().browser().columnEntries[(size_t) k]; }
-    juce::String columnFolder (int k) { return access().browser().columnFolders[(size_t) k]; }
+    vantrelo::SampleBrowserController& browser() { return editor->getSampleBrowser(); }
+    const std::vector<files::Entry>& column (int k) { return browser().getState().columnEntries[(size_t) k]; }
+    juce::String columnFolder (int k) { return browser().getState().columnFolders[(size_t) k]; }
     // The column listing the current folder (the last one when the chain has four folders or more).
     int currentColumn()
     {
         for (int k = 0; k < 4; ++k)
-            if (columnFolder (k) == access().browser().currentFolder)
+            if (columnFolder (k) == browser().getState().currentFolder)
                 return k;
         return -1;
     }
@@ -81,7 +82,7 @@ TEST_F (EditorBrowser, FourColumnsFollowTheChainAndFolderClicksOpenTheNextColumn
         EXPECT_EQ (columnFolder (k), (juce::StringArray { f1.getFullPathName(), f2.getFullPathName(), f3.getFullPathName(), f4.getFullPathName() })[k]);
 
     // Each column selects the next folder of the chain; the list shows it.
-    EXPECT_EQ (access().browser().columnSelectedRows[0], rowOf (column (0), "F2"));
+    EXPECT_EQ (browser().getState().columnSelectedRows[0], rowOf (column (0), "F2"));
     EXPECT_EQ (access().browserColumn (0).getSelectedRow(), rowOf (column (0), "F2"));
     EXPECT_EQ (namesOf (column (3)), (juce::StringArray { "inner", "hit.wav" }));
 
@@ -95,23 +96,23 @@ TEST_F (EditorBrowser, FourColumnsFollowTheChainAndFolderClicksOpenTheNextColumn
 
     // Back returns to F4; a folder opened in column 3 shifts the columns left.
     click (access().browserWidget ("<"));
-    EXPECT_EQ (access().browser().currentFolder, f4.getFullPathName());
+    EXPECT_EQ (browser().getState().currentFolder, f4.getFullPathName());
     editor->browserItemClicked (3, rowOf (column (3), "inner"), false, true);
     EXPECT_EQ (columnFolder (0), f2.getFullPathName());
     EXPECT_EQ (columnFolder (3), f4.getChildFile ("inner").getFullPathName());
-    EXPECT_EQ (access().browser().browserHistory[access().browser().browserHistory.size() - 1], f4.getFullPathName());
+    EXPECT_EQ (browser().getState().browserHistory[browser().getState().browserHistory.size() - 1], f4.getFullPathName());
 
     // UP goes to the parent and pushes history.
     click (access().browserWidget ("UP"));
-    EXPECT_EQ (access().browser().currentFolder, f4.getFullPathName());
-    EXPECT_EQ (access().browser().browserHistory[access().browser().browserHistory.size() - 1], f4.getChildFile ("inner").getFullPathName());
+    EXPECT_EQ (browser().getState().currentFolder, f4.getFullPathName());
+    EXPECT_EQ (browser().getState().browserHistory[browser().getState().browserHistory.size() - 1], f4.getChildFile ("inner").getFullPathName());
 
     // "<" with an empty history does nothing, and shows unavailable.
-    access().browser().browserHistory.clear();
+    browser().setHistory ({});
     editor->updateBrowserActionStates();
     EXPECT_FALSE ((bool) access().browserWidget ("<").getProperties()["browserActionAvailable"]);
     click (access().browserWidget ("<"));
-    EXPECT_EQ (access().browser().currentFolder, f4.getFullPathName());
+    EXPECT_EQ (browser().getState().currentFolder, f4.getFullPathName());
 }
 
 TEST_F (EditorBrowser, ListsFoldersThenSupportedFilesInAnyCaseWithoutHiddenEntries)
@@ -131,15 +132,15 @@ TEST_F (EditorBrowser, ListsFoldersThenSupportedFilesInAnyCaseWithoutHiddenEntri
 
     // Kick.wav and kick.wav are two files: selecting one previews and selects that one only.
     editor->browserItemClicked (currentColumn(), names.indexOf ("kick.wav"), false, false);
-    EXPECT_EQ (access().browser().selectedBrowserFile, tree.getChildFile ("kick.wav").getFullPathName());
+    EXPECT_EQ (browser().getState().selectedBrowserFile, tree.getChildFile ("kick.wav").getFullPathName());
     // It was previewed: it is no audio file, and the preview's error shows in the browser's toast.
     EXPECT_TRUE (access().browserToast().text.isNotEmpty());
     editor->rebuildBrowserColumns();
-    EXPECT_EQ (access().browser().columnSelectedRows[(size_t) currentColumn()], names.indexOf ("kick.wav"));
+    EXPECT_EQ (browser().getState().columnSelectedRows[(size_t) currentColumn()], names.indexOf ("kick.wav"));
 
     // The same folder in another letter case is a different folder here, and does not exist.
     editor->navigateBrowserTo (tree.getFullPathName().toUpperCase(), true, -1);
-    EXPECT_EQ (access().browser().currentFolder, tree.getFullPathName());
+    EXPECT_EQ (browser().getState().currentFolder, tree.getFullPathName());
 }
 
 TEST_F (EditorBrowser, TheRootListsItsChildrenLikeAnyFolder)
@@ -162,7 +163,7 @@ TEST_F (EditorBrowser, SamplesButtonOpensAndClosesTheBrowserAndItStartsAtTheRoot
     processor->setLastDirectory (tree.getChildFile ("gone").getFullPathName());
     click (access().samplesButton());
     EXPECT_TRUE (access().isBrowserOpen());
-    EXPECT_EQ (access().browser().currentFolder, "/");
+    EXPECT_EQ (browser().getState().currentFolder, "/");
 
     click (access().samplesButton());
     EXPECT_FALSE (access().isBrowserOpen());
@@ -173,9 +174,9 @@ TEST_F (EditorBrowser, SamplesButtonOpensAndClosesTheBrowserAndItStartsAtTheRoot
         access().tick();
     for (int k = 0; k < 4; ++k)
         EXPECT_TRUE (column (k).empty());
-    EXPECT_TRUE (access().browser().browserHistory.isEmpty());
+    EXPECT_TRUE (browser().getState().browserHistory.isEmpty());
     click (access().samplesButton());
-    EXPECT_EQ (access().browser().currentFolder, "/");
+    EXPECT_EQ (browser().getState().currentFolder, "/");
     EXPECT_FALSE (column (0).empty());
 }
 
@@ -190,7 +191,7 @@ TEST_F (EditorBrowser, AMenuThatOutlivesItsEditorDoesNothing)
     // Shown menus are dismissed with their editor.
     editor->showPlacesMenu();
     editor->showPathBarMenu();
-    const auto folder = access().browser().currentFolder;
+    const auto folder = browser().getState().currentFolder;
     auto late = editor->makeBrowserMenuCallback (editor->buildPlacesMenu().paths);
     editor.reset();
     finishDismissedModalComponents();
@@ -224,9 +225,9 @@ TEST_F (EditorBrowser, HostileEntriesAreSkippedWithoutStalling)
     // Clicking the file with a newline in its name selects it; the unreadable folder opens, empty unless
     // the tests run with the rights to read it anyway.
     editor->browserItemClicked (currentColumn(), 5, false, false);
-    EXPECT_EQ (access().browser().selectedBrowserFile, tree.getChildFile ("two\nlines.wav").getFullPathName());
+    EXPECT_EQ (browser().getState().selectedBrowserFile, tree.getChildFile ("two\nlines.wav").getFullPathName());
     editor->browserItemClicked (currentColumn(), 1, false, true);
-    EXPECT_EQ (access().browser().currentFolder, locked.getFullPathName());
+    EXPECT_EQ (browser().getState().currentFolder, locked.getFullPathName());
     if (::geteuid() != 0)
     {
         EXPECT_TRUE (column (currentColumn()).empty());
@@ -236,7 +237,7 @@ TEST_F (EditorBrowser, HostileEntriesAreSkippedWithoutStalling)
     editor->navigateBrowserTo (tree.getFullPathName(), true, -1);
     ASSERT_TRUE (tree.getChildFile ("good.wav").deleteFile());
     editor->browserItemClicked (currentColumn(), rowOf (column (currentColumn()), "good.wav"), false, false);
-    EXPECT_NE (access().browser().selectedBrowserFile, tree.getChildFile ("good.wav").getFullPathName());
+    EXPECT_NE (browser().getState().selectedBrowserFile, tree.getChildFile ("good.wav").getFullPathName());
 }
 
 //==============================================================================
@@ -263,13 +264,13 @@ TEST_F (EditorBrowser, AFolderDeletedWhileShownLeadsToItsNearestParent)
     };
 
     editor->openSampleBrowser();
-    access().browser().autoPreview = false;
+    browser().setAutoPreview (false);
     for (const auto& step : cases)
     {
         SCOPED_TRACE (step.what);
         touch (c.getChildFile ("x.wav"));
         editor->navigateBrowserTo (c.getFullPathName(), true, -1);
-        access().browser().activeBrowserList = currentColumn();
+        browser().setActiveList (currentColumn());
         access().browserColumn (currentColumn()).selectRow (rowOf (column (currentColumn()), "x.wav"));
         ASSERT_TRUE (b.deleteRecursively());
 
@@ -281,29 +282,29 @@ TEST_F (EditorBrowser, AFolderDeletedWhileShownLeadsToItsNearestParent)
 
         access().browserToast() = {};
         step.act();
-        EXPECT_EQ (access().browser().currentFolder, a.getFullPathName());
+        EXPECT_EQ (browser().getState().currentFolder, a.getFullPathName());
         EXPECT_EQ (access().browserToast().text, "Folder \"c\" no longer exists. Showing \"a\".");
         EXPECT_TRUE (column (currentColumn()).empty());
         EXPECT_EQ (access().browserColumn (currentColumn()).getNumSelectedRows(), 0);
-        EXPECT_TRUE (access().browser().binFiles.isEmpty());
-        EXPECT_TRUE (access().browser().selectedBrowserFile.isEmpty());
+        EXPECT_TRUE (browser().getBin().getFiles().isEmpty());
+        EXPECT_TRUE (browser().getState().selectedBrowserFile.isEmpty());
     }
 
     // Back: tree > keep > c > other, then c goes. One "<" returns to keep.
     touch (c.getChildFile ("x.wav"));
     ASSERT_TRUE (keep.createDirectory() && other.createDirectory());
     editor->navigateBrowserTo (tree.getFullPathName(), true, -1);
-    access().browser().browserHistory.clear();
+    browser().setHistory ({});
     for (const auto& folder : { keep, c, other })
         editor->navigateBrowserTo (folder.getFullPathName(), true, -1);
-    ASSERT_EQ (access().browser().browserHistory.size(), 3);
+    ASSERT_EQ (browser().getState().browserHistory.size(), 3);
     ASSERT_TRUE (b.deleteRecursively());
     click (access().browserWidget ("<"));
-    EXPECT_EQ (access().browser().currentFolder, keep.getFullPathName());
-    EXPECT_EQ (access().browser().browserHistory, juce::StringArray { tree.getFullPathName() });
+    EXPECT_EQ (browser().getState().currentFolder, keep.getFullPathName());
+    EXPECT_EQ (browser().getState().browserHistory, juce::StringArray { tree.getFullPathName() });
 
     // A history of deleted folders only: "<" is not lit.
-    access().browser().browserHistory = { c.getFullPathName(), b.getFullPathName() };
+    browser().setHistory ({ c.getFullPathName(), b.getFullPathName() });
     editor->updateBrowserActionStates();
     EXPECT_FALSE (available ("<"));
 }
@@ -336,7 +337,7 @@ TEST_F (EditorBrowser, FilesOfAFolderThatCannotBeSearchedAreToldAsUnreadable)
     ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0744), 0); // read, no search, for others
 
     editor->openSampleBrowser();
-    access().browser().autoPreview = false;
+    browser().setAutoPreview (false);
     const WithoutRootRights user;
     if (user.hasRootRights())
         GTEST_SKIP() << "cannot run without root's rights here";
@@ -348,7 +349,7 @@ TEST_F (EditorBrowser, FilesOfAFolderThatCannotBeSearchedAreToldAsUnreadable)
     { return (bool) access().browserWidget (name).getProperties()["browserActionAvailable"]; };
     EXPECT_FALSE (available ("ADD ALL"));
 
-    access().browser().activeBrowserList = k;
+    browser().setActiveList (k);
     editor->browserItemClicked (k, rowOf (column (k), "b.wav"), false, false);
     EXPECT_EQ (access().browserToast().text, "Skipped: \"b.wav\" could not be read.");
     EXPECT_FALSE (available ("ADD SEL"));
@@ -356,7 +357,7 @@ TEST_F (EditorBrowser, FilesOfAFolderThatCannotBeSearchedAreToldAsUnreadable)
     access().browserToast() = {};
     click (access().browserWidget ("ADD ALL"));
     EXPECT_EQ (access().browserToast().text, "Skipped 2 files. 2 files unreadable.");
-    EXPECT_TRUE (access().browser().binFiles.isEmpty());
+    EXPECT_TRUE (browser().getBin().getFiles().isEmpty());
 }
 
 //==============================================================================
@@ -421,7 +422,7 @@ TEST_F (EditorBrowser, NothingOfAnOverlayStaysAfterItHasGone)
     const Case cases[] = {
         { "the BIN's toast, then the browser closed",
           [&] { editor->openSampleBrowser(); editor->navigateBrowserTo (tree.getChildFile ("kit").getFullPathName(), true, -1); },
-          [&] { access().browser().autoPreview = false; click (access().browserWidget ("ADD ALL")); },
+          [&] { browser().setAutoPreview (false); click (access().browserWidget ("ADD ALL")); },
           [&] { click (access().browserWidget ("close")); } },
         { "a menu closed over the browser, then the browser closed",
           [&] { editor->openSampleBrowser(); },
@@ -489,8 +490,8 @@ TEST_F (EditorBrowser, AnIdleTickWithThePointerOnARowMakesNoFileSystemCalls)
     const auto row = list.getRowPosition (1, true).translated (list.getX(), list.getY());
     access().seams().mousePosition = [this, row] { return editor->localPointToGlobal (row.getCentre()); };
     access().tick();
-    EXPECT_EQ (access().browser().hoverColumn, currentColumn());
-    EXPECT_EQ (access().browser().hoverRow, 1);
+    EXPECT_EQ (browser().getState().hoverColumn, currentColumn());
+    EXPECT_EQ (browser().getState().hoverRow, 1);
 
     const auto before = files::fileSystemCalls();
     for (int i = 0; i < 10; ++i)
@@ -577,10 +578,10 @@ TEST_F (EditorBrowser, PathBarMenuListsTheChainWithTheCurrentFolderTicked)
 
     // Choosing "one" goes there with history; a choice for a folder deleted meanwhile does nothing.
     editor->browserMenuItemChosen (100 + texts.size() - 3, built.paths);
-    EXPECT_EQ (access().browser().currentFolder, tree.getChildFile ("one").getFullPathName());
+    EXPECT_EQ (browser().getState().currentFolder, tree.getChildFile ("one").getFullPathName());
     ASSERT_TRUE (deep.deleteRecursively());
     editor->browserMenuItemChosen (100 + texts.size() - 1, built.paths);
-    EXPECT_EQ (access().browser().currentFolder, tree.getChildFile ("one").getFullPathName());
+    EXPECT_EQ (browser().getState().currentFolder, tree.getChildFile ("one").getFullPathName());
 }
 
 TEST_F (EditorBrowser, FavouritesAddedAndRemovedAreSeenByAnotherInstance)
@@ -602,7 +603,7 @@ TEST_F (EditorBrowser, FavouritesAddedAndRemovedAreSeenByAnotherInstance)
     other->navigateBrowserTo (tree.getFullPathName(), false, -1);
     const auto otherMenu = other->buildPlacesMenu();
     EXPECT_EQ (otherMenu.paths.at (1000), folder.getFullPathName());
-    EXPECT_TRUE (EditorTestAccess (*other).browser().favourites.contains (folder.getFullPathName()));
+    EXPECT_TRUE (other->getSampleBrowser().getState().favourites.contains (folder.getFullPathName()));
     juce::String addText;
     for (juce::PopupMenu::MenuItemIterator it (menu.menu); it.next();)
         if (it.getItem().itemID == 8)
@@ -612,14 +613,14 @@ TEST_F (EditorBrowser, FavouritesAddedAndRemovedAreSeenByAnotherInstance)
     // Removed through the star of its row in the other editor; this editor's tick sees it.
     const auto treeColumn = currentColumn() - 1; // this editor shows Drums, the other its parent
     auto& list = EditorTestAccess (*other).browserColumn (treeColumn);
-    const auto row = rowOf (EditorTestAccess (*other).browser().columnEntries[(size_t) treeColumn], "Drums");
+    const auto row = rowOf (other->getSampleBrowser().getState().columnEntries[(size_t) treeColumn], "Drums");
     const auto star = other->getFavouriteStarBounds (list.getViewport()->getViewWidth(), list.getRowHeight());
     other->browserListClicked (treeColumn, row, star.getCentre());
     EXPECT_FALSE (processor->isFavouriteFolder (folder.getFullPathName()));
     access().tick();
-    EXPECT_FALSE (access().browser().favourites.contains (folder.getFullPathName()));
-    EXPECT_EQ (access().browser().currentFolder, folder.getFullPathName()); // the star opened nothing
-    EXPECT_EQ (EditorTestAccess (*other).browser().currentFolder, tree.getFullPathName());
+    EXPECT_FALSE (browser().getState().favourites.contains (folder.getFullPathName()));
+    EXPECT_EQ (browser().getState().currentFolder, folder.getFullPathName()); // the star opened nothing
+    EXPECT_EQ (other->getSampleBrowser().getState().currentFolder, tree.getFullPathName());
 }
 
 //==============================================================================
@@ -733,7 +734,7 @@ TEST_F (EditorBrowser, OpenBrowserPicture)
     processor->toggleFavouriteFolder (favourite);
     editor->openSampleBrowser();
     editor->navigateBrowserTo (kits.getChildFile ("Kicks").getFullPathName(), false, -1);
-    access().browser().autoPreview = false; // the files are no audio: a preview would show its error in a toast
+    browser().setAutoPreview (false); // the files are no audio: a preview would show its error in a toast
     access().browserColumn (3).selectRow (1);
     access().setOverlayAmounts (0.0f, 1.0f);
     access().tick();

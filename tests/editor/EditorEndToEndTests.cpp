@@ -160,7 +160,7 @@ TEST_F (EditorEndToEnd, BrowseStageLoadAndPlayAKit)
         ASSERT_EQ (access.browser().currentFolder, root.getChildFile ("Kits").getFullPathName());
 
         clickOn (access.browserWidget ("ADD ALL"));
-        auto staged = access.browser().binFiles;
+        auto staged = access.bin().getFiles();
         staged.sort (false);
         EXPECT_EQ (staged, kit);
 

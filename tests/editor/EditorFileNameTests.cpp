@@ -37,6 +37,7 @@ class EditorFileNames : public vantrelo::test::EditorOnAFolderTest
 {
 protected:
     vantrelo::SampleBrowserState& browser() { return access().browser(); }
+    vantrelo::BinModel& bin() { return access().bin(); }
     juce::String browserToast() { return access().browserToast().text; }
     std::string base() const { return tree.getFullPathName().toStdString(); }
 
@@ -127,7 +128,7 @@ TEST_F (EditorFileNames, NamesThatAreNotUtf8AreShownSafelyOpenAsFoldersAndAreRef
     browser().autoPreview = false;
     editor->browserItemDoubleClicked (k, 3, true);
     EXPECT_EQ (browserToast(), utf8 ("Skipped: \"Caf" + replacement + " Snare.wav\" has a name that is not valid UTF-8."));
-    EXPECT_TRUE (browser().binFiles.isEmpty());
+    EXPECT_TRUE (bin().getFiles().isEmpty());
     EXPECT_TRUE (processor->getSelectedSampleFiles().isEmpty());
 
     // Staged together with a valid file, the valid one enters and the toast counts the other.
@@ -135,7 +136,7 @@ TEST_F (EditorFileNames, NamesThatAreNotUtf8AreShownSafelyOpenAsFoldersAndAreRef
     editor->navigateBrowserTo (tree.getFullPathName(), false, -1);
     EXPECT_TRUE (editor->addFilesToBin ({ tree.getChildFile ("Good.wav").getFullPathName(), browser().columnEntries[(size_t) currentColumn()][2].path }));
     EXPECT_EQ (browserToast(), "Added 1 file to BIN. Skipped 1 file with a name that is not valid UTF-8.");
-    EXPECT_EQ (browser().binFiles, juce::StringArray { tree.getChildFile ("Good.wav").getFullPathName() });
+    EXPECT_EQ (bin().getFiles(), juce::StringArray { tree.getChildFile ("Good.wav").getFullPathName() });
     paintRows (-1);
 }
 
@@ -157,7 +158,7 @@ TEST_F (EditorFileNames, AScriptThatInterLacksIsDrawnWithAnInstalledFontThatHasI
     // A row of the BIN as the editor paints it (100 %: the text at x 8 in the row's font).
     const auto row = [&] (const std::string& name)
     {
-        browser().binFiles = { tree.getFullPathName() + "/" + utf8 (name) };
+        bin().replaceFiles ({ tree.getFullPathName() + "/" + utf8 (name) });
         juce::Image image (juce::Image::RGB, 240, 19, true);
         juce::Graphics g (image);
         editor->paintBrowserRow (-1, 0, g, image.getWidth(), image.getHeight(), false);

@@ -159,7 +159,7 @@ TEST_F (EditorFollows, ARestoreWhileTheWindowIsOpenShowsTheRestoredKit)
     f.editor->openSampleBrowser();
     f.ticks (5);
     expectShows (f.access, { 1, {}, {}, false, "AUTO", false });
-    EXPECT_TRUE (f.access.browser().binFiles.isEmpty());
+    EXPECT_TRUE (f.access.bin().getFiles().isEmpty());
 
     auto& repaints = f.access.recordRepaints();
     repaints.clear();
@@ -171,7 +171,7 @@ TEST_F (EditorFollows, ARestoreWhileTheWindowIsOpenShowsTheRestoredKit)
     ASSERT_TRUE (processor->isSlotMuted (2));
     ASSERT_TRUE (processor->getSampleAutoTrim());
     expectShows (f.access, { 3, { false, false, true, false }, { false, false, false, true }, true, "MAN", false });
-    EXPECT_EQ (f.access.browser().binFiles.joinIntoString ("\n"), sample) << "the BIN shows the restored slot's files";
+    EXPECT_EQ (f.access.bin().getFiles().joinIntoString ("\n"), sample) << "the BIN shows the restored slot's files";
     EXPECT_TRUE (containsArea (repaints, f.access.layout().matrixStrip)) << "the matrix, NAME, LINK and WAVE are repainted";
 
     // AUTO/MAN does what it says: one click puts the restored manual slot into auto mode.
@@ -392,9 +392,9 @@ TEST_F (EditorFollows, TheStagedBinStaysUntilTheActiveSlotsFilesChange)
     FollowingEditor f (*processor);
     f.editor->openSampleBrowser();
     f.ticks (5);
-    ASSERT_EQ (f.access.browser().binFiles.joinIntoString ("\n"), kick);
+    ASSERT_EQ (f.access.bin().getFiles().joinIntoString ("\n"), kick);
 
-    f.access.browser().binFiles.add (staged);
+    f.access.bin().replaceFiles (juce::StringArray (kick, staged));
     processor->setSlotMuted (2, true);
     processor->setSlotVelocityRange (0, 0.2f, 0.8f);
     std::thread host ([&] {
@@ -404,10 +404,10 @@ TEST_F (EditorFollows, TheStagedBinStaysUntilTheActiveSlotsFilesChange)
     });
     host.join();
     f.ticks (5);
-    EXPECT_EQ (f.access.browser().binFiles.joinIntoString ("\n"), kick + "\n" + staged) << "the staged file stays";
+    EXPECT_EQ (f.access.bin().getFiles().joinIntoString ("\n"), kick + "\n" + staged) << "the staged file stays";
 
     std::thread other ([&] { processor->loadSamplesIntoActiveSlot (juce::StringArray (snare), nullptr, true); });
     other.join();
     f.ticks (5);
-    EXPECT_EQ (f.access.browser().binFiles.joinIntoString ("\n"), snare) << "the BIN shows the slot's new files";
+    EXPECT_EQ (f.access.bin().getFiles().joinIntoString ("\n"), snare) << "the BIN shows the slot's new files";
 }

@@ -32,6 +32,15 @@ struct ToolbarEditor
         button.onClick();
     }
 
+    // The WAVE cell's overview read from a scripted one of that many points.
+    void showWaveform (int points)
+    {
+        connection.waveformPoints = points;
+        EXPECT_TRUE (access.matrixGrid().updateWaveformOverview());
+        EXPECT_EQ (access.matrixGrid().getWaveformPointCount(), points);
+        connection.waveformPoints.reset();
+    }
+
     double nowMs = 1000.0;
     ScriptedConnection connection;
     std::unique_ptr<Editor> editor;
@@ -109,18 +118,18 @@ TEST_F (MatrixToolbar, MutingClearsFlashes)
     auto processor = makeProcessor();
     ToolbarEditor t (*processor);
     for (int i = 0; i < 60; i += 7)
-        t.access.setFlash (i, 1.0f);
-    t.access.setWaveform (200);
+        t.access.matrixGrid().setCellFlash (i, 1.0f);
+    t.showWaveform (200);
 
     t.click (t.access.slotButton (0));
-    EXPECT_EQ (t.access.waveformPointCount(), 0);
-    EXPECT_GT (t.access.cellFlash()[7], 0.0f); // one click mutes nothing
+    EXPECT_EQ (t.access.matrixGrid().getWaveformPointCount(), 0);
+    EXPECT_GT (t.access.matrixGrid().getCellFlashes()[7], 0.0f); // one click mutes nothing
     t.nowMs += 100.0;
     t.click (t.access.slotButton (0));
     ASSERT_TRUE (processor->isSlotMuted (0));
-    for (const auto f : t.access.cellFlash())
+    for (const auto f : t.access.matrixGrid().getCellFlashes())
         EXPECT_EQ (f, 0.0f);
-    EXPECT_EQ (t.access.auditionCell(), juce::Point<int> (-1, -1));
+    EXPECT_EQ (t.access.matrixGrid().getAuditionedCell(), juce::Point<int> (-1, -1));
 }
 
 //==============================================================================
@@ -195,11 +204,11 @@ TEST_F (MatrixToolbar, ModePriorityAndUndo)
     ToolbarEditor t (*processor);
     EXPECT_FALSE (t.access.undoButton().isEnabled());
 
-    t.access.setWaveform (100);
+    t.showWaveform (100);
     t.click (t.access.autoButton());
     EXPECT_EQ (processor->getSlotMode (0), 1);
     EXPECT_EQ (t.access.autoButton().getButtonText(), "MAN");
-    EXPECT_EQ (t.access.waveformPointCount(), 0);
+    EXPECT_EQ (t.access.matrixGrid().getWaveformPointCount(), 0);
     EXPECT_TRUE (t.access.undoButton().isEnabled());
     EXPECT_FALSE (t.access.velocityPriorityButton().isEnabled());
 

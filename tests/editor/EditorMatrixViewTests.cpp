@@ -127,14 +127,14 @@ TEST_F (MatrixView, CellHitTestsAtEachScale)
             const juce::Point<float> p { m.boundary (c.layer) + gapX * g.cellWidth,
                                          g.y + g.gap + (float) c.row * (g.cellHeight + g.gap) + gapY * g.cellHeight };
             int layer = 7, row = 7;
-            EXPECT_EQ (m.access.hitTestCell (p, layer, row), c.hitLayer >= 0);
+            EXPECT_EQ (m.access.matrixGrid().hitTestCell (p, layer, row), c.hitLayer >= 0);
             EXPECT_EQ (layer, c.hitLayer);
             EXPECT_EQ (row, c.hitRow);
         }
 
         // Outside the strip nothing hits, even inside the grid's rectangle once the strip is left.
         int layer = 0, row = 0;
-        EXPECT_FALSE (m.access.hitTestCell ({ 5.0f, (float) m.access.layout().matrixStrip.getY() - 0.5f }, layer, row));
+        EXPECT_FALSE (m.access.matrixGrid().hitTestCell ({ 5.0f, (float) m.access.layout().matrixStrip.getY() - 0.5f }, layer, row));
         EXPECT_EQ (layer, -1);
     }
 }
@@ -170,8 +170,8 @@ TEST_F (MatrixView, HandleColumnsFromTheStoredRange)
         for (const auto layer : c.filledLayers)
             m.fillLayers ({ layer });
         processor->setSlotVelocityRange (processor->getActiveSlot(), c.start, c.end);
-        m.access.updateRangeColumns();
-        EXPECT_EQ (m.access.rangeColumns(), std::make_pair (c.low, c.high));
+        m.access.matrixGrid().updateHandleColumns();
+        EXPECT_EQ (m.access.matrixGrid().getHandleColumns(), std::make_pair (c.low, c.high));
     }
 }
 
@@ -186,7 +186,7 @@ TEST_F (MatrixView, DisabledLayersAreOutsideTheSpan)
     m.setCell (2, 0, "/kit/off.wav", false); // layer 2 still holds enabled cells in other rows
 
     int first = -1, end = -1;
-    ASSERT_TRUE (m.access.layerRangeWithContent (first, end));
+    ASSERT_TRUE (m.access.matrixGrid().getLayerRangeWithContent (first, end));
     EXPECT_EQ (first, 2);
     EXPECT_EQ (end, 4);
 }
@@ -222,7 +222,7 @@ TEST_F (MatrixView, HandleHitTestAtEachScale)
         {
             SCOPED_TRACE (juce::String (c.what) + " at scale " + juce::String (scaleIndex));
             bool low = ! c.lowIsNearer;
-            EXPECT_EQ (m.access.hitTestHandle ({ m.boundary (3) + c.dx * s, stripTop + c.dy * s }, low), c.hit);
+            EXPECT_EQ (m.access.matrixGrid().hitTestHandle ({ m.boundary (3) + c.dx * s, stripTop + c.dy * s }, &low), c.hit);
             EXPECT_EQ (low, c.lowIsNearer);
         }
 
@@ -240,14 +240,14 @@ TEST_F (MatrixView, HandleHitTestAtEachScale)
         {
             SCOPED_TRACE (a.x);
             bool low = true;
-            EXPECT_EQ (m.access.hitTestHandle ({ a.x, y }, low), a.hit);
+            EXPECT_EQ (m.access.matrixGrid().hitTestHandle ({ a.x, y }, &low), a.hit);
             EXPECT_EQ (low, a.lowIsNearer);
         }
 
         // No content: no handle strip.
         m.connection.cells = Cells {};
         bool low = true;
-        EXPECT_FALSE (m.access.hitTestHandle ({ m.boundary (4), y }, low));
+        EXPECT_FALSE (m.access.matrixGrid().hitTestHandle ({ m.boundary (4), y }, &low));
         EXPECT_FALSE (low);
     }
 }
@@ -290,9 +290,9 @@ TEST_F (MatrixView, HandleDragSnapsAndStopsAtTheOtherHandle)
 
             const auto whole = (int) std::floor (c.atBoundary);
             const auto x = m.boundary (whole) + (c.atBoundary - (float) whole) * (m.boundary (whole + 1) - m.boundary (whole));
-            m.access.dragHandle (c.low, { x, (float) m.access.layout().matrixStrip.getY() + 2.0f });
+            m.access.matrixGrid().dragHandle (c.low, { x, (float) m.access.layout().matrixStrip.getY() + 2.0f });
 
-            EXPECT_EQ (m.access.rangeColumns(), std::make_pair (c.expectedLow, c.expectedHigh));
+            EXPECT_EQ (m.access.matrixGrid().getHandleColumns(), std::make_pair (c.expectedLow, c.expectedHigh));
             EXPECT_FLOAT_EQ (processor->getSlotVelocityRangeStart (0), c.storedStart);
             EXPECT_FLOAT_EQ (processor->getSlotVelocityRangeEnd (0), c.storedEnd);
         }
@@ -333,10 +333,10 @@ TEST_F (MatrixView, AuditionPlaysPlayableCellsOnce)
     for (const auto& step : steps)
     {
         SCOPED_TRACE (step.what);
-        m.access.clearFlashes();
-        EXPECT_EQ (m.access.audition (m.cellCentre (step.layer, step.row), step.force), step.playable);
+        m.access.matrixGrid().clearFlashes();
+        EXPECT_EQ (m.access.matrixGrid().audition (m.cellCentre (step.layer, step.row), step.force), step.playable);
         EXPECT_EQ ((int) m.connection.auditions.size(), step.auditions);
-        EXPECT_EQ (m.access.auditionCell(), step.playable ? juce::Point<int> (step.layer, step.row) : juce::Point<int> (-1, -1));
+        EXPECT_EQ (m.access.matrixGrid().getAuditionedCell(), step.playable ? juce::Point<int> (step.layer, step.row) : juce::Point<int> (-1, -1));
         if (step.playable)
         {
             const auto& last = m.connection.auditions.back();
@@ -346,16 +346,16 @@ TEST_F (MatrixView, AuditionPlaysPlayableCellsOnce)
     }
 
     // A flash marks the played cell.
-    m.access.clearFlashes();
-    EXPECT_TRUE (m.access.audition (m.cellCentre (2, 3), false));
-    EXPECT_FLOAT_EQ (m.access.cellFlash()[(size_t) vantrelo::cellIndex (2, 3)], 1.0f);
+    m.access.matrixGrid().clearFlashes();
+    EXPECT_TRUE (m.access.matrixGrid().audition (m.cellCentre (2, 3), false));
+    EXPECT_FLOAT_EQ (m.access.matrixGrid().getCellFlashes()[(size_t) vantrelo::cellIndex (2, 3)], 1.0f);
 
     // A muted slot plays nothing; a gap plays nothing.
     processor->setSlotMuted (0, true);
-    EXPECT_FALSE (m.access.audition (m.cellCentre (2, 1), true));
+    EXPECT_FALSE (m.access.matrixGrid().audition (m.cellCentre (2, 1), true));
     processor->setSlotMuted (0, false);
-    EXPECT_FALSE (m.access.audition (m.cellCentre (2, 1) + juce::Point<float> (0.5f * m.grid().cellWidth + 0.5f * m.grid().gap, 0.0f), true));
-    EXPECT_EQ (m.access.auditionCell(), juce::Point<int> (-1, -1));
+    EXPECT_FALSE (m.access.matrixGrid().audition (m.cellCentre (2, 1) + juce::Point<float> (0.5f * m.grid().cellWidth + 0.5f * m.grid().gap, 0.0f), true));
+    EXPECT_EQ (m.access.matrixGrid().getAuditionedCell(), juce::Point<int> (-1, -1));
 }
 
 // After an edit, the cells whose path changed flash; cells that became empty do not.
@@ -366,7 +366,7 @@ TEST_F (MatrixView, ChangedCellsFlash)
     m.setCell (0, 0, "/kit/a.wav");
     m.setCell (1, 0, "/kit/b.wav");
     m.setCell (2, 0, "/kit/c.wav");
-    const auto before = m.access.snapshot (0);
+    const auto before = m.access.matrixGrid().snapshotSlot (0);
     EXPECT_EQ (before[0], "/kit/a.wav");
     EXPECT_TRUE (before[12].isEmpty());
 
@@ -374,18 +374,18 @@ TEST_F (MatrixView, ChangedCellsFlash)
     m.setCell (1, 0, "/kit/B.wav");   // the case differs
     m.setCell (2, 0, {});             // emptied
     m.setCell (5, 3, "/kit/new.wav"); // newly filled
-    m.access.clearFlashes();
+    m.access.matrixGrid().clearFlashes();
     auto& repaints = m.access.recordRepaints();
-    m.access.flashChangedCells (before, 0);
+    m.access.matrixGrid().flashChangedCells (before, 0);
 
     for (int i = 0; i < vantrelo::matrixCellCount; ++i)
-        EXPECT_EQ (m.access.cellFlash()[(size_t) i] > 0.0f, i == 1 || i == vantrelo::cellIndex (5, 3)) << i;
+        EXPECT_EQ (m.access.matrixGrid().getCellFlashes()[(size_t) i] > 0.0f, i == 1 || i == vantrelo::cellIndex (5, 3)) << i;
     EXPECT_NE (std::find (repaints.begin(), repaints.end(), m.access.layout().matrixStrip), repaints.end());
 
     // Nothing changed: nothing flashes and nothing repaints.
-    m.access.clearFlashes();
+    m.access.matrixGrid().clearFlashes();
     repaints.clear();
-    m.access.flashChangedCells (m.access.snapshot (0), 0);
+    m.access.matrixGrid().flashChangedCells (m.access.matrixGrid().snapshotSlot (0), 0);
     EXPECT_TRUE (repaints.empty());
 }
 
@@ -406,10 +406,10 @@ TEST_F (MatrixView, GridPictures)
         m.setCell (5, 4, {});
         processor->setSlotVelocityRange (0, 0.25f, 0.75f); // columns 3..6
         processor->setSlotMuted (0, muted);
-        m.access.clearFlashes();
-        m.access.setFlash (vantrelo::cellIndex (4, 0), 1.0f);
-        m.access.setFlash (vantrelo::cellIndex (5, 2), 0.5f);
-        m.access.setAltOverMatrix (true);
+        m.access.matrixGrid().clearFlashes();
+        m.access.matrixGrid().setCellFlash (vantrelo::cellIndex (4, 0), 1.0f);
+        m.access.matrixGrid().setCellFlash (vantrelo::cellIndex (5, 2), 0.5f);
+        m.access.matrixGrid().setAltOverMatrix (true);
 
         const auto strip = m.access.layout().matrixStrip;
         juce::Image image (juce::Image::ARGB, strip.getWidth() / 2, strip.getHeight(), true, juce::SoftwareImageType());
@@ -417,7 +417,7 @@ TEST_F (MatrixView, GridPictures)
             juce::Graphics g (image);
             g.fillAll (juce::Colour (0xff15171c));
             g.addTransform (juce::AffineTransform::translation ((float) -strip.getX(), (float) -strip.getY()));
-            m.access.paintMatrix (g);
+            m.access.matrixGrid().paint (g, strip);
         }
         vantrelo::test::expectMatchesGoldenImage (image, name);
         processor->setSlotMuted (0, false);

@@ -514,13 +514,13 @@ TEST_F (MatrixEdits, DragMoveAndCopy)
         const auto filledBefore = filledCount();
 
         mouse->press (centreOf (source));
-        ASSERT_TRUE (access->isCellDragActive()) << source.x << "," << source.y << " mode " << processor->getSlotMode (0);
+        ASSERT_TRUE (access->matrixGrid().isCellDragActive()) << source.x << "," << source.y << " mode " << processor->getSlotMode (0);
         mouse->drag (centreOf (target), c.ctrlAtLastMove ? juce::ModifierKeys::ctrlModifier : 0);
-        EXPECT_EQ (access->cellDragTarget(), target);
+        EXPECT_EQ (access->matrixGrid().getCellDragTarget(), target);
         const auto releaseAt = c.releaseWhere == 0 ? centreOf (target) : c.releaseWhere == 1 ? P (1.0f, 1.0f) : centreOf (source);
         mouse->release (releaseAt, c.ctrlAtRelease ? juce::ModifierKeys::ctrlModifier : 0);
 
-        EXPECT_FALSE (access->isCellDragActive());
+        EXPECT_FALSE (access->matrixGrid().isCellDragActive());
         const auto atTarget = processor->getMatrixCell (0, target.x, target.y);
         const auto atSource = processor->getMatrixCell (0, source.x, source.y);
         EXPECT_EQ (atTarget.hasSample && atTarget.path == sourcePath, c.moved || c.copied);
@@ -528,7 +528,7 @@ TEST_F (MatrixEdits, DragMoveAndCopy)
         EXPECT_EQ (filledCount(), filledBefore + (c.copied ? 1 : 0));
         if (c.moved || c.copied)
         {
-            EXPECT_GT (access->cellFlash()[(size_t) vantrelo::cellIndex (target.x, target.y)], 0.9f);
+            EXPECT_GT (access->matrixGrid().getCellFlashes()[(size_t) vantrelo::cellIndex (target.x, target.y)], 0.9f);
         }
     }
 }

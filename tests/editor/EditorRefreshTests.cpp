@@ -434,7 +434,7 @@ TEST_F (EditorRefresh, CellFlashesFollowTheActiveSlotAndThePlayedLayer)
         vantrelo::test::runBlocks (*processor, track, vantrelo::test::fixedBlocks (512));
         scripted.access.tick();
 
-        const auto& flash = scripted.access.cellFlash();
+        const auto& flash = scripted.access.matrixGrid().getCellFlashes();
         int lit = 0;
         for (int cell = 0; cell < (int) flash.size(); ++cell)
         {
@@ -519,7 +519,7 @@ TEST_F (EditorRefresh, TheFlashRuleTakesTheActiveSlotsCellOrTheFramesOwn)
         scripted.connection.frames.push_back (frame);
         scripted.access.tick();
 
-        const auto& flash = scripted.access.cellFlash();
+        const auto& flash = scripted.access.matrixGrid().getCellFlashes();
         for (int cell = 0; cell < (int) flash.size(); ++cell)
             EXPECT_EQ (flash[(size_t) cell] > 0.9f, cell == c.flashedCell) << "cell " << cell;
     }

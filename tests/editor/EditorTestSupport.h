@@ -36,7 +36,6 @@ public:
     const auto& meterLevelDb() const { return editor.meterLevelDb; }
     const auto& meterPeakDb() const { return editor.meterPeakDb; }
     const auto& meterPeakAlpha() const { return editor.meterPeakAlpha; }
-    const auto& cellFlash() const { return editor.cellFlash; }
     const vantrelo::ScopeHistory& scope() const { return editor.scopeHistory; }
     float velocityOverlayAmount() const { return editor.velocityOverlayAmount; }
     const juce::Slider* velocityOverlayKnob() const { return editor.velocityOverlayKnob; }
@@ -53,29 +52,8 @@ public:
     }
 
     // The matrix grid view.
-    bool hitTestCell (juce::Point<float> p, int& layer, int& row) const { return editor.hitTestMatrixCell (p, layer, row); }
-    bool hitTestHandle (juce::Point<float> p, bool& lowIsNearer) { return editor.hitTestVelocityRangeHandle (p, &lowIsNearer); }
-    void dragHandle (bool low, juce::Point<float> p)
-    {
-        editor.rangeDragLow = low;
-        editor.rangeDragHigh = ! low;
-        editor.dragVelocityRangeHandle (p);
-        editor.rangeDragLow = editor.rangeDragHigh = false;
-    }
-    void updateRangeColumns() { editor.updateVelocityRangeHandleColumns(); }
-    std::pair<int, int> rangeColumns() const { return { editor.rangeLowColumn, editor.rangeHighColumn }; }
-    bool layerRangeWithContent (int& first, int& end) { return editor.getLayerRangeWithContent (first, end); }
-    bool audition (juce::Point<float> p, bool force) { return editor.auditionMatrixCellAt (p, force); }
-    juce::Point<int> auditionCell() const { return editor.auditionCell; }
-    NewProjectAudioProcessorEditor::CellPathSnapshot snapshot (int slot) { return editor.snapshotMatrixSlot (slot); }
-    void flashChangedCells (const NewProjectAudioProcessorEditor::CellPathSnapshot& s, int slot) { editor.flashChangedCells (s, slot); }
-    void clearFlashes() { editor.cellFlash.fill (0.0f); }
-    void setFlash (int index, float amount) { editor.cellFlash[(size_t) index] = amount; }
-    void paintMatrix (juce::Graphics& g) { editor.paintMatrixGrid (g, editor.layout.matrixStrip); }
-    void setAltOverMatrix (bool alt) { editor.altOverMatrix = alt; }
+    vantrelo::MatrixGridView& matrixGrid() const { return editor.matrixGrid; }
     const juce::String& statusToastText() const { return editor.mainToast.text; }
-    void setWaveform (int count) { editor.waveformPointCount = count; editor.waveformPoints.fill (0.5f); }
-    int waveformPointCount() const { return editor.waveformPointCount; }
     void updateMatrixControls() { editor.updateMatrixControls(); }
     bool isAboutOpen() const { return editor.aboutOpen; }
     bool isTooltipSuppressed (juce::Point<int> p) const { return editor.isTooltipSuppressed (p); }
@@ -84,8 +62,6 @@ public:
         editor.curveDragActive = curve;
         editor.filterDragMode = filterMode;
     }
-    bool isCellDragActive() const { return editor.cellDragActive; }
-    juce::Point<int> cellDragTarget() const { return editor.cellDragTarget; }
     bool isNameEditActive() const { return editor.nameEditActive; }
     juce::TextEditor& nameEditor() const { return editor.instanceNameEditor; }
 
@@ -133,7 +109,8 @@ public:
     }
 
     // The sample browser.
-    vantrelo::SampleBrowserState& browser() const { return editor.browserState; }
+    vantrelo::SampleBrowserState& browser() const { return editor.sampleBrowser.state; }
+    vantrelo::BinModel& bin() const { return editor.getSampleBrowser().getBin(); }
     bool isBrowserOpen() const { return editor.browserOpen; }
     juce::ListBox& browserColumn (int k) const { return *editor.columnLists[(size_t) k]; }
     juce::ListBox& binList() const { return *editor.binList; }
@@ -141,7 +118,6 @@ public:
     juce::Rectangle<int> binFrameBounds() const { return editor.binFrameBounds; }
     juce::Rectangle<int> browserPanelBounds() const { return editor.browserPanelBounds; }
     bool browserDropHighlight() const { return editor.browserDropHighlight; }
-    bool matrixDropHighlight() const { return editor.matrixDropHighlight; }
     void layOutBrowserIn (juce::Rectangle<int> panel)
     {
         editor.browserPanelBounds = panel;

@@ -76,7 +76,15 @@ public:
         base.requestAudition (slot, layer, row);
     }
     std::pair<int, int> getMatrixDimensions () override { return base.getMatrixDimensions (); }
-    int computeWaveformOverview (float* points, int maxPoints) override { return base.computeWaveformOverview (points, maxPoints); }
+    std::optional<int> waveformPoints;         // an overview of that many points (each 0.5) instead of the processor's while set
+    int computeWaveformOverview (float* points, int maxPoints) override
+    {
+        if (! waveformPoints)
+            return base.computeWaveformOverview (points, maxPoints);
+        const auto count = std::clamp (*waveformPoints, 0, maxPoints);
+        std::fill (points, points + count, 0.5f);
+        return count;
+    }
     void setSlotVelocityRange (int slot, float a, float b) override { base.setSlotVelocityRange (slot, a, b); }
     float getSlotVelocityRangeStart (int slot) const noexcept override { return base.getSlotVelocityRangeStart (slot); }
     float getSlotVelocityRangeEnd (int slot) const noexcept override { return base.getSlotVelocityRangeEnd (slot); }

@@ -6,6 +6,8 @@
 // Everything Ardour writes (its configuration, its plug-in cache, the presets, the session) goes to a
 // temporary home of the test's own. The plug-in opens the X display like any plug-in in a host: the test
 // needs one (scripts/test.sh runs the tests under xvfb-run).
+#include "ProcessRun.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -14,7 +16,6 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
-#include <map>
 
 namespace
 {
@@ -27,34 +28,6 @@ const juce::File script { VANTRELO_ARDOUR_PRESET_SCRIPT };
 // How long Ardour may take for the whole script: a run takes a few seconds; a recall that never returns
 // takes all of it.
 constexpr int ardourSecondsBound = 240;
-
-struct Run
-{
-    int exitCode = -1;
-    juce::String output;
-    std::map<juce::String, juce::String> facts; // "name: value" lines of the output
-
-    juce::String operator[] (const juce::String& name) const
-    {
-        auto it = facts.find (name);
-        return it == facts.end() ? juce::String() : it->second;
-    }
-};
-
-Run run (const juce::StringArray& command)
-{
-    Run result;
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return result;
-    result.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    result.exitCode = (int) process.getExitCode();
-    for (const auto& line : juce::StringArray::fromLines (result.output))
-        if (line.contains (": "))
-            result.facts[line.upToFirstOccurrenceOf (": ", false, false)] = line.fromFirstOccurrenceOf (": ", false, false);
-    return result;
-}
 
 // The component's state in a host's saved state (the "VST3PluginState" document of `make-demo-kit`).
 juce::MemoryBlock componentStateOf (const juce::File& hostState)
@@ -171,7 +144,7 @@ protected:
 TEST_F (ArdourPresets, RecallReturnsAndRestoresTheSavedState)
 {
     const auto kit = folder.getChildFile ("kit");
-    const auto made = run ({ host.getFullPathName(), "make-demo-kit", kit.getFullPathName() });
+    const auto made = vantrelo::test::runProcess ({ host.getFullPathName(), "make-demo-kit", kit.getFullPathName() });
     ASSERT_EQ (made.exitCode, 0) << made.output;
     const auto kitState = componentStateOf (kit.getChildFile ("demo-kit.state"));
     ASSERT_GT (kitState.getSize(), 0u);
@@ -180,7 +153,7 @@ TEST_F (ArdourPresets, RecallReturnsAndRestoresTheSavedState)
     // Ardour's plug-in cache, which ardour7-lua reads without scanning. Ardour takes an entry for outdated
     // unless it is newer than the module, to the second: a module built within the second before the scan
     // (a build just before the test) would be left out.
-    const auto scanned = run (withEnvironment ({ ardourScanner.getFullPathName(), "-q", "-f", bundle.getFullPathName() }));
+    const auto scanned = vantrelo::test::runProcess (withEnvironment ({ ardourScanner.getFullPathName(), "-q", "-f", bundle.getFullPathName() }));
     ASSERT_EQ (scanned.exitCode, 0) << scanned.output;
     const auto module = bundle.getChildFile ("Contents/x86_64-linux/Vantrelo.so");
     const auto cached = home.getChildFile (".cache/ardour7/vst").findChildFiles (juce::File::findFiles, false, "*.v3i");
@@ -190,7 +163,7 @@ TEST_F (ArdourPresets, RecallReturnsAndRestoresTheSavedState)
         ASSERT_TRUE (cached[0].setLastModificationTime (newerThanModule));
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    const auto ardour = run (withEnvironment ({ "timeout", "--kill-after=10", juce::String (ardourSecondsBound),
+    const auto ardour = vantrelo::test::runProcess (withEnvironment ({ "timeout", "--kill-after=10", juce::String (ardourSecondsBound),
                                                 ardourLua.getFullPathName(), script.getFullPathName(),
                                                 folder.getChildFile ("session").getFullPathName(), presets.getFullPathName(),
                                                 kit.getChildFile ("Kick_V1_RR1.wav").getFullPathName() }));

@@ -3,13 +3,13 @@
 // the window, then the view removed and the module unloaded. Needs an X display (scripts/test.sh runs
 // the tests under xvfb-run).
 #include "HostSession.h"
+#include "ProcessRun.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <set>
 #include <vector>
 
@@ -44,34 +44,13 @@ const ScaleCase scaleCases[] = {
 // is painted and the host has made that many calls, however long a busy machine takes.
 constexpr int fewestRunLoopCalls = 30;
 
-struct HostRun
-{
-    int exitCode = -1;
-    juce::String output;
-    std::map<juce::String, juce::String> facts; // "name: value" lines of the output
-
-    juce::String operator[] (const juce::String& name) const
-    {
-        auto it = facts.find (name);
-        return it == facts.end() ? juce::String() : it->second;
-    }
-};
+using HostRun = vantrelo::test::ProcessRun;
 
 HostRun runHost (const juce::StringArray& arguments)
 {
-    HostRun run;
-    juce::ChildProcess process;
     juce::StringArray command { host.getFullPathName() };
     command.addArray (arguments);
-    if (! process.start (command))
-        return run;
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    run.exitCode = (int) process.getExitCode();
-    for (const auto& line : juce::StringArray::fromLines (run.output))
-        if (line.contains (": "))
-            run.facts[line.upToFirstOccurrenceOf (": ", false, false)] = line.fromFirstOccurrenceOf (": ", false, false);
-    return run;
+    return vantrelo::test::runProcess (command);
 }
 
 // The facts of a finished editor session, as runHost gives them.

@@ -106,10 +106,7 @@ void HostSession::finish()
         exitCode = (int) process.getExitCode();
     }
     finished = true;
-    facts.clear();
-    for (const auto& line : lines)
-        if (line.contains (": "))
-            facts[line.upToFirstOccurrenceOf (": ", false, false)] = line.fromFirstOccurrenceOf (": ", false, false);
+    facts = collectFacts (juce::StringArray (lines.data(), (int) lines.size()));
 }
 
 juce::Point<int> windowPosition (const juce::String& fact)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcessRun.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <map>
@@ -44,16 +46,12 @@ public:
     // and collects the facts of the whole output by name (the last line of each name).
     void finish();
 
-    juce::String operator[] (const juce::String& name) const
-    {
-        const auto it = facts.find (name);
-        return it == facts.end() ? juce::String() : it->second;
-    }
+    juce::String operator[] (const juce::String& name) const { return factOf (facts, name); }
 
     bool started = false;
     int exitCode = -1;
     juce::String output; // everything read so far
-    std::map<juce::String, juce::String> facts;
+    OutputFacts facts;
 
 private:
     bool readLine (juce::String& line);

@@ -1,5 +1,6 @@
 // The built Vantrelo.vst3 loaded from disk through JUCE's VST3 hosting, as a DAW loads it.
 #include "PluginHost.h"
+#include "VantreloVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ TEST_F (LoadedBundle, IdentityAndBuses)
     const auto& d = loaded.description;
     EXPECT_EQ (d.name, "Vantrelo");
     EXPECT_EQ (d.manufacturerName, "Tarnel Audio Software Developers");
-    EXPECT_EQ (d.version, "0.9.4");
+    EXPECT_EQ (d.version, VANTRELO_VERSION_STRING);
     EXPECT_EQ (d.category, "Fx|Drum");
     EXPECT_FALSE (d.isInstrument);
     EXPECT_TRUE (bundle.getChildFile ("Contents/x86_64-linux/Vantrelo.so").existsAsFile());

@@ -1,7 +1,7 @@
 // The display feed: a frame every 288 samples and the meter peaks while an editor is open, the
 // display ring's drops, drains and resets.
 #include "samples/PlaybackTables.h"
-#include "tests/samples/MatrixTestKit.h"
+#include "tests/support/MatrixTestKit.h"
 #include "tests/support/EngineTestSupport.h"
 
 #include <gtest/gtest.h>

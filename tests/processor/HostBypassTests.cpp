@@ -1,6 +1,6 @@
 // The host's bypass shares the lookahead delay line with processing: switching it in either direction
 // leaves the dry signal untouched, stops the playing voices and restarts the wet path cleanly.
-#include "tests/samples/SampleTestFiles.h"
+#include "tests/support/SampleTestFiles.h"
 #include "tests/support/EngineTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // processBlock and everything it calls is checked for allocation, locks, waits and I/O at run time, and
 // these tests fail on any report; in every build they check that each of these paths really ran.
 #include "realtime/RealtimeSafety.h"
-#include "tests/samples/MatrixTestKit.h"
+#include "tests/support/MatrixTestKit.h"
 #include "tests/support/EngineTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "samples/PlaybackTables.h"
 #include "platform/PlatformClock.h"
 #include "samples/SampleValidation.h"
-#include "tests/samples/MatrixTestKit.h"
+#include "tests/support/MatrixTestKit.h"
 #include "tests/support/EngineTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "samples/BinArrangement.h"
-#include "MatrixTestKit.h"
+#include "tests/support/MatrixTestKit.h"
 
 #include <gtest/gtest.h>
 

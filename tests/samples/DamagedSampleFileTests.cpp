@@ -6,8 +6,8 @@
 #include "samples/SampleDecoding.h"
 #include "samples/SampleReader.h"
 #include "samples/SampleValidation.h"
-#include "SampleTestFiles.h"
-#include "StallBound.h"
+#include "tests/support/SampleTestFiles.h"
+#include "tests/support/StallBound.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "samples/PreviewPlayback.h"
 #include "samples/SampleDecoding.h"
-#include "SampleTestFiles.h"
-#include "../support/ProcessorTestSupport.h"
+#include "tests/support/SampleTestFiles.h"
+#include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 

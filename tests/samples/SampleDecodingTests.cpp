@@ -1,7 +1,7 @@
 #include "samples/PreviewPlayback.h"
 #include "samples/SampleDecoding.h"
 #include "samples/SampleValidation.h"
-#include "SampleTestFiles.h"
+#include "tests/support/SampleTestFiles.h"
 
 #include <gtest/gtest.h>
 

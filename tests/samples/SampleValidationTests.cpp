@@ -1,7 +1,7 @@
 #include "samples/SampleReader.h"
 #include "samples/SampleValidation.h"
-#include "SampleTestFiles.h"
-#include "StallBound.h"
+#include "tests/support/SampleTestFiles.h"
+#include "tests/support/StallBound.h"
 
 #include <gtest/gtest.h>
 

@@ -584,7 +584,7 @@ public:
     juce::ListBox& browserColumn (int k) { return *editor.columnLists[(size_t) k]; }
     juce::Button& addAllButton() { return editor.addAllButton; }
     juce::Button& addSelectedButton() { return editor.addSelectedButton; }
-    vantrelo::SampleBrowserState& browser() { return editor.browserState; }
+    vantrelo::SampleBrowserState& browser() { return editor.sampleBrowser.state; }
     const juce::String& browserToast() const { return editor.browserToast.text; }
 
     NewProjectAudioProcessorEditor& editor;
@@ -772,7 +772,7 @@ int benchBrowser()
         Timings adding;
         for (int i = 0; i < 10; ++i)
         {
-            state.binFiles.clear();
+            access.editor.getSampleBrowser().getBin().clear();
             if (selectAll)
             {
                 column.selectRangeOfRows (0, column.getListBoxModel()->getNumRows() - 1, true);

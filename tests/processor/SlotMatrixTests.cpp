@@ -1,5 +1,5 @@
 #include "samples/SlotMatrix.h"
-#include "MatrixTestKit.h"
+#include "tests/support/MatrixTestKit.h"
 #include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "SampleTestFiles.h"
+#include "tests/support/SampleTestFiles.h"
 
 #include <cmath>
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 #include "processor/NewProjectAudioProcessor.h"
 #include "samples/PlaybackTables.h"
 #include "samples/SlotMatrix.h"
-#include "SampleTestFiles.h"
+#include "tests/support/SampleTestFiles.h"
 
 #include <cmath>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "platform/FileNameBytes.h"
 #include "samples/SampleValidation.h"
 #include "browser/BrowserFolderListing.h"
-#include "SampleTestFiles.h"
+#include "tests/support/SampleTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "samples/PlaybackTables.h"
 #include "samples/SampleValidation.h"
-#include "MatrixTestKit.h"
+#include "tests/support/MatrixTestKit.h"
 #include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The plug-in state: the blob the host saves with a project and everything a restore brings back,
 // with real sample files written into a temporary folder.
 #include "samples/SampleDecoding.h"
-#include "MatrixTestKit.h"
+#include "tests/support/MatrixTestKit.h"
 #include "tests/support/EngineTestSupport.h"
-#include "StallBound.h"
+#include "tests/support/StallBound.h"
 
 #include <gtest/gtest.h>
 

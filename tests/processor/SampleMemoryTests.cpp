@@ -1,6 +1,6 @@
 // What loaded samples cost: their decoded audio once, however often they are edited, undone, loaded again
 // or restored from a saved state.
-#include "MatrixTestKit.h"
+#include "tests/support/MatrixTestKit.h"
 #include "tests/support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,141 @@
+// The sample browser's controller without an editor: widgets of its own that no window shows, a
+// processor as its connection, and a context that records what the controller asks of its editor.
+#include "browser/SampleBrowserController.h"
+
+#include "editor/EditorLookAndFeels.h"
+#include "tests/support/SampleTestFiles.h"
+#include "tests/support/ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace
+{
+using vantrelo::SampleBrowserController;
+
+class SampleBrowserControllerAlone : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (auto& list : columnLists)
+            list = std::make_unique<juce::ListBox>();
+        binList = std::make_unique<juce::ListBox>();
+        binList->setMultipleSelectionEnabled (true);
+
+        controller = std::make_unique<SampleBrowserController> (
+            SampleBrowserController::Widgets { pathBar, back, up, preview, addSelected, addAll, remove, clear, loadBin, close, places,
+                                               columnLists, binList },
+            SampleBrowserController::Context { *processor,
+                                               [this] (const juce::String& text) { toasts.add (text); },
+                                               [] (juce::Rectangle<int>) {},
+                                               [] (int base) { return base; },
+                                               [this] { return open; },
+                                               [this] { ++layOuts; },
+                                               [this] { ++closesLoadingBin; },
+                                               [this] { ++slotsCleared; },
+                                               [this] (int slot, const std::function<bool()>& edit) { slotEdits.emplace_back (slot, edit()); } });
+        controller->wireButtons();
+    }
+
+    bool available (const juce::Button& button) const
+    {
+        return (bool) button.getProperties()[vantrelo::ButtonProperties::browserActionAvailable];
+    }
+
+    // A short click as a valid sample file.
+    juce::String sample (const juce::String& relativePath)
+    {
+        const auto file = temp.file (relativePath);
+        EXPECT_TRUE (file.getParentDirectory().createDirectory());
+        EXPECT_TRUE (vantrelo::test::writeAudioFile (file, vantrelo::test::makeBuffer (1, 480, [] (int, int i) { return i == 10 ? 0.8f : 0.0f; }), 48000.0, 24));
+        return file.getFullPathName();
+    }
+
+    vantrelo::test::TempFolder temp;
+    std::unique_ptr<NewProjectAudioProcessor> processor = vantrelo::test::makeProcessor();
+    vantrelo::SampleBrowserPathBar pathBar;
+    juce::TextButton back, up, preview, addSelected, addAll, remove, clear, loadBin, close, places;
+    std::array<std::unique_ptr<juce::ListBox>, 4> columnLists;
+    std::unique_ptr<juce::ListBox> binList;
+    std::unique_ptr<SampleBrowserController> controller;
+
+    // What the controller asked of its editor.
+    bool open = false;
+    juce::StringArray toasts;
+    int layOuts = 0, closesLoadingBin = 0, slotsCleared = 0;
+    std::vector<std::pair<int, bool>> slotEdits; // the slot and what the edit returned
+};
+
+// Navigation and history with the buttons the controller wired; the widgets are laid out again only while
+// the browser shows.
+TEST_F (SampleBrowserControllerAlone, NavigatesWithItsOwnButtonsAndAsksForALayoutOnlyWhileOpen)
+{
+    const auto a = temp.file ("a"), b = a.getChildFile ("b");
+    ASSERT_TRUE (b.createDirectory());
+
+    controller->navigateTo (b.getFullPathName(), false, -1);
+    EXPECT_EQ (controller->getState().currentFolder, b.getFullPathName());
+    EXPECT_EQ (pathBar.getText(), b.getFullPathName());
+    EXPECT_EQ (layOuts, 0);
+    EXPECT_FALSE (available (back));
+    EXPECT_TRUE (available (up));
+
+    open = true;
+    up.onClick();
+    EXPECT_EQ (controller->getState().currentFolder, a.getFullPathName());
+    EXPECT_EQ (controller->getState().browserHistory, juce::StringArray { b.getFullPathName() });
+    EXPECT_EQ (layOuts, 1);
+    EXPECT_TRUE (available (back));
+
+    back.onClick();
+    EXPECT_EQ (controller->getState().currentFolder, b.getFullPathName());
+    EXPECT_TRUE (controller->getState().browserHistory.isEmpty());
+    EXPECT_EQ (layOuts, 2);
+
+    // The folder shown goes: UP tells it through the editor's toast and shows what is left.
+    ASSERT_TRUE (b.deleteRecursively());
+    up.onClick();
+    EXPECT_EQ (controller->getState().currentFolder, a.getFullPathName());
+    EXPECT_EQ (toasts, juce::StringArray { "Folder \"b\" no longer exists. Showing \"a\"." });
+}
+
+// LOAD BIN: the editor closes the browser loading the BIN only when there is something to load; the load
+// itself runs inside the editor's slot edit, and the empty BIN's clearing is told apart.
+TEST_F (SampleBrowserControllerAlone, LoadBinGoesThroughTheEditor)
+{
+    const auto kit = temp.file ("kit").getFullPathName();
+    const auto soft = sample ("kit/Kick_V1.wav"), hard = sample ("kit/Kick_V2.wav");
+    controller->setAutoPreview (false);
+    controller->navigateTo (kit, false, -1);
+
+    loadBin.onClick(); // neither the BIN nor the slot holds files
+    EXPECT_EQ (closesLoadingBin, 0);
+
+    ASSERT_TRUE (controller->addFiles ({ hard, soft }));
+    EXPECT_EQ (toasts, juce::StringArray { "Added 2 files to BIN." });
+    loadBin.onClick();
+    EXPECT_EQ (closesLoadingBin, 1);
+
+    vantrelo::LoadReport report;
+    EXPECT_TRUE (controller->loadBinIntoMatrix (&report));
+    ASSERT_EQ (slotEdits.size(), 1u);
+    EXPECT_EQ (slotEdits[0], std::make_pair (0, true));
+    EXPECT_EQ (slotsCleared, 0);
+    auto loaded = processor->getSelectedSampleFiles();
+    loaded.sort (false);
+    EXPECT_EQ (loaded, (juce::StringArray { soft, hard }));
+    EXPECT_EQ (processor->getLastDirectory(), kit);
+    EXPECT_FALSE (controller->slotFilesChangedSinceRead());
+
+    clear.onClick();
+    EXPECT_TRUE (controller->getBin().isEmpty());
+    EXPECT_TRUE (controller->loadBinIntoMatrix (nullptr));
+    EXPECT_EQ (slotsCleared, 1);
+    EXPECT_EQ (slotEdits.size(), 1u);
+    EXPECT_TRUE (processor->getSelectedSampleFiles().isEmpty());
+    EXPECT_TRUE (controller->slotFilesChangedSinceRead());
+}
+} // namespace
