@@ -258,10 +258,10 @@ void InstanceLinkDropDown::rowClicked (int row)
         if (appended)
         {
             auto& tree = connection.getParameterTree();
-            if (auto* mode = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter ("instanceLinkMode")); mode != nullptr && mode->getIndex() != 0)
-                setParameterInGesture (tree, "instanceLinkMode", 0.0f);
-            if (auto* enable = tree.getParameter ("instanceLinkEnable"); enable != nullptr && enable->getValue() < 0.5f)
-                setParameterInGesture (tree, "instanceLinkEnable", 1.0f);
+            if (auto* mode = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (vantrelo::ParameterIds::instanceLinkMode)); mode != nullptr && mode->getIndex() != 0)
+                setParameterInGesture (tree, vantrelo::ParameterIds::instanceLinkMode, 0.0f);
+            if (auto* enable = tree.getParameter (vantrelo::ParameterIds::instanceLinkEnable); enable != nullptr && enable->getValue() < 0.5f)
+                setParameterInGesture (tree, vantrelo::ParameterIds::instanceLinkEnable, 1.0f);
         }
         else if (connection.getSelectedLinkIds().empty())
         {

@@ -46,7 +46,7 @@ juce::Rectangle<float> insetNotBelowZero (juce::Rectangle<float> r, float inset)
 // The "velocityCurve" parameter as the parameter tree holds it (non-finite reads as 0).
 float readVelocityCurve (EditorConnection& connection)
 {
-    if (const auto* value = connection.getParameterTree().getRawParameterValue ("velocityCurve"))
+    if (const auto* value = connection.getParameterTree().getRawParameterValue (ParameterIds::velocityCurve))
         return finiteOrZero (value->load (std::memory_order_relaxed));
     return 0.0f;
 }

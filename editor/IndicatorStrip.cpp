@@ -44,14 +44,14 @@ juce::Rectangle<int> grownNotBelowZero (juce::Rectangle<int> r, int by) noexcept
 
 IndicatorStrip::IndicatorStrip (Context c) : context (std::move (c)) {}
 
-float IndicatorStrip::readParameter (juce::StringRef id) const
+float IndicatorStrip::readParameter (ParameterId id) const
 {
     if (const auto* value = context.connection.getParameterTree().getRawParameterValue (id))
         return finiteOrZero (value->load (std::memory_order_relaxed));
     return 0.0f;
 }
 
-float IndicatorStrip::readNormalisedParameter (juce::StringRef id) const
+float IndicatorStrip::readNormalisedParameter (ParameterId id) const
 {
     if (const auto* parameter = context.connection.getParameterTree().getParameter (id))
         return juce::jlimit (0.0f, 1.0f, finiteOrZero (parameter->getValue()));
@@ -126,7 +126,7 @@ void IndicatorStrip::paintVelocityCurvePanel (juce::Graphics& g, juce::Rectangle
     const auto baselineY = std::round (bottom);
     g.drawLine (gx, baselineY, gx + gw, baselineY, o);
 
-    const auto cv = juce::jlimit (-1.0f, 1.0f, readParameter ("velocityCurve"));
+    const auto cv = juce::jlimit (-1.0f, 1.0f, readParameter (vantrelo::ParameterIds::velocityCurve));
     juce::Path curve;
     for (int i = 0; i <= 80; ++i)
     {
@@ -185,13 +185,13 @@ void IndicatorStrip::paintStrip (juce::Graphics& g, juce::Rectangle<int> strip, 
 
     // Everything the strip shows, read once.
     StripCache::Content content;
-    content.phaseOn = readParameter ("phaseInvert") > 0.5f;
-    content.linkOn = ! context.connection.getSelectedLinkIds().empty() && choiceIndex (readParameter ("instanceLinkMode")) == 0;
-    content.texts = { roundRobinModeText (readParameter ("rrMode")), roundRobinResetText (readParameter ("rrReset")),
-                      highPassText (readParameter ("inputHPF")), lowPassText (readParameter ("inputLPF")),
+    content.phaseOn = readParameter (vantrelo::ParameterIds::phaseInvert) > 0.5f;
+    content.linkOn = ! context.connection.getSelectedLinkIds().empty() && choiceIndex (readParameter (vantrelo::ParameterIds::instanceLinkMode)) == 0;
+    content.texts = { roundRobinModeText (readParameter (vantrelo::ParameterIds::rrMode)), roundRobinResetText (readParameter (vantrelo::ParameterIds::rrReset)),
+                      highPassText (readParameter (vantrelo::ParameterIds::inputHPF)), lowPassText (readParameter (vantrelo::ParameterIds::inputLPF)),
                       around.nameEditActive ? juce::String() : context.connection.getInstanceLinkName() };
     content.nameEditActive = around.nameEditActive;
-    content.filterPositions = { readNormalisedParameter ("inputHPF"), readNormalisedParameter ("inputLPF") };
+    content.filterPositions = { readNormalisedParameter (vantrelo::ParameterIds::inputHPF), readNormalisedParameter (vantrelo::ParameterIds::inputLPF) };
     content.waveformPointCount = around.waveformPointCount;
     content.waveformPoints = around.waveformPoints;
     content.strip = strip;
@@ -205,8 +205,8 @@ void IndicatorStrip::paintStrip (juce::Graphics& g, juce::Rectangle<int> strip, 
         paintIndicatorCell (target, layout.rrModeCell, "RR MODE", content.texts[0], false);
         paintIndicatorCell (target, layout.rrResetCell, "RR RESET", content.texts[1], false);
         paintIndicatorCell (target, layout.phaseCell, "PHASE", onOffText (content.phaseOn), content.phaseOn);
-        paintFilterIndicatorCell (target, layout.hpfCell, "HPF", content.texts[2], "inputHPF");
-        paintFilterIndicatorCell (target, layout.lpfCell, "LPF", content.texts[3], "inputLPF");
+        paintFilterIndicatorCell (target, layout.hpfCell, "HPF", content.texts[2], vantrelo::ParameterIds::inputHPF);
+        paintFilterIndicatorCell (target, layout.lpfCell, "LPF", content.texts[3], vantrelo::ParameterIds::inputLPF);
         paintIndicatorCell (target, layout.linkCell, "LINK", onOffText (content.linkOn), content.linkOn);
         paintWaveCell (target, layout.waveCell, content.phaseOn, around.waveformPoints, around.waveformPointCount);
         paintIndicatorCell (target, layout.nameCell, "NAME", content.texts[4], content.nameEditActive);
@@ -254,7 +254,7 @@ void IndicatorStrip::paintIndicatorCell (juce::Graphics& g, juce::Rectangle<int>
 }
 
 void IndicatorStrip::paintFilterIndicatorCell (juce::Graphics& g, juce::Rectangle<int> cell, const juce::String& label,
-                                               const juce::String& value, const juce::String& parameterId)
+                                               const juce::String& value, ParameterId parameterId)
 {
     const auto s = context.scale();
     paintCellFrame (g, cell, false);
@@ -338,10 +338,10 @@ juce::Rectangle<int> IndicatorStrip::hitTestCells (juce::Point<float> point) con
     return {};
 }
 
-void IndicatorStrip::cycleChoiceParameter (const juce::String& id)
+void IndicatorStrip::cycleChoiceParameter (ParameterId id)
 {
     auto& connection = context.connection;
-    if (id == "instanceLinkMode" && connection.getSelectedLinkIds().empty())
+    if (id == vantrelo::ParameterIds::instanceLinkMode && connection.getSelectedLinkIds().empty())
     {
         forceInstanceLinkOff (connection);
         context.repaint (context.layout.indicatorStrip);
@@ -357,20 +357,20 @@ void IndicatorStrip::cycleChoiceParameter (const juce::String& id)
     const auto next = (choice->getIndex() + 1) % juce::jmax (1, n);
     setParameterInGesture (tree, id, n < 2 ? 0.0f : (float) next / (float) (n - 1));
 
-    if (id == "instanceLinkMode")
-        setParameterInGesture (tree, "instanceLinkEnable", next == 0 ? 1.0f : 0.0f);
+    if (id == vantrelo::ParameterIds::instanceLinkMode)
+        setParameterInGesture (tree, vantrelo::ParameterIds::instanceLinkEnable, next == 0 ? 1.0f : 0.0f);
 }
 
 void IndicatorStrip::endGestures()
 {
     auto& tree = context.connection.getParameterTree();
     if (filterDragMode != 0)
-        if (auto* parameter = tree.getParameter (filterDragMode == 1 ? "inputHPF" : "inputLPF"))
+        if (auto* parameter = tree.getParameter (filterDragMode == 1 ? vantrelo::ParameterIds::inputHPF : vantrelo::ParameterIds::inputLPF))
             parameter->endChangeGesture();
     filterDragMode = 0;
 
     if (curveDragActive)
-        if (auto* parameter = tree.getParameter ("velocityCurve"))
+        if (auto* parameter = tree.getParameter (vantrelo::ParameterIds::velocityCurve))
             parameter->endChangeGesture();
     curveDragActive = false;
 }
@@ -386,7 +386,7 @@ bool IndicatorStrip::mouseDown (juce::Point<float> p, bool doubleClick)
     {
         if (cell == layout.hpfCell || cell == layout.lpfCell)
         {
-            const juce::String id = cell == layout.hpfCell ? "inputHPF" : "inputLPF";
+            const auto id = cell == layout.hpfCell ? vantrelo::ParameterIds::inputHPF : vantrelo::ParameterIds::inputLPF;
             if (auto* parameter = tree.getParameter (id))
             {
                 if (doubleClick)
@@ -405,21 +405,21 @@ bool IndicatorStrip::mouseDown (juce::Point<float> p, bool doubleClick)
         }
         else if (cell == layout.rrModeCell)
         {
-            cycleChoiceParameter ("rrMode");
+            cycleChoiceParameter (vantrelo::ParameterIds::rrMode);
         }
         else if (cell == layout.rrResetCell)
         {
-            cycleChoiceParameter ("rrReset");
+            cycleChoiceParameter (vantrelo::ParameterIds::rrReset);
         }
         else if (cell == layout.phaseCell)
         {
-            setParameterInGesture (tree, "phaseInvert", readParameter ("phaseInvert") >= 0.5f ? 0.0f : 1.0f);
+            setParameterInGesture (tree, vantrelo::ParameterIds::phaseInvert, readParameter (vantrelo::ParameterIds::phaseInvert) >= 0.5f ? 0.0f : 1.0f);
         }
         else if (cell == layout.linkCell)
         {
             context.refreshInstanceLinks();
             if (! connection.getSelectedLinkIds().empty())
-                cycleChoiceParameter ("instanceLinkMode");
+                cycleChoiceParameter (vantrelo::ParameterIds::instanceLinkMode);
             else
                 forceInstanceLinkOff (connection);
         }
@@ -435,14 +435,14 @@ bool IndicatorStrip::mouseDown (juce::Point<float> p, bool doubleClick)
     // The VEL CURVE panel.
     if (containsTruncated (layout.velocityCurvePanel, p))
     {
-        auto* parameter = tree.getParameter ("velocityCurve");
+        auto* parameter = tree.getParameter (vantrelo::ParameterIds::velocityCurve);
         if (parameter == nullptr)
             return true;
 
         if (doubleClick)
         {
             endGestures();
-            setParameterInGesture (tree, "velocityCurve", parameter->convertTo0to1 (0.0f));
+            setParameterInGesture (tree, vantrelo::ParameterIds::velocityCurve, parameter->convertTo0to1 (0.0f));
             context.repaint (grownNotBelowZero (layout.velocityCurvePanel, scaledInt (4)));
             context.repaint (layout.matrixStrip);
         }
@@ -450,7 +450,7 @@ bool IndicatorStrip::mouseDown (juce::Point<float> p, bool doubleClick)
         {
             curveDragActive = true;
             parameter->beginChangeGesture();
-            curveDragStartValue = juce::jlimit (-1.0f, 1.0f, readParameter ("velocityCurve"));
+            curveDragStartValue = juce::jlimit (-1.0f, 1.0f, readParameter (vantrelo::ParameterIds::velocityCurve));
             curveDragStartY = p.y;
         }
         return true;
@@ -468,7 +468,7 @@ bool IndicatorStrip::mouseDrag (juce::Point<float> p)
     {
         const auto cell = filterDragMode == 1 ? layout.hpfCell : layout.lpfCell;
         const auto divisor = (float) juce::jmax (1, cell.getWidth() - 2 * scaledInt (8));
-        if (auto* parameter = tree.getParameter (filterDragMode == 1 ? "inputHPF" : "inputLPF"))
+        if (auto* parameter = tree.getParameter (filterDragMode == 1 ? vantrelo::ParameterIds::inputHPF : vantrelo::ParameterIds::inputLPF))
             parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, (p.x - filterDragStartX) / divisor + filterDragStartValue));
         context.repaint (layout.indicatorStrip);
         return true;
@@ -480,7 +480,7 @@ bool IndicatorStrip::mouseDrag (juce::Point<float> p)
         if (panel.getWidth() <= 0 || panel.getHeight() <= 0)
             return true;
         const auto value = juce::jlimit (-1.0f, 1.0f, (curveDragStartY - p.y) / (float) juce::jmax (1, panel.getHeight()) * 2.0f + curveDragStartValue);
-        if (auto* parameter = tree.getParameter ("velocityCurve"))
+        if (auto* parameter = tree.getParameter (vantrelo::ParameterIds::velocityCurve))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         return true;
     }

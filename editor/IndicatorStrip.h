@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorLayoutRectangles.h"
+#include "processor/ParameterIds.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -80,13 +81,13 @@ public:
     bool isDragging() const noexcept { return filterDragMode != 0 || curveDragActive; }
 
 private:
-    float readParameter (juce::StringRef id) const;
-    float readNormalisedParameter (juce::StringRef id) const;
+    float readParameter (ParameterId) const;
+    float readNormalisedParameter (ParameterId) const;
     int scaledInt (int base) const noexcept;
-    void cycleChoiceParameter (const juce::String& id);
+    void cycleChoiceParameter (ParameterId);
     void paintCellFrame (juce::Graphics&, juce::Rectangle<int> cell, bool highlighted);
     void paintIndicatorCell (juce::Graphics&, juce::Rectangle<int> cell, const juce::String& label, const juce::String& value, bool highlighted);
-    void paintFilterIndicatorCell (juce::Graphics&, juce::Rectangle<int> cell, const juce::String& label, const juce::String& value, const juce::String& parameterId);
+    void paintFilterIndicatorCell (juce::Graphics&, juce::Rectangle<int> cell, const juce::String& label, const juce::String& value, ParameterId);
     void paintWaveCell (juce::Graphics&, juce::Rectangle<int> cell, bool inverted, const std::array<float, 256>& points, int pointCount);
 
     Context context;

@@ -10,15 +10,6 @@ namespace
 using Attachments = juce::AudioProcessorValueTreeState;
 namespace ButtonProperties = vantrelo::ButtonProperties;
 
-const char* const knobCaptionTexts[NewProjectAudioProcessorEditor::numKnobs] = {
-    "INPUT", "THRESHOLD", "DEPTH", "HOLD", "LEVELING", "MIX", "OUTPUT"
-};
-
-// The parameter each knob is bound to, in knob order.
-const char* const knobParameterIds[NewProjectAudioProcessorEditor::numKnobs] = {
-    "inputGain", "detail", "sensitivity", "retrigger", "leveling", "mix", "output"
-};
-
 void setProperty (juce::Component& component, const juce::Identifier& key, const juce::var& value)
 {
     component.getProperties().set (key, value);
@@ -101,6 +92,7 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (juce::AudioProce
     logoDrawable = vantrelo::loadEmbeddedDrawable (logoData, size);
 
     createChildren();
+    setUpTooltips();
     refuseKeyboardFocus();
     bindParameters();
     watchIndicatorParameters();
@@ -174,15 +166,18 @@ void NewProjectAudioProcessorEditor::createChildren()
         styleRotaryKnob (knobs[k]);
         knobs[k].setLookAndFeel (&knobLookAndFeel);
     }
-    // The LEVELING knob's click (without a drag) shows or hides the scope's velocity overlay; no other
-    // knob has a click action.
-    knobs[4].onKnobClick = [this] (AnimatedKnobSlider& knob)
+    // A knob's click (without a drag) does what its line in the knob table says.
+    for (size_t k = 0; k < knobs.size(); ++k)
     {
-        velocityOverlayKnob = velocityOverlayKnob == &knob ? nullptr : &knob;
-    };
+        if (vantrelo::knobTable[k].click == vantrelo::KnobSpec::Click::toggleVelocityOverlay)
+            knobs[k].onKnobClick = [this] (AnimatedKnobSlider& knob)
+            {
+                velocityOverlayKnob = velocityOverlayKnob == &knob ? nullptr : &knob;
+            };
+    }
 
     for (size_t k = 0; k < knobCaptions.size(); ++k)
-        styleCaptionLabel (knobCaptions[k], knobCaptionTexts[k]);
+        styleCaptionLabel (knobCaptions[k], vantrelo::knobTable[k].caption);
 
     for (auto& caption : knobCaptions)
         addAndMakeVisible (caption);
@@ -349,7 +344,7 @@ void NewProjectAudioProcessorEditor::createChildren()
     phaseButton.setToggleState (false, juce::dontSendNotification);
     phaseButton.setLookAndFeel (&controlButtonLookAndFeel);
 
-    addChildComponent (tooltipBubble);
+    addChildComponent (tooltips.getBubble());
 }
 
 void NewProjectAudioProcessorEditor::refuseKeyboardFocus()
@@ -384,10 +379,10 @@ void NewProjectAudioProcessorEditor::bindParameters()
     auto& tree = connection.getParameterTree();
 
     for (size_t k = 0; k < knobs.size(); ++k)
-        knobAttachments[k] = std::make_unique<Attachments::SliderAttachment> (tree, knobParameterIds[k], knobs[k]);
+        knobAttachments[k] = std::make_unique<Attachments::SliderAttachment> (tree, vantrelo::knobTable[k].parameter, knobs[k]);
 
-    buttonAttachments[0] = std::make_unique<Attachments::ButtonAttachment> (tree, "liveMode", liveModeButton);
-    buttonAttachments[1] = std::make_unique<Attachments::ButtonAttachment> (tree, "phaseInvert", phaseButton);
+    buttonAttachments[0] = std::make_unique<Attachments::ButtonAttachment> (tree, ParameterIds::liveMode, liveModeButton);
+    buttonAttachments[1] = std::make_unique<Attachments::ButtonAttachment> (tree, ParameterIds::phaseInvert, phaseButton);
 }
 
 void NewProjectAudioProcessorEditor::detachChildren()

@@ -12,10 +12,11 @@
 #include "editor/EditorLookAndFeels.h"
 #include "editor/EditorSeams.h"
 #include "editor/IndicatorStrip.h"
+#include "editor/KnobTable.h"
 #include "editor/LiveModeDrawableButton.h"
 #include "editor/ScopeView.h"
 #include "editor/StatusToast.h"
-#include "editor/TooltipBubble.h"
+#include "editor/TooltipController.h"
 #include "editor/UiScaleCallout.h"
 #include "platform/PlatformWindowSystem.h"
 #include "processor/DisplayFrame.h"
@@ -61,14 +62,16 @@ public:
     using SampleBrowserPathBar = vantrelo::SampleBrowserPathBar;
     using SampleBrowserColumnModel = vantrelo::SampleBrowserColumnModel;
     using TooltipBubble = vantrelo::TooltipBubble;
+    using TooltipController = vantrelo::TooltipController;
     using KnobLookAndFeel = vantrelo::KnobLookAndFeel;
     using ControlButtonLookAndFeel = vantrelo::ControlButtonLookAndFeel;
     using UiScaleCalloutLookAndFeel = vantrelo::UiScaleCalloutLookAndFeel;
     using UiScaleCalloutContent = vantrelo::UiScaleCalloutContent;
     using SampleBrowserPopupLookAndFeel = vantrelo::SampleBrowserPopupLookAndFeel;
     using MatrixGridGeometry = vantrelo::MatrixGridGeometry;
+    using ParameterIds = vantrelo::ParameterIds;
 
-    static constexpr int numKnobs = 7;
+    static constexpr int numKnobs = (int) vantrelo::knobTable.size();
     static constexpr int numSlots = 4;
     static constexpr int numBrowserColumns = 4;
     static constexpr int baseWidth = 700;
@@ -308,7 +311,7 @@ private:
     void paintIndicatorStrip (juce::Graphics&, juce::Rectangle<int> area);
     void paintScope (juce::Graphics&, juce::Rectangle<int> area);
     void paintMeters (juce::Graphics&, juce::Rectangle<int> area);
-    float readParameter (juce::StringRef id) const;
+    float readParameter (vantrelo::ParameterId) const;
     void updateBackgroundCache (juce::Graphics&);
     void paintAboutPanel (juce::Graphics&, juce::Rectangle<int> overlay, float amount);
     void paintBrowserFrames (juce::Graphics&, float amount);
@@ -337,33 +340,18 @@ private:
     bool hitTestMatrixCell (juce::Point<float>, int& layer, int& row) const;
     CellPathSnapshot snapshotMatrixSlot (int slot);
     void flashChangedCells (const CellPathSnapshot&, int slot);
-    // Tooltips and toasts (NewProjectAudioProcessorEditorTooltips.cpp).
-    struct TooltipHit
-    {
-        juce::String key, text;
-        juce::Rectangle<int> bounds;
-    };
+    // Tooltips and toasts (NewProjectAudioProcessorEditorTooltips.cpp). The tooltips' controller finds
+    // what lies under the pointer among the elements the editor registers with it, in order.
+    using TooltipHit = vantrelo::TooltipController::Hit;
+    vantrelo::TooltipController::Context makeTooltipContext();
+    void setUpTooltips();
     void updateTooltip (float tickSeconds, juce::Point<int> mouse);
     bool isTooltipSuppressed (juce::Point<int> mouse) const;
-    std::optional<TooltipHit> findTooltipAt (juce::Point<int>) const;
-    std::optional<TooltipHit> findBrowserTooltipAt (juce::Point<int>) const;
     TooltipHit matrixCellTooltip (int layer, int row) const; // of the active slot's cell
-    // A browser list's row under a point: none when the point is on no row of the list's names (its row
-    // count and the names both count); otherwise the row's tooltip, or none (the search ends) when its name
-    // fits. folderRows may be empty (no row is a folder).
-    struct ListRowTooltip
-    {
-        bool onRow = false;
-        std::optional<TooltipHit> hit;
-    };
-    ListRowTooltip findListRowTooltip (const juce::ListBox&, juce::Point<int>, const juce::StringArray& fullPaths,
-                                       const std::vector<bool>& folderRows, const juce::String& keyPrefix) const;
     // The full paths shown by a browser list (0..3: the columns, -1: the BIN), and which rows are folders;
     // the browser's rows, once it keeps them.
     juce::StringArray getBrowserRowPaths (int listIndex) const;
     std::vector<bool> getBrowserFolderRows (int listIndex) const;
-    juce::Rectangle<int> computeTooltipBounds (const juce::String& text, juce::Rectangle<int> target) const;
-    void hideTooltipBubble();
     void updateToasts();
     void updateToast (vantrelo::StatusToast&, juce::Rectangle<int> area);
     juce::Rectangle<int> getToastArea (ToastTarget) const;
@@ -394,7 +382,7 @@ private:
     void addDroppedFilesToMatrix (const juce::StringArray& kept);
     // Mouse handling on the editor's surface (editor/NewProjectAudioProcessorEditorMouse.cpp).
     bool forceInstanceLinkOff();
-    void setParameterInGesture (const juce::String& id, float normalised);
+    void setParameterInGesture (vantrelo::ParameterId, float normalised);
     void refreshAfterMatrixEdit();
     void beginInstanceNameEdit();
     void commitInstanceNameEdit();
@@ -421,7 +409,7 @@ private:
     //==============================================================================
     vantrelo::EditorConnection& connection; // the owning processor, as the editor may see it
 
-    std::array<AnimatedKnobSlider, numKnobs> knobs; // INPUT, THRESHOLD, DEPTH, HOLD, LEVELING, MIX, OUTPUT
+    std::array<AnimatedKnobSlider, numKnobs> knobs; // in the knob table's order (editor/KnobTable.h)
     std::array<juce::Label, numKnobs> knobCaptions;
     juce::TextButton samplesButton { "Load Sample" };
     juce::TextButton uiScaleButton;
@@ -525,17 +513,8 @@ private:
     bool hiddenAtLastTick = false;         // the last tick found the window hidden
     juce::int64 contentLayerPaintCount = 0; // paints of the content layer
 
-    // Tooltips: what lies under the mouse, how long it has, what the bubble shows.
-    juce::Point<int> lastTooltipMouse;
-    bool lastTooltipSuppressed = false;
-    int lastTooltipClickCount = 0; // the desktop's count of mouse presses at the last tick
-    juce::String hoverKey, hoverText;
-    juce::Rectangle<int> hoverBounds;
-    float hoverSeconds = 0.0f;
-    juce::String shownText;
-    juce::Rectangle<int> shownTarget;
-    juce::Rectangle<int> bubbleBounds;
-    TooltipBubble tooltipBubble;
+    // Tooltips: what lies under the mouse, how long it has, what the bubble (the last child) shows.
+    vantrelo::TooltipController tooltips { makeTooltipContext() };
 
     vantrelo::StatusToast mainToast, browserToast;
 

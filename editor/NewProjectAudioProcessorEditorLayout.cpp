@@ -143,7 +143,7 @@ void NewProjectAudioProcessorEditor::applyUiScale()
     binList->setRowHeight (roundToIntEven (19.0f * s));
     linkDropDown.getList().setRowHeight (roundToIntEven (20.0f * s));
 
-    tooltipBubble.scale = s;
+    tooltips.getBubble().scale = s;
     uiScaleCalloutLookAndFeel.scale = s;
     sampleBrowserPopupLookAndFeel.scale = s;
 }

@@ -23,7 +23,7 @@ juce::Rectangle<int> grownNotBelowZero (juce::Rectangle<int> r, int by) noexcept
 }
 } // namespace
 
-void NewProjectAudioProcessorEditor::setParameterInGesture (const juce::String& id, float normalised)
+void NewProjectAudioProcessorEditor::setParameterInGesture (vantrelo::ParameterId id, float normalised)
 {
     vantrelo::setParameterInGesture (connection.getParameterTree(), id, normalised);
 }

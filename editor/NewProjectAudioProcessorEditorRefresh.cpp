@@ -88,7 +88,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
 
     // The velocity curve.
     {
-        const auto value = juce::jlimit (-1.0f, 1.0f, readParameter ("velocityCurve"));
+        const auto value = juce::jlimit (-1.0f, 1.0f, readParameter (ParameterIds::velocityCurve));
         if (std::abs (value - lastVelocityCurve) > 0.001f)
         {
             lastVelocityCurve = value;
@@ -101,7 +101,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
     updateIndicatorCells();
 
     // The scope's threshold lines follow "detail" even while no frames arrive.
-    if (scopeView.thresholdLinesMoved (readParameter ("detail")))
+    if (scopeView.thresholdLinesMoved (readParameter (vantrelo::ParameterIds::detail)))
         repaintArea (layout.scope);
 
     // Flashes fade out over 20 ticks.
@@ -248,13 +248,13 @@ void NewProjectAudioProcessorEditor::followKitState()
 void NewProjectAudioProcessorEditor::watchIndicatorParameters()
 {
     using Cells = std::array<juce::Rectangle<int> LayoutRectangles::*, 2>;
-    const std::array<std::pair<const char*, Cells>, std::tuple_size_v<decltype (indicatorWatches)>> shown {
-        { { "rrMode", { &LayoutRectangles::rrModeCell, nullptr } },
-          { "rrReset", { &LayoutRectangles::rrResetCell, nullptr } },
-          { "phaseInvert", { &LayoutRectangles::phaseCell, &LayoutRectangles::waveCell } }, // WAVE draws the polarity
-          { "inputHPF", { &LayoutRectangles::hpfCell, nullptr } },
-          { "inputLPF", { &LayoutRectangles::lpfCell, nullptr } },
-          { "instanceLinkMode", { &LayoutRectangles::linkCell, nullptr } } }
+    const std::array<std::pair<vantrelo::ParameterId, Cells>, std::tuple_size_v<decltype (indicatorWatches)>> shown {
+        { { ParameterIds::rrMode, { &LayoutRectangles::rrModeCell, nullptr } },
+          { ParameterIds::rrReset, { &LayoutRectangles::rrResetCell, nullptr } },
+          { ParameterIds::phaseInvert, { &LayoutRectangles::phaseCell, &LayoutRectangles::waveCell } }, // WAVE draws the polarity
+          { ParameterIds::inputHPF, { &LayoutRectangles::hpfCell, nullptr } },
+          { ParameterIds::inputLPF, { &LayoutRectangles::lpfCell, nullptr } },
+          { ParameterIds::instanceLinkMode, { &LayoutRectangles::linkCell, nullptr } } }
     };
 
     auto& tree = connection.getParameterTree();

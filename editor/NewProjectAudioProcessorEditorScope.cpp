@@ -9,7 +9,7 @@ void NewProjectAudioProcessorEditor::resizeHistory (int width)
     scopeView.resizeHistory (width);
 }
 
-float NewProjectAudioProcessorEditor::readParameter (juce::StringRef id) const
+float NewProjectAudioProcessorEditor::readParameter (vantrelo::ParameterId id) const
 {
     if (const auto* value = connection.getParameterTree().getRawParameterValue (id))
         return vantrelo::finiteOrZero (value->load (std::memory_order_relaxed));
@@ -19,7 +19,7 @@ float NewProjectAudioProcessorEditor::readParameter (juce::StringRef id) const
 //==============================================================================
 void NewProjectAudioProcessorEditor::paintScope (juce::Graphics& g, juce::Rectangle<int> bounds)
 {
-    scopeView.paintScope (g, bounds, getUiScaleFactor(), readParameter ("detail"));
+    scopeView.paintScope (g, bounds, getUiScaleFactor(), readParameter (vantrelo::ParameterIds::detail));
 }
 
 void NewProjectAudioProcessorEditor::paintMeters (juce::Graphics& g, juce::Rectangle<int> bounds)

@@ -2,6 +2,7 @@
 
 #include "processor/DisplayFrame.h"
 #include "processor/InstanceLinkRegistry.h"
+#include "processor/ParameterIds.h"
 #include "samples/SlotMatrixTypes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

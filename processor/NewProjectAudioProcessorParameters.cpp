@@ -1,10 +1,13 @@
 #include "processor/NewProjectAudioProcessor.h"
 #include "processor/EngineMath.h"
+#include "processor/ParameterIds.h"
 #include "processor/ParameterText.h"
 
 namespace
 {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+using vantrelo::ParameterId;
+using vantrelo::ParameterIds;
 using ToText = std::function<juce::String (float, int)>;
 using FromText = std::function<float (const juce::String&)>;
 
@@ -18,15 +21,14 @@ FromText fromText (float (*fn) (const juce::String&))
     return [fn] (const juce::String& text) { return fn (text); };
 }
 
-std::unique_ptr<juce::AudioParameterFloat> floatParameter (const char* id,
-                                                           const char* name,
+std::unique_ptr<juce::AudioParameterFloat> floatParameter (ParameterId id,
                                                            juce::NormalisableRange<float> range,
                                                            float defaultValue,
                                                            ToText valueToText,
                                                            FromText textToValue)
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 },
-                                                        name,
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id.id(), 0 },
+                                                        id.name(),
                                                         range,
                                                         defaultValue,
                                                         juce::AudioParameterFloatAttributes()
@@ -36,22 +38,22 @@ std::unique_ptr<juce::AudioParameterFloat> floatParameter (const char* id,
                                                             .withValueFromStringFunction (std::move (textToValue)));
 }
 
-std::unique_ptr<juce::AudioParameterFloat> plainFloatParameter (const char* id, const char* name, float defaultValue)
+std::unique_ptr<juce::AudioParameterFloat> plainFloatParameter (ParameterId id, float defaultValue)
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 },
-                                                        name,
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id.id(), 0 },
+                                                        id.name(),
                                                         juce::NormalisableRange<float> { 0.0f, 1.0f, 0.001f, 1.0f },
                                                         defaultValue);
 }
 
-std::unique_ptr<juce::AudioParameterBool> boolParameter (const char* id, const char* name)
+std::unique_ptr<juce::AudioParameterBool> boolParameter (ParameterId id)
 {
-    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 0 }, name, false);
+    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id.id(), 0 }, id.name(), false);
 }
 
-std::unique_ptr<juce::AudioParameterChoice> choiceParameter (const char* id, const char* name, juce::StringArray choices, int defaultIndex)
+std::unique_ptr<juce::AudioParameterChoice> choiceParameter (ParameterId id, juce::StringArray choices, int defaultIndex)
 {
-    return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 0 }, name, choices, defaultIndex);
+    return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id.id(), 0 }, id.name(), choices, defaultIndex);
 }
 } // namespace
 
@@ -61,27 +63,27 @@ juce::AudioProcessorValueTreeState::ParameterLayout NewProjectAudioProcessor::bu
     using Range = juce::NormalisableRange<float>;
 
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> list;
-    list.push_back (floatParameter ("detail", "Threshold", Range { 0.0f, 1.0f, 0.001f, 1.0f }, 0.5f, toText (pt::thresholdText), fromText (thresholdFromText)));
-    list.push_back (floatParameter ("sensitivity", "Sensitivity", Range { 0.0f, 0.8f, 0.001f, 1.0f }, 0.4f, toText (pt::sensitivityText), fromText (sensitivityFromText)));
-    list.push_back (floatParameter ("retrigger", "ReTrigger", Range { 8.0f, 250.0f, 1.0f, 1.0f }, 15.0f, toText (pt::retriggerText), fromText (pt::plainNumber)));
-    list.push_back (floatParameter ("leveling", "Leveling", Range { 0.0f, 1.0f, 0.001f, 1.0f }, 0.0f, toText (pt::percentText), fromText (pt::percentToUnit)));
-    list.push_back (floatParameter ("mix", "Mix", Range { 0.0f, 1.0f, 0.001f, 1.0f }, 1.0f, toText (pt::percentText), fromText (pt::percentToUnit)));
-    list.push_back (floatParameter ("output", "Output", Range { -24.0f, 12.0f, 0.1f, 1.0f }, 0.0f, toText (pt::decibelText), fromText (pt::plainNumber)));
-    list.push_back (boolParameter ("phaseInvert", "Phase Invert"));
-    list.push_back (boolParameter ("bypass", "Bypass"));
-    list.push_back (boolParameter ("liveMode", "Live Mode"));
-    list.push_back (floatParameter ("velocityCurve", "Velocity Curve", Range { -1.0f, 1.0f, 0.001f, 1.0f }, 0.0f, toText (pt::velocityCurveText), fromText (pt::percentToCurve)));
-    list.push_back (plainFloatParameter ("velocityRangeStart", "Velocity Range Start", 0.0f));
-    list.push_back (plainFloatParameter ("velocityRangeEnd", "Velocity Range End", 1.0f));
-    list.push_back (choiceParameter ("rrMode", "RR Mode", { "Cycle", "Random", "Random No-Repeat" }, 0));
-    list.push_back (choiceParameter ("rrReset", "RR Reset", { "Off", "Host Transport", "Threshold Timeout" }, 1));
-    list.push_back (floatParameter ("inputHPF", "Input HPF", Range { 24.0f, 2000.0f, 0.0f, 0.35f }, 58.0f, toText (pt::highPassText), fromText (pt::highPassFromText)));
-    list.push_back (floatParameter ("inputLPF", "Input LPF", Range { 1000.0f, 20000.0f, 0.0f, 0.35f }, 20000.0f, toText (pt::lowPassText), fromText (frequencyFromText)));
-    list.push_back (floatParameter ("sidechainGate", "Sidechain Gate", Range { 0.0f, 1.0f, 0.001f, 1.0f }, 0.0f, toText (pt::percentText), fromText (pt::percentToUnit)));
-    list.push_back (boolParameter ("instanceLinkEnable", "Instance Link Enable"));
-    list.push_back (floatParameter ("instanceLinkWindowMs", "Instance Link Window", Range { 2.0f, 40.0f, 0.1f, 1.0f }, 14.0f, toText (pt::linkWindowText), fromText (pt::linkWindowFromText)));
-    list.push_back (choiceParameter ("instanceLinkMode", "Instance Link Mode", { "Hard", "Off" }, 1));
-    list.push_back (floatParameter ("inputGain", "Input Gain", Range { -24.0f, 24.0f, 0.1f, 1.0f }, 0.0f, toText (pt::decibelText), fromText (pt::plainNumber)));
+    list.push_back (floatParameter (ParameterIds::detail, Range { 0.0f, 1.0f, 0.001f, 1.0f }, 0.5f, toText (pt::thresholdText), fromText (thresholdFromText)));
+    list.push_back (floatParameter (ParameterIds::sensitivity, Range { 0.0f, 0.8f, 0.001f, 1.0f }, 0.4f, toText (pt::sensitivityText), fromText (sensitivityFromText)));
+    list.push_back (floatParameter (ParameterIds::retrigger, Range { 8.0f, 250.0f, 1.0f, 1.0f }, 15.0f, toText (pt::retriggerText), fromText (pt::plainNumber)));
+    list.push_back (floatParameter (ParameterIds::leveling, Range { 0.0f, 1.0f, 0.001f, 1.0f }, 0.0f, toText (pt::percentText), fromText (pt::percentToUnit)));
+    list.push_back (floatParameter (ParameterIds::mix, Range { 0.0f, 1.0f, 0.001f, 1.0f }, 1.0f, toText (pt::percentText), fromText (pt::percentToUnit)));
+    list.push_back (floatParameter (ParameterIds::output, Range { -24.0f, 12.0f, 0.1f, 1.0f }, 0.0f, toText (pt::decibelText), fromText (pt::plainNumber)));
+    list.push_back (boolParameter (ParameterIds::phaseInvert));
+    list.push_back (boolParameter (ParameterIds::bypass));
+    list.push_back (boolParameter (ParameterIds::liveMode));
+    list.push_back (floatParameter (ParameterIds::velocityCurve, Range { -1.0f, 1.0f, 0.001f, 1.0f }, 0.0f, toText (pt::velocityCurveText), fromText (pt::percentToCurve)));
+    list.push_back (plainFloatParameter (ParameterIds::velocityRangeStart, 0.0f));
+    list.push_back (plainFloatParameter (ParameterIds::velocityRangeEnd, 1.0f));
+    list.push_back (choiceParameter (ParameterIds::rrMode, { "Cycle", "Random", "Random No-Repeat" }, 0));
+    list.push_back (choiceParameter (ParameterIds::rrReset, { "Off", "Host Transport", "Threshold Timeout" }, 1));
+    list.push_back (floatParameter (ParameterIds::inputHPF, Range { 24.0f, 2000.0f, 0.0f, 0.35f }, 58.0f, toText (pt::highPassText), fromText (pt::highPassFromText)));
+    list.push_back (floatParameter (ParameterIds::inputLPF, Range { 1000.0f, 20000.0f, 0.0f, 0.35f }, 20000.0f, toText (pt::lowPassText), fromText (frequencyFromText)));
+    list.push_back (floatParameter (ParameterIds::sidechainGate, Range { 0.0f, 1.0f, 0.001f, 1.0f }, 0.0f, toText (pt::percentText), fromText (pt::percentToUnit)));
+    list.push_back (boolParameter (ParameterIds::instanceLinkEnable));
+    list.push_back (floatParameter (ParameterIds::instanceLinkWindowMs, Range { 2.0f, 40.0f, 0.1f, 1.0f }, 14.0f, toText (pt::linkWindowText), fromText (pt::linkWindowFromText)));
+    list.push_back (choiceParameter (ParameterIds::instanceLinkMode, { "Hard", "Off" }, 1));
+    list.push_back (floatParameter (ParameterIds::inputGain, Range { -24.0f, 24.0f, 0.1f, 1.0f }, 0.0f, toText (pt::decibelText), fromText (pt::plainNumber)));
 
     return { list.begin(), list.end() };
 }
@@ -145,7 +147,7 @@ float NewProjectAudioProcessor::frequencyFromText (const juce::String& text)
 
 NewProjectAudioProcessor::ParameterPointers NewProjectAudioProcessor::cacheParameterPointers (juce::AudioProcessorValueTreeState& tree)
 {
-    auto get = [&tree] (const char* id)
+    auto get = [&tree] (ParameterId id)
     {
         auto* value = tree.getRawParameterValue (id);
         jassert (value != nullptr);
@@ -153,26 +155,26 @@ NewProjectAudioProcessor::ParameterPointers NewProjectAudioProcessor::cacheParam
     };
 
     ParameterPointers p;
-    p.detail = get ("detail");
-    p.sensitivity = get ("sensitivity");
-    p.retrigger = get ("retrigger");
-    p.leveling = get ("leveling");
-    p.mix = get ("mix");
-    p.output = get ("output");
-    p.phaseInvert = get ("phaseInvert");
-    p.bypass = get ("bypass");
-    p.liveMode = get ("liveMode");
-    p.velocityCurve = get ("velocityCurve");
-    p.velocityRangeStart = get ("velocityRangeStart");
-    p.velocityRangeEnd = get ("velocityRangeEnd");
-    p.rrMode = get ("rrMode");
-    p.rrReset = get ("rrReset");
-    p.inputHPF = get ("inputHPF");
-    p.inputLPF = get ("inputLPF");
-    p.sidechainGate = get ("sidechainGate");
-    p.instanceLinkEnable = get ("instanceLinkEnable");
-    p.instanceLinkWindowMs = get ("instanceLinkWindowMs");
-    p.instanceLinkMode = get ("instanceLinkMode");
-    p.inputGain = get ("inputGain");
+    p.detail = get (ParameterIds::detail);
+    p.sensitivity = get (ParameterIds::sensitivity);
+    p.retrigger = get (ParameterIds::retrigger);
+    p.leveling = get (ParameterIds::leveling);
+    p.mix = get (ParameterIds::mix);
+    p.output = get (ParameterIds::output);
+    p.phaseInvert = get (ParameterIds::phaseInvert);
+    p.bypass = get (ParameterIds::bypass);
+    p.liveMode = get (ParameterIds::liveMode);
+    p.velocityCurve = get (ParameterIds::velocityCurve);
+    p.velocityRangeStart = get (ParameterIds::velocityRangeStart);
+    p.velocityRangeEnd = get (ParameterIds::velocityRangeEnd);
+    p.rrMode = get (ParameterIds::rrMode);
+    p.rrReset = get (ParameterIds::rrReset);
+    p.inputHPF = get (ParameterIds::inputHPF);
+    p.inputLPF = get (ParameterIds::inputLPF);
+    p.sidechainGate = get (ParameterIds::sidechainGate);
+    p.instanceLinkEnable = get (ParameterIds::instanceLinkEnable);
+    p.instanceLinkWindowMs = get (ParameterIds::instanceLinkWindowMs);
+    p.instanceLinkMode = get (ParameterIds::instanceLinkMode);
+    p.inputGain = get (ParameterIds::inputGain);
     return p;
 }

@@ -371,7 +371,7 @@ bool restoreMatrixState (NewProjectAudioProcessor& p, const juce::ValueTree& tre
     const auto savedActive = readInt (tree, ids::activeSlot, 0, 0, numSlots - 1);
 
     const auto& parameters = p.getParameterTree();
-    const auto parameterValue = [&parameters] (const char* id)
+    const auto parameterValue = [&parameters] (vantrelo::ParameterId id)
     {
         const auto* value = parameters.getRawParameterValue (id);
         return value != nullptr ? juce::jlimit (0.0f, 1.0f, value->load()) : 0.0f;
@@ -380,8 +380,8 @@ bool restoreMatrixState (NewProjectAudioProcessor& p, const juce::ValueTree& tre
     std::array<StagedSlot, numSlots> staged;
     for (auto& s : staged)
     {
-        s.rangeStart = parameterValue ("velocityRangeStart");
-        s.rangeEnd = parameterValue ("velocityRangeEnd");
+        s.rangeStart = parameterValue (vantrelo::ParameterIds::velocityRangeStart);
+        s.rangeEnd = parameterValue (vantrelo::ParameterIds::velocityRangeEnd);
     }
 
     int count = 0;

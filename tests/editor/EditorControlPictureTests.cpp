@@ -10,6 +10,8 @@
 #include <functional>
 #include <ostream>
 
+using vantrelo::ParameterIds;
+
 namespace
 {
 using vantrelo::AnimatedKnobSlider;
@@ -21,13 +23,13 @@ const juce::Colour ground (0xff16150fu);
 // The parameter values behind the knobs' texts: set before the editor opens, away from the defaults.
 struct ParameterValue
 {
-    const char* id;
+    vantrelo::ParameterId id;
     float value;
 };
 
 constexpr ParameterValue fixedParameterValues[] = {
-    { "inputGain", -6.0f }, { "detail", 0.62f }, { "sensitivity", 0.25f }, { "retrigger", 40.0f },
-    { "leveling", 0.3f },   { "mix", 0.75f },    { "output", 3.0f },
+    { ParameterIds::inputGain, -6.0f }, { ParameterIds::detail, 0.62f }, { ParameterIds::sensitivity, 0.25f }, { ParameterIds::retrigger, 40.0f },
+    { ParameterIds::leveling, 0.3f },   { ParameterIds::mix, 0.75f },    { ParameterIds::output, 3.0f },
 };
 
 // Controls painted one after another, left to right, with a gap, on the ground colour.
@@ -101,7 +103,7 @@ protected:
         for (const auto& p : fixedParameterValues)
         {
             auto* parameter = processor->getParameterTree().getParameter (p.id);
-            ASSERT_NE (parameter, nullptr) << p.id;
+            ASSERT_NE (parameter, nullptr) << p.id.id();
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (p.value));
         }
 

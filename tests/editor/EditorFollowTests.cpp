@@ -12,6 +12,8 @@
 #include <functional>
 #include <thread>
 
+using vantrelo::ParameterIds;
+
 namespace
 {
 using vantrelo::test::EditorTest;
@@ -244,7 +246,7 @@ TEST_F (EditorFollows, HostParameterChangesRepaintTheirIndicatorCells)
 {
     auto processor = makeProcessor();
     processor->setSelectedLinkIds ({ 0x1234u }); // LINK shows ON while the mode is "Hard"
-    vantrelo::test::setParameter (*processor, "instanceLinkMode", 0.0f);
+    vantrelo::test::setParameter (*processor, ParameterIds::instanceLinkMode, 0.0f);
     FollowingEditor f (*processor);
     const auto& layout = f.access.layout();
     f.ticks (5);
@@ -253,18 +255,18 @@ TEST_F (EditorFollows, HostParameterChangesRepaintTheirIndicatorCells)
     using Cell = juce::Rectangle<int>;
     struct Case
     {
-        const char* id;
+        vantrelo::ParameterId id;
         float normalised;
         std::vector<Cell> cells;
     };
 
     const Case cases[] = {
-        { "rrMode", 1.0f, { layout.rrModeCell } },                 // CYCLE → NOREP
-        { "rrReset", 0.0f, { layout.rrResetCell } },               // HOST → OFF
-        { "inputHPF", 0.8f, { layout.hpfCell } },
-        { "phaseInvert", 1.0f, { layout.phaseCell, layout.waveCell } }, // ON, and the WAVE cell's polarity
-        { "inputLPF", 0.2f, { layout.lpfCell } },
-        { "instanceLinkMode", 1.0f, { layout.linkCell } },         // "Off": LINK OFF
+        { ParameterIds::rrMode, 1.0f, { layout.rrModeCell } },                 // CYCLE → NOREP
+        { ParameterIds::rrReset, 0.0f, { layout.rrResetCell } },               // HOST → OFF
+        { ParameterIds::inputHPF, 0.8f, { layout.hpfCell } },
+        { ParameterIds::phaseInvert, 1.0f, { layout.phaseCell, layout.waveCell } }, // ON, and the WAVE cell's polarity
+        { ParameterIds::inputLPF, 0.2f, { layout.lpfCell } },
+        { ParameterIds::instanceLinkMode, 1.0f, { layout.linkCell } },         // "Off": LINK OFF
     };
 
     // The WAVE cell draws the active slot's sample: give it one, so its polarity shows.
@@ -274,7 +276,7 @@ TEST_F (EditorFollows, HostParameterChangesRepaintTheirIndicatorCells)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.id);
+        SCOPED_TRACE (c.id.id());
         const auto before = screen.image.createCopy();
         auto* parameter = processor->getParameterTree().getParameter (c.id);
         ASSERT_NE (parameter, nullptr);

@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 
+using vantrelo::ParameterIds;
+
 namespace
 {
 using vantrelo::test::EditorTest;
@@ -20,14 +22,14 @@ using vantrelo::test::goldenChannelTolerance;
 // default instead shows up.
 struct ParameterValue
 {
-    const char* id;
+    vantrelo::ParameterId id;
     float value;
 };
 
 constexpr ParameterValue fixedParameterValues[] = {
-    { "inputGain", -6.0f }, { "detail", 0.62f },    { "sensitivity", 0.25f }, { "retrigger", 40.0f },
-    { "leveling", 0.3f },   { "mix", 0.75f },       { "output", 3.0f },       { "phaseInvert", 1.0f },
-    { "liveMode", 0.0f },
+    { ParameterIds::inputGain, -6.0f }, { ParameterIds::detail, 0.62f },    { ParameterIds::sensitivity, 0.25f }, { ParameterIds::retrigger, 40.0f },
+    { ParameterIds::leveling, 0.3f },   { ParameterIds::mix, 0.75f },       { ParameterIds::output, 3.0f },       { ParameterIds::phaseInvert, 1.0f },
+    { ParameterIds::liveMode, 0.0f },
 };
 
 struct GoldenCase
@@ -61,7 +63,7 @@ protected:
         for (const auto& p : fixedParameterValues)
         {
             auto* parameter = processor->getParameterTree().getParameter (p.id);
-            EXPECT_NE (parameter, nullptr) << p.id;
+            EXPECT_NE (parameter, nullptr) << p.id.id();
             if (parameter != nullptr)
                 parameter->setValueNotifyingHost (parameter->convertTo0to1 (p.value));
         }

@@ -13,6 +13,8 @@
 #include <tuple>
 #include <vector>
 
+using vantrelo::ParameterIds;
+
 namespace
 {
 using vantrelo::test::EditorTest;
@@ -119,10 +121,10 @@ protected:
 
     static int modeIndex (NewProjectAudioProcessor& p)
     {
-        return juce::roundToInt (p.getParameterTree().getRawParameterValue ("instanceLinkMode")->load());
+        return juce::roundToInt (p.getParameterTree().getRawParameterValue (ParameterIds::instanceLinkMode)->load());
     }
 
-    static float enable (NewProjectAudioProcessor& p) { return p.getParameterTree().getRawParameterValue ("instanceLinkEnable")->load(); }
+    static float enable (NewProjectAudioProcessor& p) { return p.getParameterTree().getRawParameterValue (ParameterIds::instanceLinkEnable)->load(); }
 
     static std::vector<juce::String> peerNames (const EditorTestAccess& access)
     {
@@ -308,8 +310,8 @@ TEST_F (EditorInstanceLink, AProjectKeepsItsLinkToAnInstanceCreatedAfterItsWindo
 
         auto snare = makeNamed ("Snare");
         snare->setSelectedLinkIds ({ kickId });
-        setParameter (*snare, "instanceLinkMode", (float) hard);
-        setParameter (*snare, "instanceLinkEnable", 1.0f);
+        setParameter (*snare, ParameterIds::instanceLinkMode, (float) hard);
+        setParameter (*snare, ParameterIds::instanceLinkEnable, 1.0f);
         snare->getStateInformation (snareState);
     }
 
@@ -446,7 +448,7 @@ TEST_F (EditorInstanceLink, LayoutAtEveryScaleAndPressesOutside)
 
     auto a = makeProcessor();
     std::vector<std::unique_ptr<NewProjectAudioProcessor>> peers;
-    auto& rrMode = *a->getParameterTree().getParameter ("rrMode");
+    auto& rrMode = *a->getParameterTree().getParameter (ParameterIds::rrMode);
 
     for (const auto& c : cases)
     {

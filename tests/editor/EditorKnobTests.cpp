@@ -5,6 +5,8 @@
 #include "editor/EditorLookAndFeels.h"
 #include "tests/editor/EditorTestSupport.h"
 
+using vantrelo::ParameterIds;
+
 namespace
 {
 using vantrelo::AnimatedKnobSlider;
@@ -135,7 +137,7 @@ TEST_F (EditorKnob, AClickWithoutDragCallsTheKnobsClickOnceAndEveryPressIsOnePar
         clicked = &k;
     };
 
-    auto* parameter = processor->getParameterTree().getParameter ("leveling");
+    auto* parameter = processor->getParameterTree().getParameter (ParameterIds::leveling);
     ASSERT_NE (parameter, nullptr);
 
     for (const auto& c : cases)
@@ -211,7 +213,7 @@ TEST_F (EditorKnob, AClickLeavesTheValueAndADragMovesIt)
     mouse->dragTo (centre + juce::Point<float> (0, 30));
     mouse->release (centre + juce::Point<float> (0, 30));
     EXPECT_LT (mix.getValue(), before);
-    EXPECT_FLOAT_EQ ((float) mix.getValue(), (float) processor->getParameterTree().getRawParameterValue ("mix")->load());
+    EXPECT_FLOAT_EQ ((float) mix.getValue(), (float) processor->getParameterTree().getRawParameterValue (ParameterIds::mix)->load());
 }
 
 TEST_F (EditorKnob, AKnobWithoutAClickActionStillTakesPressesAndDrags)

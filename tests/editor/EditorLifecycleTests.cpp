@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+using vantrelo::ParameterIds;
+
 namespace
 {
 using vantrelo::test::EditorTest;
@@ -43,8 +45,8 @@ TEST_F (EditorLifecycle, TheEditorOpenCounterCountsEveryOpenEditorAndNeverGoesBe
 TEST_F (EditorLifecycle, OpeningAnEditorChangesNoParameterAndTellsTheHostNothing)
 {
     auto processor = makeProcessor();
-    auto* phase = processor->getParameterTree().getParameter ("phaseInvert");
-    auto* live = processor->getParameterTree().getParameter ("liveMode");
+    auto* phase = processor->getParameterTree().getParameter (ParameterIds::phaseInvert);
+    auto* live = processor->getParameterTree().getParameter (ParameterIds::liveMode);
     ASSERT_NE (phase, nullptr);
     ASSERT_NE (live, nullptr);
     phase->setValueNotifyingHost (1.0f);
@@ -70,8 +72,8 @@ TEST_F (EditorLifecycle, OpeningAnEditorChangesNoParameterAndTellsTheHostNothing
 TEST_F (EditorLifecycle, TheBoundButtonsMirrorTheirParameters)
 {
     auto processor = makeProcessor();
-    processor->getParameterTree().getParameter ("phaseInvert")->setValueNotifyingHost (1.0f);
-    processor->getParameterTree().getParameter ("liveMode")->setValueNotifyingHost (1.0f);
+    processor->getParameterTree().getParameter (ParameterIds::phaseInvert)->setValueNotifyingHost (1.0f);
+    processor->getParameterTree().getParameter (ParameterIds::liveMode)->setValueNotifyingHost (1.0f);
     processor->setSampleAutoTrim (true);
 
     auto editor = openEditor (*processor);
@@ -84,7 +86,7 @@ TEST_F (EditorLifecycle, TheBoundButtonsMirrorTheirParameters)
     EXPECT_TRUE (access.liveModeButton().getTooltip().startsWith ("Studio Mode is active."));
 
     // A knob follows its parameter.
-    auto* mix = processor->getParameterTree().getParameter ("mix");
+    auto* mix = processor->getParameterTree().getParameter (ParameterIds::mix);
     mix->setValueNotifyingHost (0.25f);
     EXPECT_FLOAT_EQ ((float) access.knob (5).getValue(), mix->convertFrom0to1 (0.25f));
 }
@@ -102,10 +104,10 @@ TEST_F (EditorLifecycle, ChildrenAreAddedInOrderWithTheirTextsAndVisibility)
     std::vector<juce::Component*> zOrder (expected.begin(), expected.end());
     zOrder.erase (std::find (zOrder.begin(), zOrder.end(), &access.liveModeButton()));
     zOrder.erase (std::find (zOrder.begin(), zOrder.end(), &access.linkButton()));
-    zOrder.erase (std::find (zOrder.begin(), zOrder.end(), &access.tooltipBubble()));
+    zOrder.erase (std::find (zOrder.begin(), zOrder.end(), &access.tooltips().getBubble()));
     zOrder.push_back (&access.liveModeButton());
     zOrder.push_back (&access.linkButton());
-    zOrder.push_back (&access.tooltipBubble());
+    zOrder.push_back (&access.tooltips().getBubble());
 
     ASSERT_EQ (editor->getNumChildComponents(), 49);
     for (int i = 0; i < 49; ++i)

@@ -8,6 +8,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+using vantrelo::ParameterIds;
+
 namespace
 {
 using vantrelo::test::DirectMouse;
@@ -64,7 +66,7 @@ protected:
         EditorTest::TearDown();
     }
 
-    juce::RangedAudioParameter& parameter (const char* id) { return *processor->getParameterTree().getParameter (id); }
+    juce::RangedAudioParameter& parameter (vantrelo::ParameterId id) { return *processor->getParameterTree().getParameter (id); }
 
     std::unique_ptr<NewProjectAudioProcessor> processor;
     std::unique_ptr<Editor> editor;
@@ -79,29 +81,29 @@ TEST_F (EditorMouse, FilterCellsDragAndDoubleClick)
 {
     struct Case
     {
-        const char* id;
+        vantrelo::ParameterId id;
         float start;
         float moveInInnerWidths; // horizontal movement; a vertical one is added and must not count
         float expected;
     };
 
     const Case cases[] = {
-        { "inputHPF", 0.0f, 1.0f, 1.0f },
-        { "inputHPF", 0.2f, 0.5f, 0.7f },
-        { "inputHPF", 0.6f, 1.0f, 1.0f }, // clamped at the end
-        { "inputLPF", 0.9f, -0.25f, 0.65f },
-        { "inputLPF", 0.3f, -2.0f, 0.0f },
+        { ParameterIds::inputHPF, 0.0f, 1.0f, 1.0f },
+        { ParameterIds::inputHPF, 0.2f, 0.5f, 0.7f },
+        { ParameterIds::inputHPF, 0.6f, 1.0f, 1.0f }, // clamped at the end
+        { ParameterIds::inputLPF, 0.9f, -0.25f, 0.65f },
+        { ParameterIds::inputLPF, 0.3f, -2.0f, 0.0f },
     };
 
     open();
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.id) + " from " + juce::String (c.start) + " by " + juce::String (c.moveInInnerWidths));
+        SCOPED_TRACE (juce::String (c.id.id()) + " from " + juce::String (c.start) + " by " + juce::String (c.moveInInnerWidths));
         auto& p = parameter (c.id);
         p.setValueNotifyingHost (c.start);
         GestureCounter gestures (p);
 
-        const auto cell = juce::String (c.id) == "inputHPF" ? access->layout().hpfCell : access->layout().lpfCell;
+        const auto cell = c.id == ParameterIds::inputHPF ? access->layout().hpfCell : access->layout().lpfCell;
         const auto inner = (float) (cell.getWidth() - 2 * editor->scaledInt (8));
         const auto from = cell.getCentre().toFloat();
         mouse->press (from);
@@ -115,7 +117,7 @@ TEST_F (EditorMouse, FilterCellsDragAndDoubleClick)
     }
 
     // A double click restores 58 Hz; a drag after it does nothing until the next single press.
-    auto& hpf = parameter ("inputHPF");
+    auto& hpf = parameter (ParameterIds::inputHPF);
     hpf.setValueNotifyingHost (0.8f);
     GestureCounter gestures (hpf);
     const auto centre = access->layout().hpfCell.getCentre().toFloat();
@@ -135,7 +137,7 @@ TEST_F (EditorMouse, FilterCellsDragAndDoubleClick)
 TEST_F (EditorMouse, CurveDragAndDoubleClick)
 {
     open();
-    auto& curve = parameter ("velocityCurve");
+    auto& curve = parameter (ParameterIds::velocityCurve);
     GestureCounter gestures (curve);
     const auto panel = access->layout().velocityCurvePanel;
     const auto centre = panel.getCentre().toFloat();
@@ -166,13 +168,12 @@ TEST_F (EditorMouse, CurveDragAndDoubleClick)
 // An editor closed in the middle of a drag ends the gesture it began.
 TEST_F (EditorMouse, ClosingTheEditorMidDragEndsItsGesture)
 {
-    for (const auto* id : { "inputHPF", "inputLPF", "velocityCurve" })
+    for (const auto id : { ParameterIds::inputHPF, ParameterIds::inputLPF, ParameterIds::velocityCurve })
     {
-        SCOPED_TRACE (id);
+        SCOPED_TRACE (id.id());
         open();
         GestureCounter gestures (parameter (id));
-        const juce::String name (id);
-        const auto area = name == "inputHPF" ? access->layout().hpfCell : name == "inputLPF" ? access->layout().lpfCell : access->layout().velocityCurvePanel;
+        const auto area = id == ParameterIds::inputHPF ? access->layout().hpfCell : id == ParameterIds::inputLPF ? access->layout().lpfCell : access->layout().velocityCurvePanel;
         mouse->press (area.getCentre().toFloat());
         mouse->drag (area.getCentre().toFloat() + P (10.0f, -10.0f));
         EXPECT_EQ (gestures.open(), 1);
@@ -195,7 +196,7 @@ TEST_F (EditorMouse, LogoOpensTheAboutPanelAndAPressClosesIt)
     mouse->release (logo);
 
     // The press that closes the panel does nothing else: not even a press on HPF.
-    auto& hpf = parameter ("inputHPF");
+    auto& hpf = parameter (ParameterIds::inputHPF);
     GestureCounter gestures (hpf);
     mouse->press (access->layout().hpfCell.getCentre().toFloat());
     EXPECT_FALSE (access->isAboutOpen());
@@ -543,7 +544,7 @@ TEST_F (EditorMouse, FilterDragThroughTheWindow)
     auto* peer = editor->getPeer();
     ASSERT_NE (peer, nullptr);
 
-    auto& hpf = parameter ("inputHPF");
+    auto& hpf = parameter (ParameterIds::inputHPF);
     hpf.setValueNotifyingHost (0.1f);
     GestureCounter gestures (hpf);
     const auto cell = access->layout().hpfCell;

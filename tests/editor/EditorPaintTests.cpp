@@ -1,6 +1,8 @@
 // What the editor paints itself: the content layer under the overlays, and the about panel.
 #include "tests/editor/EditorTestSupport.h"
 
+using vantrelo::ParameterIds;
+
 namespace
 {
 using vantrelo::test::EditorTest;
@@ -112,15 +114,15 @@ TEST_F (EditorPaint, TheIndicatorStripFollowsTheValuesItShows)
 
     struct Case
     {
-        const char* parameter;
+        vantrelo::ParameterId parameter;
         float value;
         juce::Rectangle<int> cell;
     };
 
     const auto& layout = access.layout();
     const Case cases[] = {
-        { "rrMode", 2.0f, layout.rrModeCell },   { "rrReset", 2.0f, layout.rrResetCell }, { "phaseInvert", 1.0f, layout.phaseCell },
-        { "inputHPF", 200.0f, layout.hpfCell }, { "inputLPF", 5000.0f, layout.lpfCell },
+        { ParameterIds::rrMode, 2.0f, layout.rrModeCell },   { ParameterIds::rrReset, 2.0f, layout.rrResetCell }, { ParameterIds::phaseInvert, 1.0f, layout.phaseCell },
+        { ParameterIds::inputHPF, 200.0f, layout.hpfCell }, { ParameterIds::inputLPF, 5000.0f, layout.lpfCell },
     };
 
     const auto cellPixels = [] (const juce::Image& image, juce::Rectangle<int> cell)
@@ -138,7 +140,7 @@ TEST_F (EditorPaint, TheIndicatorStripFollowsTheValuesItShows)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.parameter);
+        SCOPED_TRACE (c.parameter.id());
         auto* parameter = processor->getParameterTree().getParameter (c.parameter);
         ASSERT_NE (parameter, nullptr);
         const auto original = parameter->getValue();

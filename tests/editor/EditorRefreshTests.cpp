@@ -13,6 +13,8 @@
 #include <functional>
 #include <limits>
 
+using vantrelo::ParameterIds;
+
 // The platform's dispatch of one pending message (JUCE's own loop runs it; the tests run no loop of their own).
 namespace juce::detail
 {
@@ -624,9 +626,9 @@ TEST_F (EditorRefresh, ThresholdLinesMoveWithDetail)
     for (const auto& c : { Case { 0.0f, { top, bottom } }, Case { 1.0f, { centre } } })
     {
         SCOPED_TRACE (c.detail);
-        vantrelo::test::setParameter (*processor, "detail", 0.5f);
+        vantrelo::test::setParameter (*processor, ParameterIds::detail, 0.5f);
         access.tick();
-        vantrelo::test::setParameter (*processor, "detail", c.detail);
+        vantrelo::test::setParameter (*processor, ParameterIds::detail, c.detail);
         repaints.clear();
         access.tick();
         access.tick();
@@ -727,7 +729,7 @@ TEST_F (EditorRefresh, AHiddenWindowIsNotRepaintedAndCatchesUpWhenShown)
             for (int f = 0; f < 600; ++f) // more than one drain's worth every tick
                 scripted.connection.frames.push_back (frameWith (0.4f));
             scripted.connection.inputPeak = 0.5f;
-            vantrelo::test::setParameter (*processor, "velocityCurve", tick % 2 == 0 ? 0.3f : 0.6f);
+            vantrelo::test::setParameter (*processor, ParameterIds::velocityCurve, tick % 2 == 0 ? 0.3f : 0.6f);
             access.tick();
             EXPECT_TRUE (scripted.connection.frames.empty()) << "the feed is drained while hidden";
         }
@@ -805,7 +807,7 @@ TEST_F (EditorRefresh, TheScopeOfAKnownHistoryMatchesItsReferencePicture)
 {
     UserSettings::getProcessWide().publishUiScalePreset (0);
     auto processor = makeProcessor();
-    vantrelo::test::setParameter (*processor, "detail", 0.55f);
+    vantrelo::test::setParameter (*processor, ParameterIds::detail, 0.55f);
     ScriptedEditor scripted (*processor);
     scripted.connection.scriptFrames = true;
     scripted.connection.inputPeak = 0.5f;

@@ -95,7 +95,7 @@ public:
         children.push_back (e.binList.get());
         children.push_back (&e.linkDropDown.getList());
         children.push_back (&e.phaseButton);
-        children.push_back (&e.tooltipBubble);
+        children.push_back (&e.tooltips.getBubble());
         return children;
     }
 
@@ -146,42 +146,13 @@ public:
     juce::Label& caption (int k) const { return editor.knobCaptions[(size_t) k]; }
 
     // Tooltips and toasts.
-    juce::Component& tooltipBubble() const { return editor.tooltipBubble; }
-    juce::String tooltipBubbleText() const { return editor.tooltipBubble.getText(); }
-    const juce::String& hoverKey() const { return editor.hoverKey; }
-    float hoverSeconds() const { return editor.hoverSeconds; }
-    juce::Rectangle<int> hoverBounds() const { return editor.hoverBounds; }
-    juce::Rectangle<int> bubbleBounds() const { return editor.bubbleBounds; }
-    juce::Rectangle<int> computeTooltipBounds (const juce::String& text, juce::Rectangle<int> target) const
-    {
-        return editor.computeTooltipBounds (text, target);
-    }
+    vantrelo::TooltipController& tooltips() const { return editor.tooltips; }
     vantrelo::StatusToast& mainToast() const { return editor.mainToast; }
     vantrelo::StatusToast& browserToast() const { return editor.browserToast; }
     void setBrowserOpen (bool open) { editor.browserOpen = open; }
     void setBinFrameBounds (juce::Rectangle<int> bounds) { editor.binFrameBounds = bounds; }
     auto layoutStatusToast (juce::Rectangle<int> area, const juce::String& text) const { return editor.layoutStatusToast (area, text); }
-    std::optional<std::pair<juce::String, juce::Rectangle<int>>> findTooltipAt (juce::Point<int> p) const
-    {
-        if (const auto hit = editor.findTooltipAt (p))
-            return std::make_pair (hit->key, hit->bounds);
-        return std::nullopt;
-    }
-    std::tuple<juce::String, juce::String, juce::Rectangle<int>> matrixCellTooltip (int layer, int row) const
-    {
-        const auto hit = editor.matrixCellTooltip (layer, row);
-        return { hit.key, hit.text, hit.bounds };
-    }
-    // Whether the point is on a row, and that row's key, text and hover rectangle when it tells one.
-    std::pair<bool, std::optional<std::tuple<juce::String, juce::String, juce::Rectangle<int>>>>
-        findListRowTooltip (const juce::ListBox& list, juce::Point<int> p, const juce::StringArray& paths, const std::vector<bool>& folders,
-                            const juce::String& prefix) const
-    {
-        const auto row = editor.findListRowTooltip (list, p, paths, folders, prefix);
-        if (! row.hit)
-            return { row.onRow, std::nullopt };
-        return { row.onRow, std::make_tuple (row.hit->key, row.hit->text, row.hit->bounds) };
-    }
+    vantrelo::TooltipController::Hit matrixCellTooltip (int layer, int row) const { return editor.matrixCellTooltip (layer, row); }
     void drawStatusToast (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text, float opacity) const
     {
         editor.drawStatusToast (g, area, text, opacity);

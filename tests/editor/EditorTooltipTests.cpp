@@ -79,26 +79,26 @@ TEST_F (EditorTooltips, DelayKeysAndSuppressionOverTicks)
         {
             if (i == step.ticks - 1)
             {
-                EXPECT_EQ (access.tooltipBubble().isVisible(), step.shownOneTickEarlier) << step.what;
+                EXPECT_EQ (access.tooltips().getBubble().isVisible(), step.shownOneTickEarlier) << step.what;
             }
             access.tick();
         }
 
-        EXPECT_EQ (access.hoverKey(), juce::String (step.key)) << step.what;
-        EXPECT_EQ (access.tooltipBubble().isVisible(), step.shown) << step.what;
-        EXPECT_EQ (access.bubbleBounds().isEmpty(), ! step.shown) << step.what;
-        EXPECT_EQ (access.tooltipBubbleText().isEmpty(), ! step.shown) << step.what;
+        EXPECT_EQ (access.tooltips().getHoverKey(), juce::String (step.key)) << step.what;
+        EXPECT_EQ (access.tooltips().getBubble().isVisible(), step.shown) << step.what;
+        EXPECT_EQ (access.tooltips().getBubbleBounds().isEmpty(), ! step.shown) << step.what;
+        EXPECT_EQ (access.tooltips().getBubble().getText().isEmpty(), ! step.shown) << step.what;
     }
 
     // The knob and its caption share one hover rectangle, and the bubble stands below it.
     mouse = knob;
     for (int i = 0; i < 92; ++i)
         access.tick();
-    ASSERT_TRUE (access.tooltipBubble().isVisible());
-    EXPECT_EQ (access.hoverBounds(), knobArea);
-    EXPECT_EQ (access.tooltipBubble().getBounds(), access.computeTooltipBounds (access.tooltipBubbleText(), knobArea));
-    EXPECT_TRUE (access.tooltipBubbleText().startsWith ("Input gain.\n"));
-    EXPECT_EQ (editor->getChildComponent (editor->getNumChildComponents() - 1), &access.tooltipBubble());
+    ASSERT_TRUE (access.tooltips().getBubble().isVisible());
+    EXPECT_EQ (access.tooltips().getHoverBounds(), knobArea);
+    EXPECT_EQ (access.tooltips().getBubble().getBounds(), access.tooltips().computeBubbleBounds (access.tooltips().getBubble().getText(), knobArea));
+    EXPECT_TRUE (access.tooltips().getBubble().getText().startsWith ("Input gain.\n"));
+    EXPECT_EQ (editor->getChildComponent (editor->getNumChildComponents() - 1), &access.tooltips().getBubble());
 }
 
 // Keys of elements across the editor, the logo and the meters included; places without an element give none.
@@ -138,17 +138,17 @@ TEST_F (EditorTooltips, KeysOfTheEditorsElements)
 
     for (const auto& c : cases)
     {
-        const auto hit = access.findTooltipAt (c.element.getCentre());
-        EXPECT_EQ (hit ? hit->first : juce::String(), juce::String (c.key)) << c.key;
-        if (hit && hit->first.startsWith ("button."))
+        const auto hit = access.tooltips().findAt (c.element.getCentre());
+        EXPECT_EQ (hit ? hit->key : juce::String(), juce::String (c.key)) << c.key;
+        if (hit && hit->key.startsWith ("button."))
         {
-            EXPECT_EQ (hit->second, c.element) << c.key;
+            EXPECT_EQ (hit->bounds, c.element) << c.key;
         }
     }
 
     // While the browser is open only its own elements count.
     access.setBrowserOpen (true);
-    EXPECT_FALSE (access.findTooltipAt (access.samplesButton().getBounds().getCentre()).has_value());
+    EXPECT_FALSE (access.tooltips().findAt (access.samplesButton().getBounds().getCentre()).has_value());
 }
 
 // A matrix cell's key and text from the active slot's cell, and its hover rectangle from the grid.
@@ -178,8 +178,8 @@ TEST_F (EditorTooltips, MatrixCellsTellTheirSample)
                      "Sample Rate: 44.1 kHz\nLength: 0.46 s\nPath: " + path);
 
     // The cells lie left to right and top to bottom inside the matrix strip, one pitch apart.
-    const auto first = std::get<2> (access.matrixCellTooltip (0, 0));
-    const auto right = std::get<2> (access.matrixCellTooltip (1, 0));
+    const auto first = access.matrixCellTooltip (0, 0).bounds;
+    const auto right = access.matrixCellTooltip (1, 0).bounds;
     EXPECT_TRUE (access.layout().matrixStrip.contains (first));
     EXPECT_GT (right.getX(), first.getRight());
     EXPECT_EQ (bounds.getY() > first.getBottom(), true);
@@ -187,19 +187,19 @@ TEST_F (EditorTooltips, MatrixCellsTellTheirSample)
     // Under the mouse: the grid's cell hit test finds the cell, the gap between two cells has no tooltip.
     const auto keyAt = [&] (juce::Point<int> p)
     {
-        const auto hit = access.findTooltipAt (p);
-        return hit ? hit->first : juce::String();
+        const auto hit = access.tooltips().findAt (p);
+        return hit ? hit->key : juce::String();
     };
     EXPECT_EQ (keyAt (bounds.getCentre()), "matrix.cell.2.1");
     EXPECT_EQ (keyAt (first.getCentre()), "matrix.cell.0.0");
-    EXPECT_EQ (access.findTooltipAt (first.getCentre())->second, first);
+    EXPECT_EQ (access.tooltips().findAt (first.getCentre())->bounds, first);
     const juce::Point<int> gap { (first.getRight() + right.getX()) / 2, first.getCentreY() };
     ASSERT_LT (first.getRight(), right.getX() - 1);
     EXPECT_EQ (keyAt (gap), "");
 
     connection.cell = vantrelo::MatrixCellInfo {};
-    EXPECT_EQ (std::get<0> (access.matrixCellTooltip (2, 1)), "matrix.empty.2.1");
-    EXPECT_EQ (std::get<1> (access.matrixCellTooltip (2, 1)), "Drop sample here: Velocity 3 / RR2");
+    EXPECT_EQ (access.matrixCellTooltip (2, 1).key, "matrix.empty.2.1");
+    EXPECT_EQ (access.matrixCellTooltip (2, 1).text, "Drop sample here: Velocity 3 / RR2");
     EXPECT_EQ (keyAt (right.getCentre()), "matrix.empty.1.0");
 }
 
@@ -281,7 +281,7 @@ TEST_F (EditorTooltips, BrowserRowsTellNamesThatDoNotFit)
 
     for (const auto& c : cases)
     {
-        const auto [onRow, hit] = access.findListRowTooltip (list, { 60, 60 + c.y }, paths, folders, "browser.column.file");
+        const auto [onRow, hit] = access.tooltips().findListRow (list, { 60, 60 + c.y }, paths, folders, "browser.column.file");
         EXPECT_EQ (onRow, c.onRow) << c.y;
         const auto key = native (c.key);
         if (key.isEmpty())
@@ -291,14 +291,14 @@ TEST_F (EditorTooltips, BrowserRowsTellNamesThatDoNotFit)
         }
         ASSERT_TRUE (hit.has_value()) << c.y;
         const auto row = c.y / 19;
-        EXPECT_TRUE (std::get<0> (*hit).startsWith (key)) << std::get<0> (*hit);
-        EXPECT_EQ (std::get<0> (*hit), "browser.column.file." + juce::String (row) + "." + paths[row]);
-        EXPECT_EQ (std::get<1> (*hit), vantrelo::browserFiles::lastComponent (paths[row]));
-        EXPECT_EQ (std::get<2> (*hit), juce::Rectangle<int> (50, 60 + row * 19, room, 19));
+        EXPECT_TRUE (hit->key.startsWith (key)) << hit->key;
+        EXPECT_EQ (hit->key, "browser.column.file." + juce::String (row) + "." + paths[row]);
+        EXPECT_EQ (hit->text, vantrelo::browserFiles::lastComponent (paths[row]));
+        EXPECT_EQ (hit->bounds, juce::Rectangle<int> (50, 60 + row * 19, room, 19));
     }
 
     // Without names no row counts.
-    EXPECT_FALSE (access.findListRowTooltip (list, { 60, 65 }, {}, {}, "browser.bin.file").first);
+    EXPECT_FALSE (access.tooltips().findListRow (list, { 60, 65 }, {}, {}, "browser.bin.file").onRow);
 }
 
 //==============================================================================
@@ -336,7 +336,7 @@ TEST_F (EditorTooltips, TheBubbleFlipsAndShiftsAtTheEdgesAtEveryScale)
         auto editor = openEditor (*processor);
         EditorTestAccess access (*editor);
         ASSERT_EQ (editor->getUiScaleIndex(), c.preset);
-        EXPECT_EQ (access.computeTooltipBounds ("Hi", c.target), c.bubble) << c.what;
+        EXPECT_EQ (access.tooltips().computeBubbleBounds ("Hi", c.target), c.bubble) << c.what;
     }
 }
 
@@ -352,13 +352,13 @@ TEST_F (EditorTooltips, LongTextsWrapWithinTheWidthLimit)
         EditorTestAccess access (*editor);
         const auto s = preset == 2 ? 2 : 1;
 
-        const auto bubble = access.computeTooltipBounds (text, { 300 * s, 200 * s, 10, 10 });
+        const auto bubble = access.tooltips().computeBubbleBounds (text, { 300 * s, 200 * s, 10, 10 });
         const juce::Font font (juce::FontOptions (9.0f * (float) s, juce::Font::plain));
         const auto lines = vantrelo::wrapTextToWidth (text, font, bubble.getWidth() - 18 * s);
         EXPECT_LE (bubble.getWidth(), 208 * s);
         EXPECT_GE (lines.size(), 3);
         EXPECT_EQ (bubble.getHeight(), lines.size() * 12 * s + 13 * s) << preset;
-        EXPECT_TRUE (access.computeTooltipBounds ({}, { 0, 0, 10, 10 }).isEmpty());
+        EXPECT_TRUE (access.tooltips().computeBubbleBounds ({}, { 0, 0, 10, 10 }).isEmpty());
     }
 }
 
@@ -387,7 +387,7 @@ TEST_F (EditorTooltips, TheTextFitsItsBubbleAtEveryScale)
         for (const auto& text : texts)
         {
             SCOPED_TRACE (juce::String (preset) + ": " + text);
-            const auto bubble = access.computeTooltipBounds (text, { 100, 100, 10, 10 });
+            const auto bubble = access.tooltips().computeBubbleBounds (text, { 100, 100, 10, 10 });
             const auto drawnWidth = bubble.getWidth() - 2 * px (9.0f);
             const auto lines = vantrelo::wrapTextToWidth (text, font, juce::jmax (px (40.0f), drawnWidth));
             EXPECT_EQ (lines.size() * px (12.0f) + px (7.0f) + px (6.0f), bubble.getHeight());
@@ -418,8 +418,8 @@ TEST_F (EditorTooltips, AQuickClickFindsWhatLiesUnderThePointerAnew)
 
     for (int i = 0; i < 60; ++i)
         access.tick();
-    ASSERT_EQ (access.hoverKey(), "button.samples");
-    ASSERT_FALSE (access.tooltipBubble().isVisible());
+    ASSERT_EQ (access.tooltips().getHoverKey(), "button.samples");
+    ASSERT_FALSE (access.tooltips().getBubble().isVisible());
 
     auto time = juce::Time::currentTimeMillis();
     for (const auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
@@ -431,10 +431,10 @@ TEST_F (EditorTooltips, AQuickClickFindsWhatLiesUnderThePointerAnew)
     for (int i = 0; i < 60; ++i)
     {
         access.tick();
-        ASSERT_FALSE (access.tooltipBubble().isVisible()) << "tick " << i;
+        ASSERT_FALSE (access.tooltips().getBubble().isVisible()) << "tick " << i;
     }
-    const auto now = access.findTooltipAt (at);
-    EXPECT_EQ (access.hoverKey(), now.has_value() ? now->first : juce::String());
+    const auto now = access.tooltips().findAt (at);
+    EXPECT_EQ (access.tooltips().getHoverKey(), now.has_value() ? now->key : juce::String());
     finishDismissedModalComponents();
 }
 
@@ -660,7 +660,7 @@ TEST_F (EditorTooltips, PictureOfABubble)
     for (int i = 0; i < 92; ++i)
         access.tick();
 
-    auto& bubble = access.tooltipBubble();
+    auto& bubble = access.tooltips().getBubble();
     ASSERT_TRUE (bubble.isVisible());
     vantrelo::test::expectMatchesGoldenImage (bubble.createComponentSnapshot (bubble.getLocalBounds(), true, 1.0f), "tooltip_bubble_threshold");
 }

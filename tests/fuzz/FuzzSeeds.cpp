@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+using vantrelo::ParameterIds;
+
 namespace
 {
 using namespace vantrelo;
@@ -34,7 +36,7 @@ bool writeSeed (const juce::File& folder, const juce::String& name, const juce::
 //==============================================================================
 // Saved states.
 
-void setParameter (NewProjectAudioProcessor& p, const juce::String& id, float value)
+void setParameter (NewProjectAudioProcessor& p, vantrelo::ParameterId id, float value)
 {
     if (auto* param = p.getParameterTree().getParameter (id))
         param->setValueNotifyingHost (param->convertTo0to1 (value));
@@ -68,25 +70,25 @@ juce::MemoryBlock editedState (const juce::MemoryBlock& block, const std::functi
 
 void changeParameters (NewProjectAudioProcessor& p)
 {
-    setParameter (p, "detail", 0.62f);
-    setParameter (p, "sensitivity", 0.7f);
-    setParameter (p, "retrigger", 40.0f);
-    setParameter (p, "leveling", 0.3f);
-    setParameter (p, "mix", 0.8f);
-    setParameter (p, "output", -3.5f);
-    setParameter (p, "phaseInvert", 1.0f);
-    setParameter (p, "velocityCurve", -0.4f);
-    setParameter (p, "velocityRangeStart", 0.2f);
-    setParameter (p, "velocityRangeEnd", 0.9f);
-    setParameter (p, "rrMode", 2.0f);
-    setParameter (p, "rrReset", 2.0f);
-    setParameter (p, "inputHPF", 120.0f);
-    setParameter (p, "inputLPF", 9000.0f);
-    setParameter (p, "sidechainGate", 0.25f);
-    setParameter (p, "instanceLinkEnable", 1.0f);
-    setParameter (p, "instanceLinkWindowMs", 22.0f);
-    setParameter (p, "instanceLinkMode", 0.0f);
-    setParameter (p, "inputGain", 6.0f);
+    setParameter (p, ParameterIds::detail, 0.62f);
+    setParameter (p, ParameterIds::sensitivity, 0.7f);
+    setParameter (p, ParameterIds::retrigger, 40.0f);
+    setParameter (p, ParameterIds::leveling, 0.3f);
+    setParameter (p, ParameterIds::mix, 0.8f);
+    setParameter (p, ParameterIds::output, -3.5f);
+    setParameter (p, ParameterIds::phaseInvert, 1.0f);
+    setParameter (p, ParameterIds::velocityCurve, -0.4f);
+    setParameter (p, ParameterIds::velocityRangeStart, 0.2f);
+    setParameter (p, ParameterIds::velocityRangeEnd, 0.9f);
+    setParameter (p, ParameterIds::rrMode, 2.0f);
+    setParameter (p, ParameterIds::rrReset, 2.0f);
+    setParameter (p, ParameterIds::inputHPF, 120.0f);
+    setParameter (p, ParameterIds::inputLPF, 9000.0f);
+    setParameter (p, ParameterIds::sidechainGate, 0.25f);
+    setParameter (p, ParameterIds::instanceLinkEnable, 1.0f);
+    setParameter (p, ParameterIds::instanceLinkWindowMs, 22.0f);
+    setParameter (p, ParameterIds::instanceLinkMode, 0.0f);
+    setParameter (p, ParameterIds::inputGain, 6.0f);
 }
 
 void loadAuto (NewProjectAudioProcessor& p, const juce::StringArray& samples)

@@ -7,13 +7,15 @@
 #include <cstdlib>
 #include <iostream>
 
+using vantrelo::ParameterIds;
+
 using namespace vantrelo::test;
 
 namespace
 {
 struct Setting
 {
-    const char* id;
+    vantrelo::ParameterId id;
     float value;
 };
 
@@ -132,7 +134,7 @@ TEST (Detector, NoHitInSilenceOrInNoiseBelowTheThreshold)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < length; ++i)
             noise.setSample (c, i, 0.0015f * random.bipolar());
-    EXPECT_TRUE (detectHits (rate, noise, fixedBlocks (512), { { "detail", 1.0f }, { "sensitivity", 0.8f } }).empty());
+    EXPECT_TRUE (detectHits (rate, noise, fixedBlocks (512), { { ParameterIds::detail, 1.0f }, { ParameterIds::sensitivity, 0.8f } }).empty());
     EXPECT_TRUE (detectHits (rate, noise, fixedBlocks (512)).empty());
 }
 
@@ -174,7 +176,7 @@ TEST (Detector, HitsCloserThanTheRetriggerTimeAreMerged)
             known.push_back ({ first + (int64_t) (c.spacingMs * rate / 1000.0), DrumKind::kick, 0.9f });
         }
         const auto input = makeDrumTrack (rate, (int) (rate * 2.3), known);
-        const auto hits = detectHits (rate, input, fixedBlocks (512), { { "retrigger", c.retriggerMs } });
+        const auto hits = detectHits (rate, input, fixedBlocks (512), { { ParameterIds::retrigger, c.retriggerMs } });
         EXPECT_EQ (hits.size(), c.expectedHits);
 
         // Accepted onsets are never closer than the hold.
@@ -194,9 +196,9 @@ TEST (Detector, ThresholdAndSensitivityMoveTheDecision)
     const auto input = makeDrumTrack (rate, (int) (rate * 2.2), known);
 
     // The default threshold (-19 dB) misses them; the most sensitive threshold (-46 dB) finds each one.
-    EXPECT_TRUE (detectHits (rate, input, fixedBlocks (512), { { "detail", 0.5f } }).empty());
+    EXPECT_TRUE (detectHits (rate, input, fixedBlocks (512), { { ParameterIds::detail, 0.5f } }).empty());
     NewProjectAudioProcessor::AcceptedHitLog log;
-    const auto found = detectHits (rate, input, fixedBlocks (512), { { "detail", 1.0f } }, &log);
+    const auto found = detectHits (rate, input, fixedBlocks (512), { { ParameterIds::detail, 1.0f } }, &log);
     ASSERT_EQ (found.size(), known.size());
     for (int i = 0; i < log.size(); ++i)
     {
@@ -211,8 +213,8 @@ TEST (Detector, ThresholdAndSensitivityMoveTheDecision)
     for (float detail = 0.5f; detail <= 1.0f && ! sensitivityMattered; detail += 0.02f)
     {
         NewProjectAudioProcessor::AcceptedHitLog strictLog, looseLog;
-        const auto strict = detectHits (rate, input, fixedBlocks (512), { { "detail", detail }, { "sensitivity", 0.0f } }, &strictLog);
-        const auto loose = detectHits (rate, input, fixedBlocks (512), { { "detail", detail }, { "sensitivity", 0.8f } }, &looseLog);
+        const auto strict = detectHits (rate, input, fixedBlocks (512), { { ParameterIds::detail, detail }, { ParameterIds::sensitivity, 0.0f } }, &strictLog);
+        const auto loose = detectHits (rate, input, fixedBlocks (512), { { ParameterIds::detail, detail }, { ParameterIds::sensitivity, 0.8f } }, &looseLog);
         EXPECT_LE (strict.size(), loose.size());
         for (int i = 0; i < strictLog.size(); ++i)
         {

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+using vantrelo::ParameterIds;
+
 using namespace vantrelo::test;
 
 namespace
@@ -131,7 +133,7 @@ TEST (DisplayFeed, AFullRingDropsNewFramesAndDrainsTakeAtMost512)
 TEST (DisplayFeed, AnAuditionMarksTheFrameOfItsVoice)
 {
     auto p = makePreparedProcessor (rate, 288);
-    setParameter (*p, "mix", 1.0f);
+    setParameter (*p, ParameterIds::mix, 1.0f);
 
     vantrelo::CellTable manual, empty;
     vantrelo::slotMatrix::clearTable (manual);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using vantrelo::ParameterIds;
+
 using namespace vantrelo::test;
 
 namespace
@@ -17,7 +19,7 @@ juce::AudioBuffer<float> makeNoise (int channels, int numSamples, uint32_t seed,
     return buffer;
 }
 
-float rawValue (NewProjectAudioProcessor& p, const char* id)
+float rawValue (NewProjectAudioProcessor& p, vantrelo::ParameterId id)
 {
     return p.getParameterTree().getRawParameterValue (id)->load();
 }
@@ -38,8 +40,8 @@ TEST_P (DryPath, MixZeroIsTheInputDelayedByTheLatencyBitExact)
 {
     const auto param = GetParam();
     auto p = makePreparedProcessor (param.rate, param.blockSize);
-    setParameter (*p, "mix", 0.0f);
-    setParameter (*p, "output", 9.5f); // must not apply at mix 0
+    setParameter (*p, ParameterIds::mix, 0.0f);
+    setParameter (*p, ParameterIds::output, 9.5f); // must not apply at mix 0
     ASSERT_EQ (p->getLatencySamples(), param.expectedLatency);
     ASSERT_EQ (p->getLookaheadLength(), param.expectedLatency);
 
@@ -65,10 +67,10 @@ TEST_P (DryPath, SmallMixAppliesTheOutputGainToTheDelayedDrySignal)
 {
     const auto param = GetParam();
     auto p = makePreparedProcessor (param.rate, param.blockSize);
-    setParameter (*p, "mix", 0.001f);
-    setParameter (*p, "output", -6.0f);
-    const auto mix = rawValue (*p, "mix");
-    const auto gain = juce::Decibels::decibelsToGain (rawValue (*p, "output"), -100.0f);
+    setParameter (*p, ParameterIds::mix, 0.001f);
+    setParameter (*p, ParameterIds::output, -6.0f);
+    const auto mix = rawValue (*p, ParameterIds::mix);
+    const auto gain = juce::Decibels::decibelsToGain (rawValue (*p, ParameterIds::output), -100.0f);
     ASSERT_GT (mix, 0.0f);
 
     const auto input = makeNoise (2, (int) (param.rate * 0.2), 5, 0.5f);
@@ -93,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, DryPath,
 TEST (DryPathLatency, LiveModeFollowsTheLargestBlockAndResets)
 {
     auto p = makeProcessor();
-    setParameter (*p, "liveMode", 1.0f);
-    setParameter (*p, "mix", 0.0f);
+    setParameter (*p, ParameterIds::liveMode, 1.0f);
+    setParameter (*p, ParameterIds::mix, 0.0f);
     p->prepareToPlay (48000.0, 256);
     EXPECT_EQ (p->getLatencySamples(), 256 + 168);
 
@@ -135,7 +137,7 @@ TEST (DryPathGuards, BlocksBeforePreparationAreSilentAndSafe)
 TEST (DryPathGuards, EmptyAndOversizedBlocksKeepTheDelayExact)
 {
     auto p = makePreparedProcessor (44100.0, 64);
-    setParameter (*p, "mix", 0.0f);
+    setParameter (*p, ParameterIds::mix, 0.0f);
     const auto input = makeNoise (2, 30000, 21, 0.4f);
 
     // Blocks of 0 samples between blocks far larger than prepared (and larger than the delay line).
@@ -173,7 +175,7 @@ TEST (DryPathGuards, MoreChannelsThanTheDelayLineStaysInsideTheBuffers)
     auto p = makeProcessor();
     auto layout = p->getBusesLayout();
     ASSERT_TRUE (useMainLayout (*p, layout, juce::AudioChannelSet::mono()));
-    setParameter (*p, "mix", 0.0f);
+    setParameter (*p, ParameterIds::mix, 0.0f);
     p->prepareToPlay (48000.0, 128);
 
     // The host switches to stereo without preparing again: the second channel has no delay line.
@@ -193,7 +195,7 @@ TEST (DryPathGuards, MonoLayoutWritesOnlyChannelZero)
     auto p = makeProcessor();
     auto layout = p->getBusesLayout();
     ASSERT_TRUE (useMainLayout (*p, layout, juce::AudioChannelSet::mono()));
-    setParameter (*p, "mix", 0.0f);
+    setParameter (*p, ParameterIds::mix, 0.0f);
     p->prepareToPlay (44100.0, 512);
 
     const auto input = makeNoise (1, 5000, 6, 0.5f);
@@ -215,8 +217,8 @@ TEST (DryPathGuards, AnActiveSidechainGateLeavesTheDryPathAndTheHitsAlone)
         auto layout = p->getBusesLayout();
         layout.inputBuses.getReference (1) = withSidechain ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled();
         ASSERT_TRUE (p->setBusesLayout (layout));
-        setParameter (*p, "mix", 0.0f);
-        setParameter (*p, "sidechainGate", 0.7f);
+        setParameter (*p, ParameterIds::mix, 0.0f);
+        setParameter (*p, ParameterIds::sidechainGate, 0.7f);
         p->prepareToPlay (rate, 512);
         NewProjectAudioProcessor::AcceptedHitLog log;
         p->setAcceptedHitLog (&log);

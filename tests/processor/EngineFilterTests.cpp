@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+using vantrelo::ParameterIds;
+
 using namespace vantrelo::test;
 using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
@@ -79,10 +81,10 @@ TEST (EngineFilters, MovingTheInputCutoffsUpdatesTheExistingCoefficients)
                                       { 300.3f, 5000.4f, 300.0f, 5000.0f } };
     for (const auto& step : steps)
     {
-        setParameter (*p, "inputHPF", step.hpf);
-        setParameter (*p, "inputLPF", step.lpf);
-        const auto hpf = p->getParameterTree().getRawParameterValue ("inputHPF")->load();
-        const auto lpf = p->getParameterTree().getRawParameterValue ("inputLPF")->load();
+        setParameter (*p, ParameterIds::inputHPF, step.hpf);
+        setParameter (*p, ParameterIds::inputLPF, step.lpf);
+        const auto hpf = p->getParameterTree().getRawParameterValue (ParameterIds::inputHPF)->load();
+        const auto lpf = p->getParameterTree().getRawParameterValue (ParameterIds::inputLPF)->load();
         buffer.clear();
         p->processBlock (buffer, midi);
 
@@ -314,7 +316,7 @@ TEST (EngineFilters, StereoInputWithEqualChannelsGivesTheMonoInputsHitsAndOutput
         layout.inputBuses.getReference (0) = stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
         layout.outputBuses.getReference (0) = layout.inputBuses.getReference (0);
         EXPECT_TRUE (p->setBusesLayout (layout));
-        setParameter (*p, "mix", 0.5f);
+        setParameter (*p, ParameterIds::mix, 0.5f);
         p->prepareToPlay (rate, 512);
         NewProjectAudioProcessor::AcceptedHitLog log;
         p->setAcceptedHitLog (&log);
@@ -328,9 +330,9 @@ TEST (EngineFilters, StereoInputWithEqualChannelsGivesTheMonoInputsHitsAndOutput
                                        [&p, &block] (int64_t)
                                        {
                                            ++block;
-                                           setParameter (*p, "inputHPF", 30.0f + (float) ((block * 53) % 400));
-                                           setParameter (*p, "inputLPF", 2000.0f + (float) ((block * 1777) % 18000));
-                                           setParameter (*p, "liveMode", (block / 40) % 2 == 1 ? 1.0f : 0.0f);
+                                           setParameter (*p, ParameterIds::inputHPF, 30.0f + (float) ((block * 53) % 400));
+                                           setParameter (*p, ParameterIds::inputLPF, 2000.0f + (float) ((block * 1777) % 18000));
+                                           setParameter (*p, ParameterIds::liveMode, (block / 40) % 2 == 1 ? 1.0f : 0.0f);
                                        });
         p->setAcceptedHitLog (nullptr);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using vantrelo::ParameterIds;
+
 using namespace vantrelo::test;
 
 namespace
@@ -20,7 +22,7 @@ TEST (EngineTransport, StartingThePlaybackResetsTheEngine)
 {
     const auto rate = 44100.0;
     auto p = makePreparedProcessor (rate, 512);
-    setParameter (*p, "mix", 0.0f);
+    setParameter (*p, ParameterIds::mix, 0.0f);
     TestPlayHead head;
     p->setPlayHead (&head);
 

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+using vantrelo::ParameterIds;
+
 using namespace vantrelo::test;
 
 namespace
@@ -84,7 +86,7 @@ TEST (HostBypass, TheDryPathIsTheInputDelayedByTheLatencyThroughEverySwitch)
         TestPlayHead head;
         head.playing = true;
         p->setPlayHead (&head);
-        setParameter (*p, "mix", 0.0f);
+        setParameter (*p, ParameterIds::mix, 0.0f);
         const auto latency = p->getLatencySamples();
         ASSERT_GT (latency, 0);
 

@@ -14,6 +14,8 @@
 #include <set>
 #include <thread>
 
+using vantrelo::ParameterIds;
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -978,8 +980,8 @@ TEST_F (InstanceLinkProcessor, TwoEnginesPublishOnTheHostTimeline)
     const auto kickId = kick->getInstanceLinkId();
     kick->setSelectedLinkIds ({ snare->getInstanceLinkId() });
     snare->setSelectedLinkIds ({ kickId });
-    setParameter (*kick, "instanceLinkMode", 0.0f);   // Hard
-    setParameter (*snare, "instanceLinkMode", 0.0f);
+    setParameter (*kick, ParameterIds::instanceLinkMode, 0.0f);   // Hard
+    setParameter (*snare, ParameterIds::instanceLinkMode, 0.0f);
 
     const auto kickTrack = makeDrumTrack (rate, length, { { 24000, DrumKind::kick, 0.8f } });
     const auto snareTrack = makeDrumTrack (rate, length, { { 24000, DrumKind::kick, 0.25f }, { 72000, DrumKind::snare, 0.7f } });

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+using vantrelo::ParameterIds;
+
 using namespace vantrelo::test;
 
 namespace
@@ -23,7 +25,7 @@ RunResult run (const juce::AudioBuffer<float>& input, int blockSize)
     auto p = makePreparedProcessor (rate, blockSize);
     NewProjectAudioProcessor::AcceptedHitLog log;
     p->setAcceptedHitLog (&log);
-    setParameter (*p, "mix", 0.0f);
+    setParameter (*p, ParameterIds::mix, 0.0f);
     RunResult result;
     result.output = runBlocks (*p, input, fixedBlocks (blockSize));
     result.hits = summarise (log);

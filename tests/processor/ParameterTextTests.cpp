@@ -4,24 +4,26 @@
 
 #include <gtest/gtest.h>
 
+using vantrelo::ParameterIds;
+
 namespace
 {
 using vantrelo::test::makeProcessor;
 
-juce::RangedAudioParameter& parameter (NewProjectAudioProcessor& p, const char* id)
+juce::RangedAudioParameter& parameter (NewProjectAudioProcessor& p, vantrelo::ParameterId id)
 {
     auto* param = p.getParameterTree().getParameter (id);
-    EXPECT_NE (param, nullptr) << id;
+    EXPECT_NE (param, nullptr) << id.id();
     return *param;
 }
 
-juce::String textOf (NewProjectAudioProcessor& p, const char* id, float value)
+juce::String textOf (NewProjectAudioProcessor& p, vantrelo::ParameterId id, float value)
 {
     auto& param = parameter (p, id);
     return param.getText (param.convertTo0to1 (value), 0);
 }
 
-float valueOfText (NewProjectAudioProcessor& p, const char* id, const char* text)
+float valueOfText (NewProjectAudioProcessor& p, vantrelo::ParameterId id, const char* text)
 {
     auto& param = parameter (p, id);
     return param.convertFrom0to1 (param.getValueForText (text));
@@ -77,24 +79,24 @@ TEST (Parameters, RangesAndDefaults)
 {
     struct Row
     {
-        const char* id;
+        vantrelo::ParameterId id;
         float start, end, interval, skew, defaultValue;
     };
     const Row rows[] = {
-        { "detail", 0, 1, 0.001f, 1, 0.5f },
-        { "sensitivity", 0, 0.8f, 0.001f, 1, 0.4f },
-        { "retrigger", 8, 250, 1, 1, 15 },
-        { "leveling", 0, 1, 0.001f, 1, 0 },
-        { "mix", 0, 1, 0.001f, 1, 1 },
-        { "output", -24, 12, 0.1f, 1, 0 },
-        { "velocityCurve", -1, 1, 0.001f, 1, 0 },
-        { "velocityRangeStart", 0, 1, 0.001f, 1, 0 },
-        { "velocityRangeEnd", 0, 1, 0.001f, 1, 1 },
-        { "inputHPF", 24, 2000, 0, 0.35f, 58 },
-        { "inputLPF", 1000, 20000, 0, 0.35f, 20000 },
-        { "sidechainGate", 0, 1, 0.001f, 1, 0 },
-        { "instanceLinkWindowMs", 2, 40, 0.1f, 1, 14 },
-        { "inputGain", -24, 24, 0.1f, 1, 0 },
+        { ParameterIds::detail, 0, 1, 0.001f, 1, 0.5f },
+        { ParameterIds::sensitivity, 0, 0.8f, 0.001f, 1, 0.4f },
+        { ParameterIds::retrigger, 8, 250, 1, 1, 15 },
+        { ParameterIds::leveling, 0, 1, 0.001f, 1, 0 },
+        { ParameterIds::mix, 0, 1, 0.001f, 1, 1 },
+        { ParameterIds::output, -24, 12, 0.1f, 1, 0 },
+        { ParameterIds::velocityCurve, -1, 1, 0.001f, 1, 0 },
+        { ParameterIds::velocityRangeStart, 0, 1, 0.001f, 1, 0 },
+        { ParameterIds::velocityRangeEnd, 0, 1, 0.001f, 1, 1 },
+        { ParameterIds::inputHPF, 24, 2000, 0, 0.35f, 58 },
+        { ParameterIds::inputLPF, 1000, 20000, 0, 0.35f, 20000 },
+        { ParameterIds::sidechainGate, 0, 1, 0.001f, 1, 0 },
+        { ParameterIds::instanceLinkWindowMs, 2, 40, 0.1f, 1, 14 },
+        { ParameterIds::inputGain, -24, 24, 0.1f, 1, 0 },
     };
 
     auto p = makeProcessor();
@@ -114,25 +116,25 @@ TEST (Parameters, RangesAndDefaults)
 
 TEST (Parameters, DefaultsAsTheHostShowsThem)
 {
-    const std::pair<const char*, const char*> rows[] = {
-        { "detail", "50" },
-        { "sensitivity", "50" },
-        { "retrigger", "15 ms" },
-        { "leveling", "0 %" },
-        { "mix", "100 %" },
-        { "output", "0.0 dB" },
-        { "velocityCurve", "0" },
-        { "inputHPF", "58Hz" },
-        { "inputLPF", "20.0kHz" },
-        { "sidechainGate", "0 %" },
-        { "instanceLinkWindowMs", "14.0 ms" },
-        { "inputGain", "0.0 dB" },
-        { "rrMode", "Cycle" },
-        { "rrReset", "Host Transport" },
-        { "instanceLinkMode", "Off" },
-        { "phaseInvert", "Off" },
-        { "velocityRangeStart", "0.000" },
-        { "velocityRangeEnd", "1.000" },
+    const std::pair<vantrelo::ParameterId, const char*> rows[] = {
+        { ParameterIds::detail, "50" },
+        { ParameterIds::sensitivity, "50" },
+        { ParameterIds::retrigger, "15 ms" },
+        { ParameterIds::leveling, "0 %" },
+        { ParameterIds::mix, "100 %" },
+        { ParameterIds::output, "0.0 dB" },
+        { ParameterIds::velocityCurve, "0" },
+        { ParameterIds::inputHPF, "58Hz" },
+        { ParameterIds::inputLPF, "20.0kHz" },
+        { ParameterIds::sidechainGate, "0 %" },
+        { ParameterIds::instanceLinkWindowMs, "14.0 ms" },
+        { ParameterIds::inputGain, "0.0 dB" },
+        { ParameterIds::rrMode, "Cycle" },
+        { ParameterIds::rrReset, "Host Transport" },
+        { ParameterIds::instanceLinkMode, "Off" },
+        { ParameterIds::phaseInvert, "Off" },
+        { ParameterIds::velocityRangeStart, "0.000" },
+        { ParameterIds::velocityRangeEnd, "1.000" },
     };
 
     auto p = makeProcessor();
@@ -186,53 +188,53 @@ TEST (Parameters, ValueToText)
 
     // The parameters show their values through these functions.
     auto p = makeProcessor();
-    EXPECT_EQ (textOf (*p, "sensitivity", 0.3f), "37.5");
-    EXPECT_EQ (textOf (*p, "leveling", 0.333f), "33.3 %");
-    EXPECT_EQ (textOf (*p, "output", -3.5f), "-3.5 dB");
-    EXPECT_EQ (textOf (*p, "inputLPF", 5250.0f), "5.3kHz");
-    EXPECT_EQ (textOf (*p, "velocityCurve", -0.5f), "-50");
-    EXPECT_EQ (textOf (*p, "retrigger", 100.0f), "100 ms");
+    EXPECT_EQ (textOf (*p, ParameterIds::sensitivity, 0.3f), "37.5");
+    EXPECT_EQ (textOf (*p, ParameterIds::leveling, 0.333f), "33.3 %");
+    EXPECT_EQ (textOf (*p, ParameterIds::output, -3.5f), "-3.5 dB");
+    EXPECT_EQ (textOf (*p, ParameterIds::inputLPF, 5250.0f), "5.3kHz");
+    EXPECT_EQ (textOf (*p, ParameterIds::velocityCurve, -0.5f), "-50");
+    EXPECT_EQ (textOf (*p, ParameterIds::retrigger, 100.0f), "100 ms");
 }
 
 TEST (Parameters, TextToValueThroughTheHostInterface)
 {
     struct Row
     {
-        const char* id;
+        vantrelo::ParameterId id;
         const char* text;
         float value;
     };
     const Row rows[] = {
-        { "detail", "75", 0.75f },
-        { "detail", "75%", 0.75f },
-        { "detail", "-8.5 dB", 0.0f },
-        { "detail", "-19db", 0.5f },
-        { "detail", "-46 dB", 1.0f },
-        { "detail", "-60 dB", 1.0f },
-        { "detail", "+3 dB", 0.0f },
-        { "detail", "loud", 0.0f },
-        { "detail", "-20 dB", 0.529f },
-        { "sensitivity", "50", 0.4f },
-        { "sensitivity", "100 %", 0.8f },
-        { "sensitivity", "150", 0.8f },
-        { "sensitivity", "-20", 0.0f },
-        { "retrigger", "40 ms", 40.0f },
-        { "retrigger", "1", 8.0f },
-        { "leveling", "50 %", 0.5f },
-        { "mix", "25", 0.25f },
-        { "output", "-6 dB", -6.0f },
-        { "inputGain", "30", 24.0f },
-        { "velocityCurve", "-50", -0.5f },
-        { "velocityCurve", "300", 1.0f },
-        { "inputLPF", "5 kHz", 5000.0f },
-        { "inputLPF", "5kHz", 5000.0f },
-        { "inputLPF", "500", 1000.0f },
-        { "inputLPF", " 12000 ", 12000.0f },
-        { "inputHPF", "10", 24.0f },
-        { "inputHPF", "120", 120.0f },
-        { "instanceLinkWindowMs", "50", 40.0f },
-        { "instanceLinkWindowMs", "1.5", 2.0f },
-        { "sidechainGate", "10 %", 0.1f },
+        { ParameterIds::detail, "75", 0.75f },
+        { ParameterIds::detail, "75%", 0.75f },
+        { ParameterIds::detail, "-8.5 dB", 0.0f },
+        { ParameterIds::detail, "-19db", 0.5f },
+        { ParameterIds::detail, "-46 dB", 1.0f },
+        { ParameterIds::detail, "-60 dB", 1.0f },
+        { ParameterIds::detail, "+3 dB", 0.0f },
+        { ParameterIds::detail, "loud", 0.0f },
+        { ParameterIds::detail, "-20 dB", 0.529f },
+        { ParameterIds::sensitivity, "50", 0.4f },
+        { ParameterIds::sensitivity, "100 %", 0.8f },
+        { ParameterIds::sensitivity, "150", 0.8f },
+        { ParameterIds::sensitivity, "-20", 0.0f },
+        { ParameterIds::retrigger, "40 ms", 40.0f },
+        { ParameterIds::retrigger, "1", 8.0f },
+        { ParameterIds::leveling, "50 %", 0.5f },
+        { ParameterIds::mix, "25", 0.25f },
+        { ParameterIds::output, "-6 dB", -6.0f },
+        { ParameterIds::inputGain, "30", 24.0f },
+        { ParameterIds::velocityCurve, "-50", -0.5f },
+        { ParameterIds::velocityCurve, "300", 1.0f },
+        { ParameterIds::inputLPF, "5 kHz", 5000.0f },
+        { ParameterIds::inputLPF, "5kHz", 5000.0f },
+        { ParameterIds::inputLPF, "500", 1000.0f },
+        { ParameterIds::inputLPF, " 12000 ", 12000.0f },
+        { ParameterIds::inputHPF, "10", 24.0f },
+        { ParameterIds::inputHPF, "120", 120.0f },
+        { ParameterIds::instanceLinkWindowMs, "50", 40.0f },
+        { ParameterIds::instanceLinkWindowMs, "1.5", 2.0f },
+        { ParameterIds::sidechainGate, "10 %", 0.1f },
     };
 
     auto p = makeProcessor();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using vantrelo::ParameterIds;
+
 namespace
 {
 using vantrelo::test::makeProcessor;
@@ -63,7 +65,7 @@ TEST (Processor, PrepareReportsLatencyOncePerChange)
     p->prepareToPlay (44100.0, 512);
     EXPECT_EQ (counter.latencyChanges, 1);
 
-    setParameter (*p, "liveMode", 1.0f);
+    setParameter (*p, ParameterIds::liveMode, 1.0f);
     p->prepareToPlay (48000.0, 512);
     EXPECT_EQ (p->getLatencySamples(), 680);
     EXPECT_EQ (counter.latencyChanges, 2);
@@ -91,7 +93,7 @@ TEST (Processor, BadPreparationValuesAreClampedAndNeverCrash)
     for (const auto& row : rows)
     {
         auto p = makeProcessor();
-        setParameter (*p, "liveMode", row.live ? 1.0f : 0.0f);
+        setParameter (*p, ParameterIds::liveMode, row.live ? 1.0f : 0.0f);
         p->prepareToPlay (row.rate, row.block);
         EXPECT_EQ (p->getLatencySamples(), row.latency) << row.rate << " " << row.block;
 
@@ -236,7 +238,7 @@ TEST (Processor, MonoLayoutGivesAOneChannelDelayLine)
     buffer.clear();
     buffer.setSample (0, 10, 0.5f);
     juce::MidiBuffer midi;
-    setParameter (*p, "mix", 0.0f);
+    setParameter (*p, ParameterIds::mix, 0.0f);
     p->processBlock (buffer, midi);
     EXPECT_EQ (buffer.getSample (0, 10 + 1023), 0.5f);
 }

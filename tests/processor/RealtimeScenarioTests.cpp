@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <set>
 
+using vantrelo::ParameterIds;
+
 using namespace vantrelo::test;
 
 namespace
@@ -64,18 +66,18 @@ void changeParameters (NewProjectAudioProcessor& p, int blockIndex)
     const auto phase = (float) (blockIndex % 16) / 15.0f;
     switch (blockIndex % 12)
     {
-        case 0:  setParameter (p, "inputHPF", 30.0f + 150.0f * phase); break;
-        case 1:  setParameter (p, "inputLPF", 20000.0f - 8000.0f * phase); break;
-        case 2:  setParameter (p, "mix", 0.5f + 0.5f * phase); break;
-        case 3:  setParameter (p, "output", -6.0f + 6.0f * phase); break;
-        case 4:  setParameter (p, "velocityCurve", -0.5f + phase); break;
-        case 5:  setParameter (p, "leveling", 0.6f * phase); break;
-        case 6:  setParameter (p, "rrMode", (float) (blockIndex / 12 % 3)); break;
-        case 7:  setParameter (p, "retrigger", 12.0f + 20.0f * phase); break;
-        case 8:  setParameter (p, "inputGain", -3.0f + 6.0f * phase); break;
-        case 9:  setParameter (p, "sidechainGate", 0.5f * phase); break;
-        case 10: setParameter (p, "instanceLinkWindowMs", 6.0f + 20.0f * phase); break;
-        default: setParameter (p, "phaseInvert", (blockIndex / 12) % 2 == 0 ? 0.0f : 1.0f); break;
+        case 0:  setParameter (p, ParameterIds::inputHPF, 30.0f + 150.0f * phase); break;
+        case 1:  setParameter (p, ParameterIds::inputLPF, 20000.0f - 8000.0f * phase); break;
+        case 2:  setParameter (p, ParameterIds::mix, 0.5f + 0.5f * phase); break;
+        case 3:  setParameter (p, ParameterIds::output, -6.0f + 6.0f * phase); break;
+        case 4:  setParameter (p, ParameterIds::velocityCurve, -0.5f + phase); break;
+        case 5:  setParameter (p, ParameterIds::leveling, 0.6f * phase); break;
+        case 6:  setParameter (p, ParameterIds::rrMode, (float) (blockIndex / 12 % 3)); break;
+        case 7:  setParameter (p, ParameterIds::retrigger, 12.0f + 20.0f * phase); break;
+        case 8:  setParameter (p, ParameterIds::inputGain, -3.0f + 6.0f * phase); break;
+        case 9:  setParameter (p, ParameterIds::sidechainGate, 0.5f * phase); break;
+        case 10: setParameter (p, ParameterIds::instanceLinkWindowMs, 6.0f + 20.0f * phase); break;
+        default: setParameter (p, ParameterIds::phaseInvert, (blockIndex / 12) % 2 == 0 ? 0.0f : 1.0f); break;
     }
 }
 
@@ -88,9 +90,9 @@ TEST (RealtimeScenario, EveryAudioPathRunsInOneBlockLoop)
     loadSlot (*p, 1, 1, 0.4f);
     p->setSelectedLinkIds ({ peer->getInstanceLinkId() });
     peer->setSelectedLinkIds ({ p->getInstanceLinkId() });
-    setParameter (*p, "instanceLinkMode", 0.0f);   // Hard
-    setParameter (*peer, "instanceLinkMode", 0.0f);
-    setParameter (*p, "rrReset", 2.0f);            // threshold timeout
+    setParameter (*p, ParameterIds::instanceLinkMode, 0.0f);   // Hard
+    setParameter (*peer, ParameterIds::instanceLinkMode, 0.0f);
+    setParameter (*p, ParameterIds::rrReset, 2.0f);            // threshold timeout
 
     TestPlayHead head, peerHead;
     head.playing = peerHead.playing = true;
@@ -125,7 +127,7 @@ TEST (RealtimeScenario, EveryAudioPathRunsInOneBlockLoop)
 
         changeParameters (*p, blockIndex);
         if (blockIndex % 150 == 75)
-            setParameter (*p, "liveMode", p->getParameterTree().getRawParameterValue ("liveMode")->load() > 0.5f ? 0.0f : 1.0f);
+            setParameter (*p, ParameterIds::liveMode, p->getParameterTree().getRawParameterValue (ParameterIds::liveMode)->load() > 0.5f ? 0.0f : 1.0f);
         if (blockIndex % 40 == 20)
             p->requestAudition (blockIndex % 2, blockIndex % vantrelo::matrixLayers, blockIndex % 3);
         if (blockIndex % 120 == 10)

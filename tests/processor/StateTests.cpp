@@ -15,6 +15,8 @@
 #include <functional>
 #include <thread>
 
+using vantrelo::ParameterIds;
+
 namespace
 {
 using namespace vantrelo;
@@ -206,14 +208,14 @@ protected:
     // slot, the sample options, the link name and selection, the UI scale and the last folder.
     void buildRichState (NewProjectAudioProcessor& p)
     {
-        setParameter (p, "detail", 0.62f);
-        setParameter (p, "retrigger", 40.0f);
-        setParameter (p, "output", -3.5f);
-        setParameter (p, "phaseInvert", 1.0f);
-        setParameter (p, "rrReset", 2.0f);   // round-robin mode stays on Cycle: random picks are seeded by the clock
-        setParameter (p, "inputHPF", 120.0f);
-        setParameter (p, "instanceLinkWindowMs", 22.0f);
-        setParameter (p, "velocityRangeStart", 0.2f);
+        setParameter (p, ParameterIds::detail, 0.62f);
+        setParameter (p, ParameterIds::retrigger, 40.0f);
+        setParameter (p, ParameterIds::output, -3.5f);
+        setParameter (p, ParameterIds::phaseInvert, 1.0f);
+        setParameter (p, ParameterIds::rrReset, 2.0f);   // round-robin mode stays on Cycle: random picks are seeded by the clock
+        setParameter (p, ParameterIds::inputHPF, 120.0f);
+        setParameter (p, ParameterIds::instanceLinkWindowMs, 22.0f);
+        setParameter (p, ParameterIds::velocityRangeStart, 0.2f);
 
         p.setSampleAutoTrim (true);
         p.setSampleAutoPhase (false);
@@ -411,15 +413,15 @@ TEST_F (StateTest, BadBlobsChangeNothing)
 {
     // Something to lose: parameters, a loaded slot, a link name.
     auto p = makeProcessor();
-    setParameter (*p, "detail", 0.8f);
-    setParameter (*p, "mix", 0.25f);
+    setParameter (*p, ParameterIds::detail, 0.8f);
+    setParameter (*p, ParameterIds::mix, 0.25f);
     ASSERT_TRUE (p->loadSamplesIntoActiveSlot ({ hit ("kick.wav", 0.5f) }, nullptr, true));
     p->setInstanceLinkName ("Keep Me");
     p->setSlotMuted (1, true);
 
     // A different state whose damaged copies must not get through.
     auto other = makeProcessor();
-    setParameter (*other, "detail", 0.1f);
+    setParameter (*other, ParameterIds::detail, 0.1f);
     ASSERT_TRUE (other->loadSamplesIntoActiveSlot ({ hit ("snare.wav", 0.4f) }, nullptr, true));
     const auto good = saveState (*other);
     const auto goodText = xmlTextOf (good);
@@ -522,7 +524,7 @@ TEST_F (StateTest, BadBlobsChangeNothing)
 TEST_F (StateTest, ProcessingInstructionsInsideTextAreSkipped)
 {
     auto source = makeProcessor();
-    setParameter (*source, "detail", 0.1f);
+    setParameter (*source, ParameterIds::detail, 0.1f);
     ASSERT_TRUE (source->loadSamplesIntoActiveSlot ({ hit ("snare.wav", 0.4f) }, nullptr, true));
     const auto goodText = xmlTextOf (saveState (*source));
     source.reset();
@@ -663,8 +665,8 @@ TEST_F (StateTest, StructureVariantsRestoreAsDocumented)
     {
         // A parameter value that reads as no number takes the parameter's default.
         auto p = restored (documentXml ("", "<PARAM id=\"detail\" value=\"nan\"/><PARAM id=\"mix\" value=\"0.25\"/>"));
-        EXPECT_FLOAT_EQ (p->getParameterTree().getRawParameterValue ("detail")->load(), 0.5f);
-        EXPECT_FLOAT_EQ (p->getParameterTree().getRawParameterValue ("mix")->load(), 0.25f);
+        EXPECT_FLOAT_EQ (p->getParameterTree().getRawParameterValue (ParameterIds::detail)->load(), 0.5f);
+        EXPECT_FLOAT_EQ (p->getParameterTree().getRawParameterValue (ParameterIds::mix)->load(), 0.25f);
     }
     {
         // The version number is never read.

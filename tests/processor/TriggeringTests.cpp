@@ -13,6 +13,8 @@
 #include <set>
 #include <thread>
 
+using vantrelo::ParameterIds;
+
 using namespace vantrelo::test;
 
 namespace
@@ -89,8 +91,8 @@ std::vector<Placement> allLayers (int row = 0)
 std::unique_ptr<NewProjectAudioProcessor> makeRig()
 {
     auto p = makePreparedProcessor (rate, blockSize);
-    setParameter (*p, "mix", 1.0f);
-    setParameter (*p, "leveling", 0.0f);
+    setParameter (*p, ParameterIds::mix, 1.0f);
+    setParameter (*p, ParameterIds::leveling, 0.0f);
     return p;
 }
 
@@ -179,7 +181,7 @@ TEST (Triggering, EachDetectedHitPlaysItsImpulseOnceWhereTheDelayedHitStarts)
     {
         SCOPED_TRACE (invert ? "phase invert on" : "phase invert off");
         auto p = makeRig();
-        setParameter (*p, "phaseInvert", invert ? 1.0f : 0.0f);
+        setParameter (*p, ParameterIds::phaseInvert, invert ? 1.0f : 0.0f);
         ASSERT_TRUE (p->loadSamplesIntoActiveSlot (juce::StringArray (impulsePath), nullptr, true));
         const auto table = p->getPublishedLayerSet (0);
         ASSERT_NE (table, nullptr);
@@ -283,7 +285,7 @@ TEST (Triggering, VelocityPicksTheLayerThroughCurveAndRange)
             cells.push_back ({ layer, 0 });
         fillSlot (*p, 0, cells);
         p->setSlotVelocityRange (0, c.rangeStart, c.rangeEnd);
-        setParameter (*p, "velocityCurve", c.curve);
+        setParameter (*p, ParameterIds::velocityCurve, c.curve);
         EXPECT_EQ (playedLayer (*p, c.strength), c.expectedLayer);
     }
 }
@@ -293,7 +295,7 @@ TEST (Triggering, LevelingPullsTowardsTheAverageAndFullLevelingPlaysTheTopLayerA
     {
         auto p = makeRig();
         fillSlot (*p, 0, allLayers());
-        setParameter (*p, "leveling", 1.0f);
+        setParameter (*p, ParameterIds::leveling, 1.0f);
         for (const auto strength : { 0.2f, 0.9f, 0.05f })
         {
             const auto started = playHit (*p, strength);
@@ -317,7 +319,7 @@ TEST (Triggering, LevelingPullsTowardsTheAverageAndFullLevelingPlaysTheTopLayerA
         // Half leveling: the second hit is pulled half way towards the first one's strength.
         auto p = makeRig();
         fillSlot (*p, 0, allLayers());
-        setParameter (*p, "leveling", 0.5f);
+        setParameter (*p, ParameterIds::leveling, 0.5f);
         EXPECT_EQ (playedLayer (*p, 0.8f), juce::roundToInt (11.0f * (0.8f + 0.2f * 0.5f)));
         const auto pulled = 0.2f + 0.5f * (0.8f - 0.2f);   // 0.5
         EXPECT_EQ (playedLayer (*p, 0.2f), juce::roundToInt (11.0f * (pulled + (1.0f - pulled) * 0.5f)));
@@ -332,7 +334,7 @@ TEST (Triggering, RoundRobinModesFollowTheirOrder)
     {
         auto p = makeRig();
         fillSlot (*p, 0, cells);
-        setParameter (*p, "rrMode", 0.0f);
+        setParameter (*p, ParameterIds::rrMode, 0.0f);
         std::vector<int> rows;
         for (int i = 0; i < 7; ++i)
             rows.push_back (playedRow (*p));
@@ -343,7 +345,7 @@ TEST (Triggering, RoundRobinModesFollowTheirOrder)
     {
         auto p = makeRig();
         fillSlot (*p, 0, twoOrThree);
-        setParameter (*p, "rrMode", 2.0f);
+        setParameter (*p, ParameterIds::rrMode, 2.0f);
         std::set<int> seen;
         int previous = -1;
         for (int i = 0; i < 40; ++i)
@@ -359,7 +361,7 @@ TEST (Triggering, RoundRobinModesFollowTheirOrder)
     {
         auto p = makeRig();
         fillSlot (*p, 0, cells);
-        setParameter (*p, "rrMode", 1.0f);
+        setParameter (*p, ParameterIds::rrMode, 1.0f);
         std::set<int> seen;
         for (int i = 0; i < 40; ++i)
             seen.insert (playedRow (*p));
@@ -377,7 +379,7 @@ TEST (Triggering, RoundRobinsStartOverOnTransportStartAndAfterTheTimeout)
         SCOPED_TRACE (mode == 1 ? "Host Transport" : "Off");
         auto p = makeRig();
         fillSlot (*p, 0, cells);
-        setParameter (*p, "rrReset", (float) mode);
+        setParameter (*p, ParameterIds::rrReset, (float) mode);
         TestPlayHead head;
         p->setPlayHead (&head);
         head.playing = true;
@@ -396,7 +398,7 @@ TEST (Triggering, RoundRobinsStartOverOnTransportStartAndAfterTheTimeout)
     {
         auto p = makeRig();
         fillSlot (*p, 0, cells, 1000);
-        setParameter (*p, "rrReset", 2.0f);
+        setParameter (*p, ParameterIds::rrReset, 2.0f);
         const auto pause = [&p] (double seconds) { runSilence (*p, (int) (seconds * rate)); };
         std::vector<int> rows;
         rows.push_back (playedRow (*p));
@@ -415,7 +417,7 @@ TEST (Triggering, RoundRobinsStartOverOnTransportStartAndAfterTheTimeout)
     {
         auto p = makeRig();
         fillSlot (*p, 0, cells);
-        setParameter (*p, "rrReset", 0.0f);
+        setParameter (*p, ParameterIds::rrReset, 0.0f);
         EXPECT_EQ (playedRow (*p), 0);
         EXPECT_EQ (playedRow (*p), 1);
         p->resetRoundRobinState();
@@ -495,7 +497,7 @@ TEST (Triggering, VoicesPlayFromTheTrimPointWithThePolarityRule)
         SCOPED_TRACE (juce::String (c.trimStart) + (c.polarityPositive ? " positive" : " negative")
                       + (c.phaseInvert ? " inverted" : ""));
         auto p = makeRig();
-        setParameter (*p, "phaseInvert", c.phaseInvert ? 1.0f : 0.0f);
+        setParameter (*p, ParameterIds::phaseInvert, c.phaseInvert ? 1.0f : 0.0f);
         const auto value = [] (int, int i) { return 0.1f + (float) i / 2000.0f; };
         fillSlotWith (*p, 0, 0, 0, makeShapedSample ("ramp", 1, c.frames, value, c.trimStart, c.polarityPositive));
         runSilence (*p, blockSize);
@@ -687,8 +689,8 @@ TEST (Triggering, BusyVoicesSoundTheSameInEveryBlockSize)
     const auto makeRigWithKit = []
     {
         auto rig = makeRig();
-        setParameter (*rig, "phaseInvert", 1.0f);
-        setParameter (*rig, "velocityCurve", 0.4f);
+        setParameter (*rig, ParameterIds::phaseInvert, 1.0f);
+        setParameter (*rig, ParameterIds::velocityCurve, 0.4f);
         for (int slot = 0; slot < NewProjectAudioProcessor::numSlots; ++slot)
         {
             const auto frames = 50000 + 30000 * slot;
@@ -780,8 +782,8 @@ TEST (Triggering, VoicesAuditionsPreviewAndTheDisplayKeepGoingWhileTheMessageThr
         p.requestAudition (slot, round % 12, round % 5);
         p.setSlotMuted ((round + 1) % 4, round % 3 == 0);
         p.setSlotVelocityRange (slot, 0.1f * (float) (round % 5), 1.0f);
-        setParameter (p, "rrMode", (float) (round % 3));
-        setParameter (p, "leveling", (float) (round % 4) / 3.0f);
+        setParameter (p, ParameterIds::rrMode, (float) (round % 3));
+        setParameter (p, ParameterIds::leveling, (float) (round % 4) / 3.0f);
         if (round % 5 == 0)
             p.resetRoundRobinState();
         if (round % 7 == 0)

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+using vantrelo::ParameterIds;
+
 using namespace vantrelo::test;
 
 namespace
@@ -112,11 +114,11 @@ TEST_F (DebugLogProcessor, EveryDecisionGivesARowWithItsFlagsAndTheDetectorsValu
     auto p = makePreparedProcessor (rate, blockSize);
     struct Setting
     {
-        const char* id;
+        vantrelo::ParameterId id;
         float value;
     };
-    const Setting settings[] = { { "detail", 0.6f }, { "retrigger", 30.0f }, { "inputHPF", 80.0f },
-                                 { "inputLPF", 16000.0f }, { "inputGain", 6.0f } };
+    const Setting settings[] = { { ParameterIds::detail, 0.6f }, { ParameterIds::retrigger, 30.0f }, { ParameterIds::inputHPF, 80.0f },
+                                 { ParameterIds::inputLPF, 16000.0f }, { ParameterIds::inputGain, 6.0f } };
     for (const auto& setting : settings)
         setParameter (*p, setting.id, setting.value);
     p->prepareToPlay (rate, blockSize); // the input gain starts at its target
@@ -131,8 +133,8 @@ TEST_F (DebugLogProcessor, EveryDecisionGivesARowWithItsFlagsAndTheDetectorsValu
 
     const auto number = [] (float x) { return juce::String ((double) x, 9); };
     // The values the parameters hold (a host's normalised value does not always give the exact number).
-    const auto raw = [&p] (const char* id) { return p->getParameterTree().getRawParameterValue (id)->load(); };
-    const auto thresholdDb = NewProjectAudioProcessor::thresholdToDecibels (raw ("detail"));
+    const auto raw = [&p] (vantrelo::ParameterId id) { return p->getParameterTree().getRawParameterValue (id)->load(); };
+    const auto thresholdDb = NewProjectAudioProcessor::thresholdToDecibels (raw (ParameterIds::detail));
     const auto holdSamples = NewProjectAudioProcessor::samplesForSeconds (30.0f / 1000.0f, rate);
     const auto inputGain = juce::Decibels::decibelsToGain (6.0f, -100.0f);
 
@@ -151,14 +153,14 @@ TEST_F (DebugLogProcessor, EveryDecisionGivesARowWithItsFlagsAndTheDetectorsValu
 
         // Values of the block.
         EXPECT_EQ (line["sampleRate"], "44100.000000000");
-        EXPECT_EQ (line["detailPercent"], number (raw ("detail")));
+        EXPECT_EQ (line["detailPercent"], number (raw (ParameterIds::detail)));
         EXPECT_EQ (line["thresholdDb"], number (thresholdDb));
         EXPECT_EQ (line["thresholdAmp"], number (juce::Decibels::decibelsToGain (thresholdDb, -100.0f)));
-        EXPECT_EQ (line["sensitivity"], number (NewProjectAudioProcessor::sensitivityCurve (0.4f)));
+        EXPECT_EQ (line[ParameterIds::sensitivity], number (NewProjectAudioProcessor::sensitivityCurve (0.4f)));
         EXPECT_EQ (line["holdMs"], "30.000000000");
         EXPECT_EQ (line["bodyHoldMs"], "13.500000000");
-        EXPECT_EQ (line["inputHpfHz"], number (raw ("inputHPF")));
-        EXPECT_EQ (line["inputLpfHz"], number (raw ("inputLPF")));
+        EXPECT_EQ (line["inputHpfHz"], number (raw (ParameterIds::inputHPF)));
+        EXPECT_EQ (line["inputLpfHz"], number (raw (ParameterIds::inputLPF)));
 
         // Values of the sample: the input peak after and before the input gain, and after suppression.
         const auto framePeak = line["rawFramePeak"].getFloatValue();
@@ -278,7 +280,7 @@ TEST_F (DebugLogProcessor, AnUnusableFolderChangesNothingAndWritesNothing)
     const auto makeHalfDry = []
     {
         auto p = makePreparedProcessor (rate, blockSize);
-        setParameter (*p, "mix", 0.5f);
+        setParameter (*p, ParameterIds::mix, 0.5f);
         return p;
     };
     Processed usual;

@@ -4,6 +4,16 @@
 
 #include <atomic>
 #include <memory>
+#include <ostream>
+
+namespace vantrelo
+{
+// A parameter in a test's messages: its id.
+inline std::ostream& operator<< (std::ostream& out, ParameterId id)
+{
+    return out << id.id();
+}
+} // namespace vantrelo
 
 namespace vantrelo::test
 {
@@ -14,7 +24,7 @@ inline std::unique_ptr<NewProjectAudioProcessor> makeProcessor()
 }
 
 // Sets a parameter by id to a value in its own units, as a host would (normalised, notifying).
-inline void setParameter (NewProjectAudioProcessor& p, const juce::String& id, float value)
+inline void setParameter (NewProjectAudioProcessor& p, vantrelo::ParameterId id, float value)
 {
     auto* param = p.getParameterTree().getParameter (id);
     jassert (param != nullptr);

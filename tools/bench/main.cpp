@@ -33,6 +33,8 @@
 
 namespace
 {
+using vantrelo::ParameterIds;
+
 double threadCpuSeconds()
 {
     timespec ts {};
@@ -158,7 +160,7 @@ void addDisplayFrames (Digest& digest, NewProjectAudioProcessor& processor, std:
 
 // One scenario: a drum track (and optionally a noisy sidechain) through processBlock with the given
 // settings; before each block the callback may change parameters.
-uint64_t runScenario (double rate, bool withSidechain, std::initializer_list<std::pair<const char*, float>> settings,
+uint64_t runScenario (double rate, bool withSidechain, std::initializer_list<std::pair<vantrelo::ParameterId, float>> settings,
                       const std::function<int (int)>& blockSize, const std::function<void (NewProjectAudioProcessor&, int)>& beforeBlock)
 {
     using namespace vantrelo::test;
@@ -283,8 +285,8 @@ uint64_t runFullPluginScenario()
     constexpr double rate = KitScenario::rate;
     KitScenario kit ("full", 9, [rate] (int slot, int layer) { return (int) (rate * (0.5 + 0.25 * slot)) - 37 * layer; });
     auto& p = kit.processor;
-    for (const auto& s : std::initializer_list<std::pair<const char*, float>> {
-             { "mix", 0.8f }, { "output", -3.0f }, { "leveling", 0.45f }, { "velocityCurve", 0.35f }, { "phaseInvert", 1.0f } })
+    for (const auto& s : std::initializer_list<std::pair<vantrelo::ParameterId, float>> {
+             { ParameterIds::mix, 0.8f }, { ParameterIds::output, -3.0f }, { ParameterIds::leveling, 0.45f }, { ParameterIds::velocityCurve, 0.35f }, { ParameterIds::phaseInvert, 1.0f } })
         setParameter (*p, s.first, s.second);
     p->setSlotVelocityRange (1, 0.2f, 0.8f);
     p->setSlotVelocityRange (3, 0.5f, 1.0f);
@@ -302,7 +304,7 @@ uint64_t runFullPluginScenario()
     {
         const auto n = std::min (1 + (index * 733) % 1500, input.getNumSamples() - position);
         p->setSlotMuted (2, index >= 40 && index < 55);
-        setParameter (*p, "velocityCurve", index >= 70 && index < 90 ? -0.6f : 0.35f);
+        setParameter (*p, ParameterIds::velocityCurve, index >= 70 && index < 90 ? -0.6f : 0.35f);
         if (index == 20 || index == 61)
             p->requestAudition (index == 20 ? 1 : 3, 4, 0);
         if (index == 30 || index == 33)
@@ -342,7 +344,7 @@ uint64_t runBypassSwitchScenario()
     constexpr double rate = KitScenario::rate;
     KitScenario kit ("bypass", 6, [rate] (int slot, int layer) { return (int) (rate * (0.4 + 0.3 * slot)) - 53 * layer; });
     auto& p = kit.processor;
-    setParameter (*p, "mix", 0.6f);
+    setParameter (*p, ParameterIds::mix, 0.6f);
     TestPlayHead head;
     head.playing = true;
     p->setPlayHead (&head);
@@ -368,7 +370,7 @@ uint64_t runBypassSwitchScenario()
     {
         const auto n = std::min (1 + (index * 389) % 1100, input.getNumSamples() - position);
         if (index == 600)
-            setParameter (*p, "mix", 0.85f);
+            setParameter (*p, ParameterIds::mix, 0.85f);
         head.timeInSamples = position;
 
         block.setSize (2, n, false, false, true);
@@ -400,7 +402,7 @@ uint64_t runNonFiniteBlockScenario()
     constexpr double rate = KitScenario::rate;
     KitScenario kit ("nonfinite", 4, [rate] (int slot, int layer) { return (int) (rate * (0.3 + 0.2 * slot)) - 29 * layer; });
     auto& p = kit.processor;
-    setParameter (*p, "mix", 0.5f);
+    setParameter (*p, ParameterIds::mix, 0.5f);
     p->editorOpened();
     NewProjectAudioProcessor::AcceptedHitLog log;
     p->setAcceptedHitLog (&log);
@@ -460,20 +462,20 @@ int printDigests()
     };
 
     add ("default", runScenario (48000.0, false, {}, fixed (512), {}));
-    add ("half mix, 44.1 kHz, odd blocks", runScenario (44100.0, false, { { "mix", 0.5f }, { "inputGain", 6.0f } }, odd, {}));
-    add ("sidechain gate", runScenario (48000.0, true, { { "mix", 0.3f }, { "sidechainGate", 0.8f } }, fixed (256), {}));
-    add ("moving cutoffs", runScenario (96000.0, true, { { "mix", 0.7f }, { "sidechainGate", 0.4f }, { "detail", 0.8f } }, fixed (300),
+    add ("half mix, 44.1 kHz, odd blocks", runScenario (44100.0, false, { { ParameterIds::mix, 0.5f }, { ParameterIds::inputGain, 6.0f } }, odd, {}));
+    add ("sidechain gate", runScenario (48000.0, true, { { ParameterIds::mix, 0.3f }, { ParameterIds::sidechainGate, 0.8f } }, fixed (256), {}));
+    add ("moving cutoffs", runScenario (96000.0, true, { { ParameterIds::mix, 0.7f }, { ParameterIds::sidechainGate, 0.4f }, { ParameterIds::detail, 0.8f } }, fixed (300),
                                         [] (NewProjectAudioProcessor& p, int index)
                                         {
-                                            setParameter (p, "inputHPF", 24.0f + (float) ((index * 37) % 900));
-                                            setParameter (p, "inputLPF", 1000.0f + (float) ((index * 911) % 19000));
-                                            setParameter (p, "inputGain", (float) ((index % 13) - 6));
+                                            setParameter (p, ParameterIds::inputHPF, 24.0f + (float) ((index * 37) % 900));
+                                            setParameter (p, ParameterIds::inputLPF, 1000.0f + (float) ((index * 911) % 19000));
+                                            setParameter (p, ParameterIds::inputGain, (float) ((index % 13) - 6));
                                         }));
-    add ("live mode switch", runScenario (48000.0, false, { { "mix", 0.5f }, { "sensitivity", 0.7f } }, odd,
+    add ("live mode switch", runScenario (48000.0, false, { { ParameterIds::mix, 0.5f }, { ParameterIds::sensitivity, 0.7f } }, odd,
                                           [] (NewProjectAudioProcessor& p, int index)
                                           {
-                                              setParameter (p, "liveMode", (index / 200) % 2 == 1 ? 1.0f : 0.0f);
-                                              setParameter (p, "retrigger", index % 2 == 0 ? 40.0f : 15.0f);
+                                              setParameter (p, ParameterIds::liveMode, (index / 200) % 2 == 1 ? 1.0f : 0.0f);
+                                              setParameter (p, ParameterIds::retrigger, index % 2 == 0 ? 40.0f : 15.0f);
                                           }));
     add ("full plug-in, odd blocks", runFullPluginScenario());
     add ("host bypass switch", runBypassSwitchScenario());

@@ -13,6 +13,7 @@
 #include "EditorSession.h"
 #include "PluginHost.h"
 
+#include "processor/ParameterIds.h"
 #include "processor/UserSettings.h"
 
 #include <iostream>
@@ -345,7 +346,7 @@ int run (const Arguments& args)
     for (const auto& setting : args.parameterSettings)
         if (! applyParameter (plugin, setting))
             return fail ("no parameter named in \"" + setting + "\"");
-    if (args.has ("--live") && ! applyParameter (plugin, "Live Mode=1"))
+    if (args.has ("--live") && ! applyParameter (plugin, juce::String (vantrelo::ParameterIds::liveMode.name()) + "=1"))
         return fail ("no Live Mode parameter");
 
     if (args.command == "info")
