@@ -143,13 +143,9 @@ public:
     //==============================================================================
     // The VEL CURVE panel and the indicator strip.
 
-    // [any thread] The velocity curve: x (limited to 0..1) through a curve amount cv (limited to -1..1);
-    // above the diagonal for cv > 0 (1 - (1 - x)^p), below it for cv < 0 (x^p), with p = 1 + 4 |cv|; the
-    // diagonal itself while |cv| < 0.0001.
+    // [any thread] The velocity curve and the indicator cells' value texts: vantrelo::IndicatorStrip's
+    // (editor/IndicatorStrip.h says what each gives).
     static float applyVelocityCurve (float x, float cv) noexcept;
-
-    // [any thread] The indicator cells' value texts from the parameters' values (as the parameter tree holds
-    // them; a choice's index is its value rounded; non-finite values read as 0).
     static juce::String roundRobinModeText (float rrMode);
     static juce::String roundRobinResetText (float rrReset);
     static juce::String onOffText (bool on);
