@@ -252,9 +252,9 @@ void NewProjectAudioProcessorEditor::setUpTooltips()
                           "Browse folders and supported audio files.\nDouble-click audio to add it to BIN.");
 }
 
-void NewProjectAudioProcessorEditor::updateTooltip (float tickSeconds, juce::Point<int> mouse)
+void NewProjectAudioProcessorEditor::updateTooltip (float elapsedSeconds, juce::Point<int> mouse)
 {
-    tooltips.tick (tickSeconds, mouse);
+    tooltips.tick (elapsedSeconds, mouse);
 }
 
 NewProjectAudioProcessorEditor::TooltipHit NewProjectAudioProcessorEditor::matrixCellTooltip (int layer, int row) const

@@ -40,10 +40,10 @@ void TooltipController::addControl (View view, const juce::Component& control, c
 
 void TooltipController::addControl (View view, const juce::Component& control, const juce::String& key, TextSource text)
 {
-    addFinder (view, [&control, key, text = std::move (text)] (juce::Point<int> p) -> std::optional<Hit>
+    addFinder (view, [&control, key, textOf = std::move (text)] (juce::Point<int> p) -> std::optional<Hit>
     {
         if (hits (control, p))
-            return Hit { key, text(), control.getBounds() };
+            return Hit { key, textOf(), control.getBounds() };
         return std::nullopt;
     });
 }
@@ -65,10 +65,10 @@ void TooltipController::addKnob (const juce::Component& knob, const juce::Compon
 
 void TooltipController::addArea (std::function<juce::Rectangle<int>()> area, const juce::String& key, TextSource text)
 {
-    addFinder (View::main, [area = std::move (area), key, text = std::move (text)] (juce::Point<int> p) -> std::optional<Hit>
+    addFinder (View::main, [areaOf = std::move (area), key, textOf = std::move (text)] (juce::Point<int> p) -> std::optional<Hit>
     {
-        if (const auto r = area(); r.contains (p))
-            return Hit { key, text(), r };
+        if (const auto r = areaOf(); r.contains (p))
+            return Hit { key, textOf(), r };
         return std::nullopt;
     });
 }
@@ -77,12 +77,12 @@ void TooltipController::addList (View view, const juce::ListBox& list, std::func
                                  std::function<std::vector<bool>()> folderRows, const juce::String& rowKeyPrefix,
                                  const juce::String& key, const juce::String& text)
 {
-    addFinder (view, [this, &list, paths = std::move (paths), folderRows = std::move (folderRows), rowKeyPrefix, key,
+    addFinder (view, [this, &list, pathsOf = std::move (paths), folderRowsOf = std::move (folderRows), rowKeyPrefix, key,
                       text] (juce::Point<int> p) -> std::optional<Hit>
     {
         if (! hits (list, p))
             return std::nullopt;
-        if (auto row = findListRow (list, p, paths(), folderRows ? folderRows() : std::vector<bool>(), rowKeyPrefix); row.onRow)
+        if (auto row = findListRow (list, p, pathsOf(), folderRowsOf ? folderRowsOf() : std::vector<bool>(), rowKeyPrefix); row.onRow)
             return row.hit;
         return Hit { key, text, list.getBounds() };
     });

@@ -156,7 +156,7 @@ TEST_F (DebugLogProcessor, EveryDecisionGivesARowWithItsFlagsAndTheDetectorsValu
         EXPECT_EQ (line["detailPercent"], number (raw (ParameterIds::detail)));
         EXPECT_EQ (line["thresholdDb"], number (thresholdDb));
         EXPECT_EQ (line["thresholdAmp"], number (juce::Decibels::decibelsToGain (thresholdDb, -100.0f)));
-        EXPECT_EQ (line[ParameterIds::sensitivity], number (NewProjectAudioProcessor::sensitivityCurve (0.4f)));
+        EXPECT_EQ (line["sensitivity"], number (NewProjectAudioProcessor::sensitivityCurve (0.4f)));
         EXPECT_EQ (line["holdMs"], "30.000000000");
         EXPECT_EQ (line["bodyHoldMs"], "13.500000000");
         EXPECT_EQ (line["inputHpfHz"], number (raw (ParameterIds::inputHPF)));
