@@ -147,14 +147,6 @@ TEST_F (EditorFileNames, NamesThatAreNotUtf8AreShownSafelyOpenAsFoldersAndAreRef
 TEST_F (EditorFileNames, AScriptThatInterLacksIsDrawnWithAnInstalledFontThatHasIt)
 {
     const juce::Colour binText (0xffc48768u);
-    const auto same = [] (const juce::Image& a, const juce::Image& b)
-    {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    };
     // A row of the BIN as the editor paints it (100 %: the text at x 8 in the row's font).
     const auto row = [&] (const std::string& name)
     {
@@ -189,7 +181,7 @@ TEST_F (EditorFileNames, AScriptThatInterLacksIsDrawnWithAnInstalledFontThatHasI
     const juce::Font rowFont (juce::FontOptions (10.0f));
     ASSERT_NE (rowFont.getTypefacePtr(), nullptr);
     EXPECT_EQ (rowFont.getTypefacePtr()->getName(), "Inter");
-    EXPECT_TRUE (same (row ("Kick_V3.wav"), drawn ("Kick_V3.wav", false)));
+    EXPECT_TRUE (vantrelo::test::samePixels (row ("Kick_V3.wav"), drawn ("Kick_V3.wav", false)));
 
     // Each script: two names of as many letters, which boxes would draw alike. The right-to-left names end
     // in their script: JUCE 8.0.6's shaping reads a glyph before its run (undefined behaviour, which the
@@ -212,11 +204,11 @@ TEST_F (EditorFileNames, AScriptThatInterLacksIsDrawnWithAnInstalledFontThatHasI
         EXPECT_NE (fallback.getTypefacePtr()->getName(), "Inter") << "no installed font has the script";
 
         const auto picture = row (script.name);
-        EXPECT_TRUE (same (picture, drawn (script.name, true)));
-        EXPECT_FALSE (same (picture, drawn (script.name, false)));
-        EXPECT_TRUE (same (drawn (script.name, false), drawn (script.other, false))) << "without the fallback both are boxes";
-        EXPECT_FALSE (same (picture, row (script.other)));
-        EXPECT_FALSE (same (bubble ("File: " + script.name), bubble ("File: " + script.other)));
+        EXPECT_TRUE (vantrelo::test::samePixels (picture, drawn (script.name, true)));
+        EXPECT_FALSE (vantrelo::test::samePixels (picture, drawn (script.name, false)));
+        EXPECT_TRUE (vantrelo::test::samePixels (drawn (script.name, false), drawn (script.other, false))) << "without the fallback both are boxes";
+        EXPECT_FALSE (vantrelo::test::samePixels (picture, row (script.other)));
+        EXPECT_FALSE (vantrelo::test::samePixels (bubble ("File: " + script.name), bubble ("File: " + script.other)));
     }
 }
 

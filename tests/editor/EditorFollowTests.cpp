@@ -70,16 +70,6 @@ struct Screen
     juce::Image image;
 };
 
-// The pixels of an area of two pictures that differ at all.
-int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    auto count = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-    return count;
-}
-
 bool containsArea (const std::vector<juce::Rectangle<int>>& areas, juce::Rectangle<int> area)
 {
     return std::any_of (areas.begin(), areas.end(), [area] (juce::Rectangle<int> r) { return r.contains (area); });
@@ -289,9 +279,9 @@ TEST_F (EditorFollows, HostParameterChangesRepaintTheirIndicatorCells)
         for (const auto& cell : c.cells)
         {
             EXPECT_TRUE (containsArea (asked, cell)) << "cell " << cell.toString() << " repainted";
-            EXPECT_GT (differingPixels (before, screen.image, cell), 0) << "cell " << cell.toString() << " shows the new value";
+            EXPECT_GT (vantrelo::test::differingPixels (before, screen.image, cell), 0) << "cell " << cell.toString() << " shows the new value";
         }
-        EXPECT_EQ (differingPixels (fresh, screen.image, layout.indicatorStrip), 0) << "the strip shows what a full paint shows";
+        EXPECT_EQ (vantrelo::test::differingPixels (fresh, screen.image, layout.indicatorStrip), 0) << "the strip shows what a full paint shows";
     }
 }
 
@@ -371,9 +361,9 @@ TEST_F (EditorFollows, TheMetersComeBackWhenAnOverlayFadesOut)
 
         const auto meters = f.access.layout().meters;
         const auto reference = untouched.editor->createComponentSnapshot (untouched.editor->getLocalBounds(), true, 1.0f);
-        EXPECT_EQ (differingPixels (reference, screen.image, meters), 0) << "the meters and their labels are back";
+        EXPECT_EQ (vantrelo::test::differingPixels (reference, screen.image, meters), 0) << "the meters and their labels are back";
         // The rest of the content layer too.
-        EXPECT_EQ (differingPixels (reference, screen.image, f.access.layout().scope), 0) << "the scope";
+        EXPECT_EQ (vantrelo::test::differingPixels (reference, screen.image, f.access.layout().scope), 0) << "the scope";
     }
 }
 } // namespace

@@ -129,14 +129,6 @@ TEST_F (EditorPaint, TheIndicatorStripFollowsTheValuesItShows)
     {
         return image.getClippedImage (cell).createCopy();
     };
-    const auto same = [] (const juce::Image& a, const juce::Image& b)
-    {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    };
 
     for (const auto& c : cases)
     {
@@ -148,11 +140,11 @@ TEST_F (EditorPaint, TheIndicatorStripFollowsTheValuesItShows)
         const auto before = render (*editor);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (c.value));
         const auto changed = render (*editor);
-        EXPECT_FALSE (same (cellPixels (before, c.cell), cellPixels (changed, c.cell)));
+        EXPECT_FALSE (vantrelo::test::samePixels (cellPixels (before, c.cell), cellPixels (changed, c.cell)));
 
         parameter->setValueNotifyingHost (original);
         const auto back = render (*editor);
-        EXPECT_TRUE (same (cellPixels (before, c.cell), cellPixels (back, c.cell)));
+        EXPECT_TRUE (vantrelo::test::samePixels (cellPixels (before, c.cell), cellPixels (back, c.cell)));
     }
 }
 } // namespace

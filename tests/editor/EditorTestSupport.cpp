@@ -8,6 +8,21 @@
 
 namespace vantrelo::test
 {
+int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    auto count = 0;
+    area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return count;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    return a.getBounds() == b.getBounds() && differingPixels (a, b, a.getBounds()) == 0;
+}
+
 juce::File writeWav24 (const juce::File& file, const juce::AudioBuffer<float>& buffer)
 {
     file.deleteFile();

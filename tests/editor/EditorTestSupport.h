@@ -166,6 +166,12 @@ namespace vantrelo::test
 // sees the result.
 void syncFrameworkDisplay();
 
+// [any thread] How many pixels of an area (limited to both pictures) differ at all between two pictures.
+int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area);
+
+// [any thread] Two pictures of one size with the same pixels.
+bool samePixels (const juce::Image& a, const juce::Image& b);
+
 // Every editor test runs with HOME and XDG_CONFIG_HOME in a folder of its own (the settings file lives
 // there), the process-wide UI scale preset at 0, and cleans up what it dismissed.
 class EditorTest : public ::testing::Test

@@ -604,14 +604,6 @@ TEST_F (EditorToasts, EachToastIsDrawnOverItsOwnView)
     access.setBinFrameBounds (bin);
 
     const auto render = [&] { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); };
-    const auto changedPixels = [] (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        int changed = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                changed += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-        return changed;
-    };
 
     struct Case
     {
@@ -641,8 +633,8 @@ TEST_F (EditorToasts, EachToastIsDrawnOverItsOwnView)
         // The main toast's box is centred in the strip, the browser's in the BIN list: their centres differ.
         const auto mainCentre = juce::Rectangle<int> (60, 20).withCentre (strip.getCentre());
         const auto binCentre = juce::Rectangle<int> (60, 20).withCentre (bin.getCentre());
-        EXPECT_EQ (changedPixels (without, with, mainCentre) > 0, c.mainDrawn) << c.browserAmount << " " << c.mainAlpha;
-        EXPECT_EQ (changedPixels (without, with, binCentre) > 0, c.browserDrawn) << c.browserAmount << " " << c.browserAlpha;
+        EXPECT_EQ (vantrelo::test::differingPixels (without, with, mainCentre) > 0, c.mainDrawn) << c.browserAmount << " " << c.mainAlpha;
+        EXPECT_EQ (vantrelo::test::differingPixels (without, with, binCentre) > 0, c.browserDrawn) << c.browserAmount << " " << c.browserAlpha;
     }
 }
 

@@ -123,17 +123,6 @@ juce::String dragFromTo (const PrivateDisplay& display, juce::Point<int> from, j
     return {};
 }
 
-// How many pixels of an area differ between two pictures of one size.
-int changedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    int changed = 0;
-    area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            changed += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-    return changed;
-}
-
 // Asks the host for pictures of its window until one satisfies `done`; that picture, or an invalid one
 // when the run ended first.
 juce::Image pictureWhen (vantrelo::test::HostSession& session, const juce::File& file, const std::function<bool (const juce::Image&)>& done)
@@ -543,9 +532,9 @@ TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
         juce::Image previous;
         const auto browser = pictureWhen (session, pictureFile, [&] (const juce::Image& picture)
         {
-            const auto settled = previous.isValid() && changedPixels (previous, picture, overlay) == 0;
+            const auto settled = previous.isValid() && vantrelo::test::differingPixels (previous, picture, overlay) == 0;
             previous = picture.createCopy();
-            return settled && changedPixels (first, picture, overlay) > overlay.getWidth() * overlay.getHeight() / 2;
+            return settled && vantrelo::test::differingPixels (first, picture, overlay) > overlay.getWidth() * overlay.getHeight() / 2;
         });
         if (! browser.isValid())
             keepStuck ("browser-not-open");
@@ -553,7 +542,7 @@ TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
 
         clicked = clickAt (display, origin + addAll.getCentre());
         ASSERT_TRUE (clicked.isEmpty()) << clicked;
-        const auto staged = pictureWhen (session, pictureFile, [&] (const juce::Image& picture) { return changedPixels (browser, picture, binArea) > 0; });
+        const auto staged = pictureWhen (session, pictureFile, [&] (const juce::Image& picture) { return vantrelo::test::differingPixels (browser, picture, binArea) > 0; });
         if (! staged.isValid())
             keepStuck ("bin-empty");
         ASSERT_TRUE (staged.isValid()) << "ADD ALL staged nothing\n" << session.output;
@@ -563,8 +552,8 @@ TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
         // The loaded cell filled, and the toolbar back where the browser was.
         const auto loaded = pictureWhen (session, pictureFile, [&] (const juce::Image& picture)
         {
-            return changedPixels (first, picture, sourceCell) == sourceCell.getWidth() * sourceCell.getHeight()
-                   && changedPixels (first, picture, autoButton) == 0;
+            return vantrelo::test::differingPixels (first, picture, sourceCell) == sourceCell.getWidth() * sourceCell.getHeight()
+                   && vantrelo::test::differingPixels (first, picture, autoButton) == 0;
         });
         if (! loaded.isValid())
             keepStuck ("not-loaded");
@@ -583,8 +572,8 @@ TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
             ASSERT_TRUE (switched.isEmpty()) << switched;
             int pictures = 0;
             manual = pictureWhen (session, pictureFile, [&] (const juce::Image& picture)
-            { return changedPixels (loaded, picture, priorityButtons) > 0 || ++pictures >= 50; });
-            if (manual.isValid() && changedPixels (loaded, manual, priorityButtons) == 0)
+            { return vantrelo::test::differingPixels (loaded, picture, priorityButtons) > 0 || ++pictures >= 50; });
+            if (manual.isValid() && vantrelo::test::differingPixels (loaded, manual, priorityButtons) == 0)
                 manual = {};
         }
         RecordProperty ("autoClicks", autoClicks);
@@ -603,8 +592,8 @@ TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
             ASSERT_TRUE (dragged.isEmpty()) << dragged;
             int pictures = 0;
             moved = pictureWhen (session, pictureFile, [&] (const juce::Image& picture)
-            { return changedPixels (manual, picture, targetCell) == targetCell.getWidth() * targetCell.getHeight() || ++pictures >= 50; });
-            if (moved.isValid() && changedPixels (manual, moved, targetCell) != targetCell.getWidth() * targetCell.getHeight())
+            { return vantrelo::test::differingPixels (manual, picture, targetCell) == targetCell.getWidth() * targetCell.getHeight() || ++pictures >= 50; });
+            if (moved.isValid() && vantrelo::test::differingPixels (manual, moved, targetCell) != targetCell.getWidth() * targetCell.getHeight())
                 moved = {};
         }
         RecordProperty ("drags", drags);
@@ -623,7 +612,7 @@ TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
         const auto handled = clickAt (display, origin + samplesButton.getCentre());
         ASSERT_TRUE (handled.isEmpty()) << handled;
         ASSERT_TRUE (pictureWhen (session, pictureFile, [&] (const juce::Image& picture)
-                     { return changedPixels (loaded, picture, overlay) > overlay.getWidth() * overlay.getHeight() / 2; })
+                     { return vantrelo::test::differingPixels (loaded, picture, overlay) > overlay.getWidth() * overlay.getHeight() / 2; })
                          .isValid())
             << session.output;
 
