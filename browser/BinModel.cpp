@@ -78,23 +78,7 @@ juce::String BinModel::formatCapacityMessage (int slotsLeft)
 
 juce::String BinModel::formatSkippedBreakdown (const LoadReport& r)
 {
-    juce::StringArray parts;
-    const auto add = [&parts] (int count, const juce::String& reason)
-    {
-        if (count > 0)
-            parts.add (formatFileCount (count) + " " + reason);
-    };
-
-    add (r.tooLongCount, "too long");
-    add (r.tooLargeCount, "too large");
-    add (r.unreadableCount, "unreadable");
-    add (r.unsupportedCount, "unsupported");
-    add (r.invalidNameCount, sampleValidation::invalidNameReason (r.invalidNameCount));
-
-    if (parts.isEmpty())
-        return juce::String (r.skippedCount) + (r.skippedCount == 1 ? " file" : " files");
-
-    return parts.joinIntoString (", ");
+    return sampleValidation::formatSkipSummary (r);
 }
 
 juce::String BinModel::formatStatusMessage (const LoadReport& r, const juce::String& prefix, int count)
@@ -198,6 +182,7 @@ BinModel::AddOutcome BinModel::add (const juce::StringArray& filesToAdd, const W
         first.tooLongCount += part.tooLongCount;
         first.tooLargeCount += part.tooLargeCount;
         first.invalidNameCount += part.invalidNameCount;
+        first.invalidFolderCount += part.invalidFolderCount;
     }
 
     if (first.acceptedFiles.size() > slotsLeft)

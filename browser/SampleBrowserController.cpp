@@ -181,7 +181,9 @@ void SampleBrowserController::navigateTo (const juce::String& folder, bool pushH
 
 void SampleBrowserController::goBack()
 {
-    // A folder deleted since it was left costs no step: the newest that still exists is shown.
+    // A folder deleted since it was left costs no step: the newest that still exists is shown. The shown
+    // folder deleted is told as UP tells it.
+    const auto shown = state.currentFolder;
     auto& history = state.browserHistory;
     while (! history.isEmpty())
     {
@@ -189,7 +191,10 @@ void SampleBrowserController::goBack()
         history.remove (history.size() - 1);
         if (files::isExistingFolder (folder))
         {
+            const auto shownHasGone = shown.isNotEmpty() && ! files::isExistingFolder (shown);
             navigateTo (folder, false, -1);
+            if (shownHasGone)
+                toastVanishedFolder (shown);
             break;
         }
     }
@@ -224,8 +229,13 @@ bool SampleBrowserController::leaveVanishedFolder()
 
     state.selectedBrowserFile.clear();
     navigateTo (parent, false, -1);
-    context.toast ("Folder \"" + menuTextFor (gone) + "\" no longer exists. Showing \"" + menuTextFor (state.currentFolder) + "\".");
+    toastVanishedFolder (gone);
     return true;
+}
+
+void SampleBrowserController::toastVanishedFolder (const juce::String& gone)
+{
+    context.toast ("Folder \"" + menuTextFor (gone) + "\" no longer exists. Showing \"" + menuTextFor (state.currentFolder) + "\".");
 }
 
 void SampleBrowserController::rebuildColumns()

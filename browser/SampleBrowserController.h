@@ -208,6 +208,8 @@ private:
     void setActionAvailable (juce::Button&, bool available);
     void previewFile (const juce::String& path);
     void showFavouritesChanged();
+    // Says in the browser toast that the folder gone no longer exists and which one shows now.
+    void toastVanishedFolder (const juce::String& gone);
 
     Widgets widgets;
     Context context;

@@ -327,14 +327,20 @@ void NewProjectAudioProcessorEditor::toggleUiScaleCallout (bool show)
                 e->handleUiScaleCalloutDismissed();
         };
 
-        const auto buttonArea = uiScaleButton.localAreaToGlobal (uiScaleButton.getLocalBounds());
-        const juce::Rectangle<int> target (buttonArea.getRight() + scaledInt (4), buttonArea.getBottom() + scaledInt (4), 1, 1);
+        // The box is a child of the editor, not a window of its own: what shows around its rounded corners
+        // is the editor beneath, drawn with it, on any X server (a window of its own would have black
+        // corners where no compositor blends it). It sits in the editor's corner, above the button, its
+        // right edge the button's.
+        const auto button = uiScaleButton.getBounds();
+        const juce::Rectangle<int> room (0, 0, button.getRight(), juce::jmax (0, button.getY() - scaledInt (4)));
+        const juce::Rectangle<int> target (room.getRight() - 1, room.getBottom() - 1, 1, 1);
 
         uiScaleCalloutContent = content.get();
-        auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), target, nullptr);
+        auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), target, this);
         box.setLookAndFeel (&uiScaleCalloutLookAndFeel);
         box.setArrowSize (0.0f);
         box.setDismissalMouseClicksAreAlwaysConsumed (true);
+        box.updatePosition (target, room); // sized with its own look's border
 
         uiScaleCallout = &box;
         uiScaleCalloutOpen = true;

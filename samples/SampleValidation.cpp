@@ -95,6 +95,11 @@ juce::String invalidNameReason (int count)
     return count == 1 ? "with a name that is not valid UTF-8" : "with names that are not valid UTF-8";
 }
 
+juce::String invalidFolderReason()
+{
+    return "in a folder whose name is not valid UTF-8";
+}
+
 juce::String unreadableTail()    { return " could not be read."; }
 juce::String unsupportedTail()   { return " is not a supported sample file."; }
 juce::String tooLargeToLoadTail() { return " is too large to load."; }
@@ -155,6 +160,7 @@ juce::String formatSkipSummary (const LoadReport& report)
     if (report.unreadableCount > 0)   parts.add (formatFileCount (report.unreadableCount) + " unreadable");
     if (report.unsupportedCount > 0)  parts.add (formatFileCount (report.unsupportedCount) + " unsupported");
     if (report.invalidNameCount > 0)  parts.add (formatFileCount (report.invalidNameCount) + " " + invalidNameReason (report.invalidNameCount));
+    if (report.invalidFolderCount > 0) parts.add (formatFileCount (report.invalidFolderCount) + " " + invalidFolderReason());
 
     if (parts.isEmpty())
         return formatFileCount (report.skippedCount);
@@ -192,7 +198,7 @@ LoadReport validateSampleFiles (const juce::StringArray& files)
         // can open, and the framework's text functions must not read them as a path.
         if (! fileNameBytes::isWellFormed (path))
         {
-            skip (&LoadReport::invalidNameCount, invalidNameTail (path));
+            skip (fileNameBytes::isNameWellFormed (path) ? &LoadReport::invalidFolderCount : &LoadReport::invalidNameCount, invalidNameTail (path));
             continue;
         }
 

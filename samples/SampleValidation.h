@@ -19,9 +19,11 @@ struct LoadReport
                                       // its header is one no real sample has (sampleReader::checkReader)
     int tooLongCount = 0;             // longer than 30 s
     int tooLargeCount = 0;            // decoded size too large
-    int invalidNameCount = 0;         // a path that is not well-formed UTF-8 (a name with bytes that are
-                                      // not UTF-8, escaped by the browser): no file of the framework's
-                                      // opens it, and the saved state could not hold it
+    int invalidNameCount = 0;         // a file name that is not well-formed UTF-8 (bytes that are not
+                                      // UTF-8, escaped by the browser): no file of the framework's opens
+                                      // it, and the saved state could not hold it
+    int invalidFolderCount = 0;       // a well-formed file name in a folder whose name is not (refused
+                                      // for the same reasons)
     bool binTooLarge = false;         // the accepted entries together decode to more than 512 MiB
     bool failed = false;              // set by the loader when placing the files fails; never by validation
     int64_t totalDecodedBytes = 0;    // decoded sizes of the accepted entries, saturating
@@ -50,7 +52,8 @@ juce::String formatMegabytes (int64_t bytes);
 // [any thread] "1 file", "0 files", "3 files".
 juce::String formatFileCount (int n);
 
-// [any thread] The reasons of a report, e.g. "2 files too long, 1 file unsupported".
+// [any thread] The reasons of a report, e.g. "2 files too long, 1 file unsupported"; files refused for
+// their own names and for their folders' names are counted apart.
 juce::String formatSkipSummary (const LoadReport& report);
 
 // [any thread] Makes destination a full copy of source and returns it.
@@ -79,5 +82,9 @@ juce::String invalidNameTail (const juce::String& path);
 // [any thread] The reason of files refused for their names, after their count: "with a name that is not
 // valid UTF-8", "with names that are not valid UTF-8".
 juce::String invalidNameReason (int count);
+
+// [any thread] The reason of files refused for their folder's name, after their count: "in a folder whose
+// name is not valid UTF-8".
+juce::String invalidFolderReason();
 } // namespace sampleValidation
 } // namespace vantrelo

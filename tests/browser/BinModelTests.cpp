@@ -161,7 +161,7 @@ TEST (BinModel, ClearAndReplacementKeepTheRememberedRowAmongTheEntries)
 // The status texts of staging and loading, and the breakdown of skipped files.
 TEST (BinModel, StatusAndSkippedTexts)
 {
-    LoadReport plain, skipped, invalid, tooLarge, failedSilently, none;
+    LoadReport plain, skipped, invalid, inInvalidFolder, tooLarge, failedSilently, none;
     plain.acceptedFiles = { "/a.wav", "/b.wav" };
     skipped.acceptedFiles = { "/a.wav" };
     skipped.skippedCount = 4;
@@ -171,6 +171,10 @@ TEST (BinModel, StatusAndSkippedTexts)
     invalid.acceptedFiles = { "/a.wav" };
     invalid.skippedCount = 2;
     invalid.invalidNameCount = 2;
+    inInvalidFolder.acceptedFiles = { "/a.wav" };
+    inInvalidFolder.skippedCount = 3;
+    inInvalidFolder.invalidNameCount = 1;
+    inInvalidFolder.invalidFolderCount = 2;
     tooLarge.acceptedFiles = { "/a.wav" };
     tooLarge.binTooLarge = true;
     tooLarge.message = "Sample set too large.";
@@ -191,6 +195,8 @@ TEST (BinModel, StatusAndSkippedTexts)
         { plain, "Loaded", -1, "Loaded 2 files." },
         { skipped, "Loaded", -1, "Loaded 1 file. Skipped 1 file too large, 2 files unreadable, 1 file with a name that is not valid UTF-8." },
         { invalid, "Added", 3, "Added 3 files to BIN. Skipped 2 files with names that are not valid UTF-8." },
+        { inInvalidFolder, "Added", -1,
+          "Added 1 file to BIN. Skipped 1 file with a name that is not valid UTF-8, 2 files in a folder whose name is not valid UTF-8." },
         { tooLarge, "Loaded", -1, "Sample set too large." },
         { failedSilently, "Loaded", -1, "No samples loaded." },
         { none, "Loaded", -1, "No samples loaded." },

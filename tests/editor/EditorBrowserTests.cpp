@@ -241,8 +241,9 @@ TEST_F (EditorBrowser, HostileEntriesAreSkippedWithoutStalling)
 }
 
 //==============================================================================
-// A folder deleted while it is shown: the action that finds it gone shows its nearest existing parent and
-// says so; its buttons are lit only for what they can do; "<" spends no step on a deleted folder.
+// A folder deleted while it is shown: the action that finds it gone shows its nearest existing parent (for
+// "<", the folder back leads to) and says so; its buttons are lit only for what they can do; "<" spends no
+// step on a deleted folder.
 TEST_F (EditorBrowser, AFolderDeletedWhileShownLeadsToItsNearestParent)
 {
     const auto a = tree.getChildFile ("a"), b = a.getChildFile ("b"), c = b.getChildFile ("c");
@@ -261,6 +262,7 @@ TEST_F (EditorBrowser, AFolderDeletedWhileShownLeadsToItsNearestParent)
         { "ADD SEL", [&] { click (access().browserWidget ("ADD SEL")); } },
         { "a click on its file", [&] { editor->browserItemClicked (currentColumn(), rowOf (column (currentColumn()), "x.wav"), false, false); } },
         { "a double click on its file", [&] { editor->browserItemDoubleClicked (currentColumn(), rowOf (column (currentColumn()), "x.wav"), true); } },
+        { "\"<\" back to where c was opened from", [&] { click (access().browserWidget ("<")); } },
     };
 
     editor->openSampleBrowser();

@@ -138,6 +138,17 @@ TEST_F (EditorFileNames, NamesThatAreNotUtf8AreShownSafelyOpenAsFoldersAndAreRef
     EXPECT_EQ (browserToast(), "Added 1 file to BIN. Skipped 1 file with a name that is not valid UTF-8.");
     EXPECT_EQ (bin().getFiles(), juce::StringArray { tree.getChildFile ("Good.wav").getFullPathName() });
     paintRows (-1);
+
+    // ADD ALL in a folder whose own name is not UTF-8 counts its files as the single file's message tells
+    // them: by the file's own name where that is not UTF-8, else by the folder's.
+    folderNamed ("Set\xfe");
+    sampleNamed ("Set\xfe/Snare.wav");
+    sampleNamed ("Set\xfe/Tom\xff.wav");
+    editor->navigateBrowserTo (names::fromNative ((base() + "/Set\xfe").c_str()), false, -1);
+    EXPECT_EQ (shownRows(), (std::vector<std::string> { "Snare.wav", "Tom" + replacement + ".wav" }));
+    click (access().browserWidget ("ADD ALL"));
+    EXPECT_EQ (browserToast(), "Skipped 2 files. 1 file with a name that is not valid UTF-8, 1 file in a folder whose name is not valid UTF-8.");
+    EXPECT_EQ (bin().getFiles(), juce::StringArray { tree.getChildFile ("Good.wav").getFullPathName() });
 }
 
 //==============================================================================

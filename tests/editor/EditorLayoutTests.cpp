@@ -328,7 +328,11 @@ TEST_F (UiScaleCallout, TheButtonOpensAndClosesTheCallout)
     ASSERT_TRUE (access.isCalloutOpen());
     auto* box = access.callout();
     ASSERT_NE (box, nullptr);
-    EXPECT_TRUE (box->isOnDesktop());
+    // A child of the editor, not a window of its own, inside it above the button, which it leaves uncovered.
+    EXPECT_FALSE (box->isOnDesktop());
+    EXPECT_EQ (box->getParentComponent(), editor.get());
+    EXPECT_TRUE (editor->getLocalBounds().contains (box->getBounds())) << box->getBounds().toString();
+    EXPECT_FALSE (box->getBounds().intersects (access.uiScaleButton().getBounds())) << box->getBounds().toString();
     EXPECT_EQ (access.calloutContent()->selectedRow, 0);
 
     // A second open while open does nothing.

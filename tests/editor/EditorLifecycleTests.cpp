@@ -185,16 +185,18 @@ TEST_F (EditorLifecycle, FiftyOpenAndCloseCyclesWithTheCalloutAndAPopupMenuOpenL
 
         access.uiScaleButton().onClick();
         ASSERT_TRUE (access.isCalloutOpen());
-        ASSERT_NE (access.callout(), nullptr);
+        const juce::Component::SafePointer<juce::Component> box (access.callout());
+        ASSERT_NE (box, nullptr);
 
         juce::PopupMenu menu;
         menu.addItem (1, "an item");
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&access.samplesButton()));
-        ASSERT_EQ (desktop.getNumComponents(), windowsBefore + 3) << "the editor, the call-out box and the menu";
+        ASSERT_EQ (desktop.getNumComponents(), windowsBefore + 2) << "the editor and the menu (the call-out box is inside the editor)";
 
         access.tick();
         editor.reset();
         ASSERT_EQ (desktop.getNumComponents(), windowsBefore) << "cycle " << cycle;
+        ASSERT_EQ (box, nullptr) << "the call-out box goes with the editor, cycle " << cycle;
     }
 
     EXPECT_EQ (processor->getEditorOpenCount(), 0);

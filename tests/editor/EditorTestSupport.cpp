@@ -172,13 +172,14 @@ void EditorTest::finishDismissedModalComponents()
         static void finish (juce::ModalComponentManager& manager) { (manager.*(&Access::handleAsyncUpdate))(); }
     };
 
-    auto& desktop = juce::Desktop::getInstance();
+    auto* manager = juce::ModalComponentManager::getInstanceWithoutCreating();
+    if (manager == nullptr)
+        return;
 
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
+    for (int i = manager->getNumModalComponents(); --i >= 0;)
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (manager->getModalComponent (i)))
             box->exitModalState (0);
 
-    if (auto* manager = juce::ModalComponentManager::getInstanceWithoutCreating())
-        Access::finish (*manager);
+    Access::finish (*manager);
 }
 } // namespace vantrelo::test

@@ -472,10 +472,14 @@ juce::String showNameBytes (const uint8_t* data, size_t size)
     if (shown[1].containsChar ('/'))
         return "a display name holds a separator";
 
-    // A name that is not UTF-8 is refused for its name, before it is read as a path; the message for
-    // the user is text.
-    const auto report = sampleValidation::validateSampleFiles ({ "/vantrelo-fuzz-no-folder/" + name });
-    const auto refusedForName = report.invalidNameCount == 1 && report.skippedCount == 1 && report.acceptedFiles.isEmpty();
+    // A name that is not UTF-8 is refused for its name, before it is read as a path, counted under its
+    // last part's name or, where only a folder before it is not UTF-8, under its folder's; the message
+    // for the user is text.
+    const auto loaded = "/vantrelo-fuzz-no-folder/" + name;
+    const auto report = sampleValidation::validateSampleFiles ({ loaded });
+    const auto refusedFor = fileNameBytes::isNameWellFormed (loaded) ? report.invalidFolderCount : report.invalidNameCount;
+    const auto refusedForName = refusedFor == 1 && report.invalidNameCount + report.invalidFolderCount == 1 && report.skippedCount == 1
+                                && report.acceptedFiles.isEmpty();
     if (refusedForName == fileNameBytes::isWellFormed (name) || ! holdsWellFormedUtf8 (report.message))
         return "the loader's report of a name: " + report.message;
 

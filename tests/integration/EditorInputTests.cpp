@@ -10,6 +10,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -771,6 +772,107 @@ TEST_P (EditorInput, TheNameFieldTakesTypedText)
     EXPECT_EQ (session.facts["X errors"], "0");
     EXPECT_EQ (session.facts["instance name in the plug-in's state"], "kick2") << session.output;
     EXPECT_EQ (session.facts["parameter edits from the plug-in"], "0") << session.output;
+}
+
+//==============================================================================
+// The UI-scale call-out opened by a click on its button is drawn in the editor's own window, and around
+// its rounded corners shows what lies behind it: no square corners of another colour (the black squares
+// of a window of its own on an X server without a compositor). Between a picture before the click and one
+// with the call-out, the pixels that changed within the call-out's bounds form its body, and none of them
+// lies in the triangles that its rounded corners leave out of that body. The picture stays in the build
+// folder.
+TEST_P (EditorInput, TheUiScaleCalloutShowsWhatLiesBehindItsCorners)
+{
+    // Where the call-out lies and the radius of its corners, from the call-out of this process's editor.
+    access->uiScaleButton().onClick();
+    auto* box = access->callout();
+    ASSERT_NE (box, nullptr);
+    const auto boxArea = editor->getLocalArea (box, box->getLocalBounds());
+    const auto contentArea = editor->getLocalArea (access->calloutContent(), access->calloutContent()->getLocalBounds());
+    const auto radius = box->getLookAndFeel().getCallOutBoxCornerSize (*box);
+    // A pixel (dx, dy) from a corner of the body, inward, lies outside the rounded corner by a pixel or
+    // more (clear of its antialiased edge) while its centre's dx + dy + 1 stays within this.
+    const auto clearOfTheCorner = (2.0f - std::sqrt (2.0f)) * radius - std::sqrt (2.0f);
+    editor->toggleUiScaleCallout (false);
+    finishDismissedModalComponents();
+    ASSERT_TRUE (editor->getLocalBounds().contains (boxArea)) << "the call-out lies in the editor's window: " << boxArea.toString();
+
+    const auto before = folder.getChildFile ("before.png");
+    const auto open = folder.getChildFile ("callout.png");
+    vantrelo::test::HostSession session (host, bundle, folder, display.prefix(), { "--scale", juce::String (GetParam()), "--generate", "silence" });
+    const auto window = session.waitFor ("window");
+    ASSERT_TRUE (window.isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.waitFor ("painted").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.ask ("screenshot " + before.getFullPathName(), "screenshot taken").isNotEmpty()) << session.output;
+    const auto behind = juce::ImageFileFormat::loadFrom (before);
+    ASSERT_TRUE (behind.isValid() && behind.getBounds() == editor->getLocalBounds()) << session.output;
+
+    const auto clickError = clickAt (display, vantrelo::test::windowPosition (window) + access->uiScaleButton().getBounds().getCentre());
+    ASSERT_TRUE (clickError.isEmpty()) << clickError;
+    const auto status = session.ask ("status", "status"); // "F audio frames, C run-loop calls"
+    ASSERT_TRUE (status.isNotEmpty()) << session.output;
+    // The click and the paint it brings take a few of the host's calls into the plug-in; the editor's
+    // refresh timer alone makes 30 in half a second.
+    const auto lastCall = status.fromFirstOccurrenceOf (", ", false, false).getLargeIntValue() + 3000;
+
+    // The pixels of the call-out's bounds that differ from the picture before the click.
+    const auto changedIn = [&] (const juce::Image& picture, juce::Rectangle<int> area)
+    {
+        std::vector<juce::Point<int>> changed;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (picture.getPixelAt (x, y) != behind.getPixelAt (x, y))
+                    changed.push_back ({ x, y });
+        return changed;
+    };
+    juce::Image picture;
+    for (;;)
+    {
+        ASSERT_TRUE (session.ask ("screenshot " + open.getFullPathName(), "screenshot taken").isNotEmpty()) << session.output;
+        picture = juce::ImageFileFormat::loadFrom (open);
+        ASSERT_TRUE (picture.isValid() && picture.getBounds() == behind.getBounds()) << session.output;
+        if (changedIn (picture, contentArea).size() > (size_t) contentArea.getWidth() * (size_t) contentArea.getHeight() / 2)
+            break;
+        const auto now = session.ask ("status", "status");
+        ASSERT_TRUE (now.isNotEmpty()) << session.output;
+        ASSERT_LT (now.fromFirstOccurrenceOf (", ", false, false).getLargeIntValue(), lastCall)
+            << "the call-out never showed in the editor's window, at " << contentArea.toString() << ": " << open.getFullPathName();
+    }
+    session.finish();
+    ASSERT_EQ (session.exitCode, 0) << session.output;
+    EXPECT_EQ (session["X errors"], "0");
+
+    ASSERT_TRUE (artifacts.createDirectory());
+    const auto kept = artifacts.getChildFile ("ui-scale-callout-preset" + juce::String (GetParam()) + ".png");
+    ASSERT_TRUE (open.copyFileTo (kept));
+
+    // The body: the bounds of what changed. It holds the content and lies inside the call-out's bounds.
+    juce::Rectangle<int> body;
+    for (const auto& p : changedIn (picture, boxArea))
+        body = body.isEmpty() ? juce::Rectangle<int> (p.x, p.y, 1, 1) : body.getUnion ({ p.x, p.y, 1, 1 });
+    EXPECT_TRUE (body.contains (contentArea)) << body.toString() << ", " << kept.getFullPathName();
+    ASSERT_TRUE (boxArea.contains (body)) << body.toString();
+
+    // Each corner triangle of the body shows the picture before the click.
+    const juce::Point<int> corners[] = { body.getTopLeft(), body.getTopRight() - juce::Point<int> (1, 0), body.getBottomLeft() - juce::Point<int> (0, 1),
+                                         body.getBottomRight() - juce::Point<int> (1, 1) };
+    for (const auto& corner : corners)
+    {
+        const auto inward = juce::Point<int> (corner.x == body.getX() ? 1 : -1, corner.y == body.getY() ? 1 : -1);
+        auto differing = 0, pixels = 0;
+        for (int dy = 0; (float) (dy + 1) <= clearOfTheCorner; ++dy)
+        {
+            for (int dx = 0; (float) (dx + dy + 1) <= clearOfTheCorner; ++dx)
+            {
+                const auto p = corner + juce::Point<int> (dx * inward.x, dy * inward.y);
+                ++pixels;
+                differing += picture.getPixelAt (p.x, p.y) != behind.getPixelAt (p.x, p.y) ? 1 : 0;
+            }
+        }
+        EXPECT_GT (pixels, 0);
+        EXPECT_EQ (differing, 0) << "of " << pixels << " pixels at the corner " << corner.toString() << " of " << body.toString() << ": "
+                                 << kept.getFullPathName();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Presets, EditorInput, ::testing::Values (0, 1, 2), [] (const auto& p) { return "preset" + std::to_string (p.param); });

@@ -160,8 +160,11 @@ TEST (FileNameBytes, TheLoaderRefusesANameThatIsNotUtf8AndNeverOpensAnotherFile)
 
     const auto two = sampleValidation::validateSampleFiles ({ inLatin1Folder, good, holdingBytes (base + "/Caf\xe9 Snare.wav") });
     EXPECT_EQ (two.acceptedFiles, juce::StringArray { good });
-    EXPECT_EQ (two.invalidNameCount, 2);
-    EXPECT_EQ (sampleValidation::formatSkipSummary (two), "2 files with names that are not valid UTF-8");
+    // Counted as the single file's message tells them apart: its own name, or its folder's.
+    EXPECT_EQ (two.invalidNameCount, 1);
+    EXPECT_EQ (two.invalidFolderCount, 1);
+    EXPECT_EQ (sampleValidation::formatSkipSummary (two),
+               "1 file with a name that is not valid UTF-8, 1 file in a folder whose name is not valid UTF-8");
 
     const auto three = sampleValidation::validateSampleFiles ({ inLatin1Folder });
     EXPECT_EQ (three.message, "Skipped: \"Kick.wav\" is in a folder whose name is not valid UTF-8.");

@@ -1,5 +1,7 @@
 #include "Artwork.h"
 
+#include "editor/KnobTable.h"
+
 #include <array>
 #include <cmath>
 
@@ -29,8 +31,11 @@ const Rectangle<float> matrixToolbarWell { 212.0f, 74.0f, 35.0f, 58.0f };
 const Rectangle<float> velocityCurveWell { 249.0f, 75.0f, 118.0f, 56.0f };
 const Rectangle<float> indicatorWell { 370.0f, 75.0f, 320.0f, 56.0f };
 const Rectangle<float> metersWell { 646.0f, 276.0f, 50.0f, 112.0f };
+// One dish per knob of the editor's knob table, in the columns the editor places its knobs in: the row
+// between margins of 24 shared alike in whole pixels (93 for seven knobs).
+constexpr int numKnobs = (int) vantrelo::knobTable.size();
 constexpr float knobRowLeft = 24.0f;
-constexpr float knobColumnWidth = 93.0f; // (700 - 2 × 24) / 7
+constexpr float knobColumnWidth = (float) ((baseWidth - 2 * 24) / numKnobs);
 constexpr float knobCentreY = 332.5f;    // 400 - 73 / 2 - 68 + 73 / 2
 constexpr float knobRadius = 36.5f;
 
@@ -117,7 +122,7 @@ void paintKnobRow (juce::Graphics& g)
     fillVertical (g, { 0.0f, scopeBottom, (float) baseWidth, (float) baseHeight - scopeBottom },
                   Colour (0xff18191c), Colour (0xff111215));
 
-    for (int column = 0; column < 7; ++column)
+    for (int column = 0; column < numKnobs; ++column)
     {
         const auto cx = knobRowLeft + knobColumnWidth * (float) column + knobColumnWidth / 2.0f;
 
