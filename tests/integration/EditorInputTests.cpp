@@ -862,8 +862,9 @@ TEST_P (EditorInput, PressesLeaveTheKeyboardWithTheHost)
 //==============================================================================
 // The NAME field takes typed text in a host's window: a click on NAME opens it, the editor's window takes
 // the display's keyboard focus (the host sees it enter its view) although the pointer rests outside the
-// editor, the typed name and Return reach the field, and the focus goes back to where it was. The name
-// is in the plug-in's state at the end, and no parameter was edited.
+// editor, the typed name and Return reach the field, and the focus goes back to where it was: the host's
+// window, which a key then reaches. The name is in the plug-in's state at the end, and no parameter was
+// edited.
 TEST_P (EditorInput, TheNameFieldTakesTypedText)
 {
     const auto stop = folder.getChildFile ("name.stop");
@@ -881,6 +882,11 @@ TEST_P (EditorInput, TheNameFieldTakesTypedText)
     const auto returnError = xdotool (display, { "key", "Return" });
     EXPECT_TRUE (returnError.isEmpty()) << returnError;
     EXPECT_EQ (session.waitFor ("keyboard focus"), "left the view") << session.output;
+    // Back in the host's window, which had it before the click: a key reaches the host again.
+    ASSERT_EQ (session.ask ("focus", "focus"), window.upToFirstOccurrenceOf (" ", false, false)) << session.output;
+    const auto spaceError = xdotool (display, { "key", "space" });
+    EXPECT_TRUE (spaceError.isEmpty()) << spaceError;
+    EXPECT_EQ (session.waitFor ("host key"), "space") << session.output;
 
     ASSERT_TRUE (stop.create());
     session.finish();
