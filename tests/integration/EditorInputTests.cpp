@@ -655,8 +655,8 @@ TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
 //==============================================================================
 // Keys belong to the host: after a click on the scope, a knob or a button, Return, space and letters change
 // no parameter and no mode. The pointer stays where it clicked while the keys go out, so that the display
-// (which has no window manager: the keyboard follows the pointer) hands them to the editor's window, as a
-// host's window hands them on. Two runs of the same clicks, one with keys after every click and one
+// hands them to the editor's window (the window under the pointer inside the host's window, which has the
+// keyboard focus), as a host's window that hands keys on would. Two runs of the same clicks, one with keys after every click and one
 // without, must end with the same parameter edits and the same state. After each click (and its keys) a
 // click on the live-mode button, whose edit the host prints as it arrives, shows that the editor has
 // handled everything before it; the run then ends on a file the test creates.
