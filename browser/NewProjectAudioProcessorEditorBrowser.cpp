@@ -126,7 +126,9 @@ void NewProjectAudioProcessorEditor::openSampleBrowser()
 
     sampleBrowser.showBinList();
 
-    if (columnLists[0]->isShowing())
+    // The first column follows the keys only while the editor's window holds them already: asking for
+    // them would take the window system's focus from the host's window.
+    if (auto* peer = getPeer(); peer != nullptr && peer->isFocused() && columnLists[0]->isShowing())
         columnLists[0]->grabKeyboardFocus();
 
     updateBrowserActionStates();

@@ -28,6 +28,15 @@ juce::String parentOf (const juce::String& folder)
     return juce::File (folder).getParentDirectory().getFullPathName();
 }
 
+// The keyboard focus within the editor's window goes to the list only while the window holds the
+// display's keyboard already: asking for it otherwise would take the window system's focus from the
+// host's window, whose keys they are.
+void focusIfWindowHasKeys (juce::Component& list)
+{
+    if (auto* peer = list.getPeer(); peer != nullptr && peer->isFocused())
+        list.grabKeyboardFocus();
+}
+
 juce::String menuTextFor (const juce::String& folder)
 {
     auto name = juce::File (folder).getFileName();
@@ -468,7 +477,7 @@ void SampleBrowserController::focusActiveList()
     }
 
     if (list != nullptr)
-        list->grabKeyboardFocus();
+        focusIfWindowHasKeys (*list);
 }
 
 void SampleBrowserController::showFavouritesChanged()

@@ -132,7 +132,8 @@ public:
     // [message thread] A click on a row: its favourite star toggles the folder, otherwise a folder opens.
     void listClicked (int list, int row, juce::Point<int> positionInRow);
     void returnKeyPressed (int list, int row);
-    // [message thread] Gives the keyboard focus to the active list (or the deepest column with a selection).
+    // [message thread] Gives the keyboard focus to the active list (or the deepest column with a selection),
+    // while the editor's window holds the display's keyboard focus (never taking it from the host).
     void focusActiveList();
     // [message thread] Marks each button available or not for what it can do now.
     void updateActionStates();

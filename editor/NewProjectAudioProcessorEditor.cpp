@@ -349,10 +349,11 @@ void NewProjectAudioProcessorEditor::createChildren()
 
 void NewProjectAudioProcessorEditor::refuseKeyboardFocus()
 {
-    // Keys belong to the host unless the user aims them at a text field or a list of the editor: no
-    // button or knob takes the keyboard focus, neither by a click nor as the window's first focusable
-    // component (a focused button clicks on Return and space), and a click on the editor's own surface
-    // takes it from nobody. Keys the editor does not use go back to the host.
+    // Keys belong to the host unless the user aims them at a text field: no button or knob takes the
+    // keyboard focus, neither by a click nor as the window's first focusable component (a focused button
+    // clicks on Return and space), a click on the editor's own surface or on a list (the browser's
+    // columns, the BIN, the LINK list) takes it from nobody, and the window system's focus stays in the
+    // host's window (a list follows the keys only while the editor's window holds them already).
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);
 
@@ -361,6 +362,10 @@ void NewProjectAudioProcessorEditor::refuseKeyboardFocus()
         if (dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::Slider*> (child) != nullptr)
         {
             child->setWantsKeyboardFocus (false);
+            child->setMouseClickGrabsKeyboardFocus (false);
+        }
+        else if (dynamic_cast<juce::ListBox*> (child) != nullptr)
+        {
             child->setMouseClickGrabsKeyboardFocus (false);
         }
     }

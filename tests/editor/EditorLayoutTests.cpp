@@ -1,7 +1,12 @@
 // The UI scale: the scale helpers, the layout at 100, 150 and 200 %, and choosing a scale in the
 // call-out, which every open editor follows.
 #include "editor/UiScale.h"
+#include "platform/PlatformWindowSystem.h"
 #include "tests/editor/EditorTestSupport.h"
+
+// The framework's own rule of whether its process is the one in the foreground (its call-outs and menus
+// close themselves when it is not), which the framework keeps in a header of its own.
+#include <juce_gui_basics/detail/juce_WindowingHelpers.h>
 
 #include <functional>
 
@@ -369,6 +374,57 @@ TEST_F (UiScaleCallout, AClickOutsideClosesTheCalloutAndClearsTheEditorsState)
     // It opens again.
     access.uiScaleButton().onClick();
     EXPECT_TRUE (access.isCalloutOpen());
+}
+
+// The call-out (a window of its own) closes itself once its process is no longer the one the user works
+// in. A plug-in's editor never takes the keyboard focus from its host on a press, so the plug-in counts as
+// in the foreground while the host's window around its view has the focus, and not while another window has
+// it; the call-out and the framework's menus stay open over the host's window.
+TEST_F (UiScaleCallout, AnEditorInAHostsWindowIsInTheForegroundWhileThatWindowHasTheKeys)
+{
+    auto processor = makeProcessor();
+    auto editor = openEditor (*processor);
+    EditorTestAccess access (*editor);
+
+    // The host's window with the editor's own window inside it, and a window of another program.
+    juce::Component host, elsewhere;
+    for (auto* window : { &host, &elsewhere })
+    {
+        window->setBounds (editor->getBounds());
+        window->setOpaque (true);
+        window->addToDesktop (0);
+        window->setVisible (true);
+        ASSERT_NE (window->getPeer(), nullptr);
+    }
+    editor->setVisible (true);
+    editor->addToDesktop (0, host.getPeer()->getNativeHandle());
+    const juce::ErasedScopeGuard detach ([&] { editor->removeFromDesktop(); }); // before the host's window goes
+    vantrelo::test::syncFrameworkDisplay(); // every window mapped
+
+    access.uiScaleButton().onClick();
+    auto* box = access.callout();
+    ASSERT_NE (box, nullptr);
+
+    struct Case
+    {
+        const char* what;
+        juce::Component* focused;
+        bool foreground;
+    };
+    const Case cases[] = {
+        { "the host's window", &host, true },
+        { "another program's window", &elsewhere, false },
+        { "the host's window again", &host, true },
+    };
+    vantrelo::platform::WindowSystemAccess keys;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (keys.takeKeyboardFocus (c.focused->getPeer()->getNativeHandle()));
+        EXPECT_EQ (juce::detail::WindowingHelpers::isEmbeddedInForegroundProcess (box), c.foreground);
+    }
+    keys.giveBackKeyboardFocus();
+    editor->toggleUiScaleCallout (false);
 }
 
 TEST (UiScaleCalloutContentRows, RowsAndTheRowUnderAPoint)

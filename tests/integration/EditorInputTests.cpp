@@ -656,8 +656,8 @@ TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
 //==============================================================================
 // Keys belong to the host: after a click on the scope, a knob or a button, Return, space and letters change
 // no parameter and no mode. The pointer stays where it clicked while the keys go out, so that the display
-// (which has no window manager: the keyboard follows the pointer) hands them to the editor's window, as a
-// host's window hands them on. Two runs of the same clicks, one with keys after every click and one
+// hands them to the editor's window (the window under the pointer inside the host's window, which has the
+// keyboard focus), as a host's window that hands keys on would. Two runs of the same clicks, one with keys after every click and one
 // without, must end with the same parameter edits and the same state. After each click (and its keys) a
 // click on the live-mode button, whose edit the host prints as it arrives, shows that the editor has
 // handled everything before it; the run then ends on a file the test creates.
@@ -744,10 +744,128 @@ TEST_P (EditorInput, KeysAfterClicksChangeNothing)
 }
 
 //==============================================================================
+// The keyboard stays the host's: a press anywhere on the editor (its surface, knobs, buttons, the matrix,
+// the indicator strip, the about panel, the LINK list, the sample browser's rows and buttons, the UI-scale
+// call-out) leaves the display's keyboard focus in the host's window, where the host put it at the start,
+// and a key typed after each press, with the pointer away from the editor, reaches the host's window (a
+// host's shortcuts). The host answers "focus" once the plug-in has handled the press. A press that opens
+// a panel is followed once the host's pictures show it open, and the call-out's row chooses another
+// scale, which the plug-in's state holds at the end: each press met what it aimed at.
+TEST_P (EditorInput, PressesLeaveTheKeyboardWithTheHost)
+{
+    const auto samples = folder.getChildFile ("Library");
+    for (const auto* sub : { "Kicks", "Snares" })
+        ASSERT_TRUE (samples.getChildFile (sub).createDirectory());
+    const auto sampleFile = samples.getChildFile ("Kick_Deep.wav");
+    ASSERT_TRUE (vantrelo::host::writeWav (sampleFile, tone (200.0, 0.5f), rate));
+    auto document = vantrelo::host::makeKitDocument ({ { 0, 2, 0, sampleFile } });
+    document.setAttribute ("lastDirectory", samples.getFullPathName());
+    const auto state = folder.getChildFile ("focus.state");
+    ASSERT_TRUE (writeHostState (document, state));
+
+    // Where each press goes, in the editor, from this process's editor at the same scale: the browser
+    // laid out in its panel, and the call-out opened (a window of its own, placed from the editor's
+    // corner, which is the screen's corner in the host as here).
+    const auto inEditor = [this] (const juce::Component& c) { return editor->getLocalArea (&c, c.getLocalBounds()); };
+    const auto centreOf = [&] (const juce::Component& c) { return inEditor (c).getCentre(); };
+    const auto firstRowOf = [&] (const juce::ListBox& list)
+    {
+        const auto area = inEditor (list);
+        return juce::Point<int> (area.getCentreX(), area.getY() + list.getRowHeight() / 2);
+    };
+    access->layOutBrowserIn (access->layout().overlay);
+    editor->toggleUiScaleCallout (true);
+    ASSERT_NE (access->calloutContent(), nullptr);
+    const auto& content = *access->calloutContent();
+    const auto chosenScale = (GetParam() + 1) % 3;
+    const auto calloutRow = content.localPointToGlobal (content.getRowBounds (chosenScale).getCentre()) - editor->getScreenPosition();
+    editor->toggleUiScaleCallout (false);
+    finishDismissedModalComponents();
+    const auto s = access->scale();
+    const auto& layout = access->layout();
+    const auto linkRow = juce::Point<int> (layout.linkListArea.getCentreX(), layout.linkListArea.getY() + juce::roundToInt (10.0f * s));
+
+    struct Press
+    {
+        const char* what;
+        juce::Point<int> point;
+        juce::Rectangle<int> opens {}; // where the host's pictures show a panel opened by the press
+    };
+    const Press presses[] = {
+        { "the empty scope", layout.scope.getCentre() },
+        { "the INPUT knob", centreOf (access->knob (0)) },
+        { "the LEVELING knob", centreOf (access->knob (4)) },
+        { "a filled matrix cell", cellCentre (2, 0) },
+        { "an empty matrix cell", cellCentre (7, 3) },
+        { "the live-mode button", centreOf (access->liveModeButton()) },
+        { "the TRIM button", centreOf (access->trimButton()) },
+        { "the V button", centreOf (access->velocityPriorityButton()) },
+        { "the RR MODE cell", layout.rrModeCell.getCentre() },
+        { "the HPF cell", layout.hpfCell.getCentre() },
+        { "slot button 2", centreOf (access->slotButton (1)) },
+        { "slot button 1", centreOf (access->slotButton (0)) },
+        { "the logo, opening the about panel", juce::Point<int> (juce::roundToInt (95.0f * s), juce::roundToInt (34.0f * s)), layout.overlay },
+        { "the about panel", access->aboutCard().getCentre().roundToInt() },
+        { "the LINK button, opening its list", centreOf (access->linkButton()), layout.linkListArea },
+        { "the LINK list", linkRow },
+        { "SAMPLES, opening the browser", centreOf (access->samplesButton()), layout.overlay },
+        { "a row of the browser's first column", firstRowOf (access->browserColumn (0)) },
+        { "the BIN", firstRowOf (access->binList()) },
+        { "the browser's UP button", centreOf (access->browserWidget ("UP")) },
+        { "the browser's close button", centreOf (access->browserWidget ("close")) },
+        { "the UI-scale button, opening the call-out", centreOf (access->uiScaleButton()) },
+        { "the call-out's row of another scale", calloutRow },
+    };
+    static_assert (std::size (presses) <= 26, "one letter a press");
+
+    vantrelo::test::HostSession session (host, bundle, folder, display.prefix(),
+                                         { "--scale", juce::String (GetParam()), "--state-in", state.getFullPathName() });
+    const auto window = session.waitFor ("window");
+    ASSERT_TRUE (window.isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.waitFor ("painted").isNotEmpty()) << session.output;
+    const auto pictureFile = folder.getChildFile ("focus.png");
+    const auto hostWindow = window.upToFirstOccurrenceOf (" ", false, false);
+    const auto origin = vantrelo::test::windowPosition (window);
+    ASSERT_EQ (session.ask ("focus", "focus"), hostWindow) << "the host's window has the keyboard before any press\n" << session.output;
+
+    for (size_t i = 0; i < std::size (presses); ++i)
+    {
+        const auto& press = presses[i];
+        SCOPED_TRACE (press.what);
+        juce::Image before;
+        if (! press.opens.isEmpty())
+            before = pictureWhen (session, pictureFile, [] (const juce::Image&) { return true; });
+        const auto clicked = clickAt (display, origin + press.point);
+        ASSERT_TRUE (clicked.isEmpty()) << clicked;
+        ASSERT_EQ (session.ask ("focus", "focus"), hostWindow) << "after a press on " << press.what << " at " << press.point.toString()
+                                                               << "\n" << session.output;
+        if (! press.opens.isEmpty())
+        {
+            const auto area = press.opens;
+            ASSERT_TRUE (pictureWhen (session, pictureFile, [&] (const juce::Image& picture)
+                                      { return vantrelo::test::differingPixels (before, picture, area) > area.getWidth() * area.getHeight() / 4; })
+                             .isValid())
+                << session.output;
+        }
+        const auto key = juce::String::charToString ((juce::juce_wchar) ('a' + i));
+        const auto typed = xdotool (display, { "key", key });
+        ASSERT_TRUE (typed.isEmpty()) << typed;
+        EXPECT_EQ (session.waitFor ("host key"), key) << session.output;
+    }
+
+    session.finish();
+    ASSERT_EQ (session.exitCode, 0) << session.output;
+    EXPECT_EQ (session["X errors"], "0");
+    EXPECT_EQ (session["keyboard focus"], "") << "the focus never entered the view\n" << session.output;
+    EXPECT_EQ (session["ui scale preset in the plug-in's state"], juce::String (chosenScale)) << "the call-out's row was pressed";
+}
+
+//==============================================================================
 // The NAME field takes typed text in a host's window: a click on NAME opens it, the editor's window takes
 // the display's keyboard focus (the host sees it enter its view) although the pointer rests outside the
-// editor, the typed name and Return reach the field, and the focus goes back to where it was. The name
-// is in the plug-in's state at the end, and no parameter was edited.
+// editor, the typed name and Return reach the field, and the focus goes back to where it was: the host's
+// window, which a key then reaches. The name is in the plug-in's state at the end, and no parameter was
+// edited.
 TEST_P (EditorInput, TheNameFieldTakesTypedText)
 {
     const auto stop = folder.getChildFile ("name.stop");
@@ -765,6 +883,11 @@ TEST_P (EditorInput, TheNameFieldTakesTypedText)
     const auto returnError = xdotool (display, { "key", "Return" });
     EXPECT_TRUE (returnError.isEmpty()) << returnError;
     EXPECT_EQ (session.waitFor ("keyboard focus"), "left the view") << session.output;
+    // Back in the host's window, which had it before the click: a key reaches the host again.
+    ASSERT_EQ (session.ask ("focus", "focus"), window.upToFirstOccurrenceOf (" ", false, false)) << session.output;
+    const auto spaceError = xdotool (display, { "key", "space" });
+    EXPECT_TRUE (spaceError.isEmpty()) << spaceError;
+    EXPECT_EQ (session.waitFor ("host key"), "space") << session.output;
 
     ASSERT_TRUE (stop.create());
     session.finish();

@@ -313,6 +313,36 @@ public:
         window.processPendingEvents();
     }
 
+    // [message thread] Lets the plug-in handle every event the X server has sent to its connections so
+    // far: calls their handlers until none of their descriptors is readable, and once more after that
+    // (for events already read into Xlib's queue). Not counted as run-loop calls. Together with a round
+    // trip on the host's own connection first (after which the server has sent all it had for the others),
+    // what a test's input did to the plug-in's windows has been done when this returns.
+    void handleQueuedXEvents()
+    {
+        std::vector<std::pair<uint64_t, int>> connections;
+        for (const auto& h : handlers)
+            if (h.xConnection)
+                connections.emplace_back (h.id, h.fd);
+        for (int round = 0; round < 1000; ++round)
+        {
+            auto anyReadable = false;
+            for (const auto& [id, fd] : connections)
+            {
+                pollfd p { fd, POLLIN, 0 };
+                if (poll (&p, 1, 0) > 0 && (p.revents & POLLIN) != 0)
+                {
+                    anyReadable = true;
+                    callHandler (id, false);
+                }
+            }
+            if (! anyReadable)
+                break;
+        }
+        for (const auto& [id, fd] : connections)
+            callHandler (id, false);
+    }
+
     IPlugView* view = nullptr;
     std::function<bool()> stopEarly; // runUntil ends early once it returns true
     std::atomic<int> references { 1 }; // the host's own
@@ -1063,6 +1093,7 @@ int runEditorSession (const EditorOptions& options)
             { std::cout << "view mapped: 0x" << juce::String::toHexString ((juce::int64) id) << std::endl; };
             window.onKeyboardFocusInside = [] (bool inside)
             { std::cout << "keyboard focus: " << (inside ? "in the view" : "left the view") << std::endl; };
+            window.onKey = [] (const juce::String& keysym) { std::cout << "host key: " << keysym << std::endl; };
             auto view = owned (plugin.controller->createView (Vst::ViewType::kEditor));
             if (view == nullptr)
                 return failWith ("the controller created no \"editor\" view");
@@ -1155,6 +1186,13 @@ int runEditorSession (const EditorOptions& options)
                         window.sync();
                         if (! takeScreenshot (window, juce::File::getCurrentWorkingDirectory().getChildFile (argument), "screenshot taken"))
                             controlError = "cannot take the screenshot " + argument;
+                    }
+                    else if (command == "focus")
+                    {
+                        // Once the plug-in has handled the input sent before the command.
+                        window.sync();
+                        frame.handleQueuedXEvents();
+                        std::cout << "focus: 0x" << juce::String::toHexString ((juce::int64) window.focusWindow()) << std::endl;
                     }
                     else if (command == "status")
                     {

@@ -58,10 +58,13 @@ struct EditorOptions
 //   status                "status: F audio frames, C run-loop calls" now
 //   frames N              "frames: F" once the audio thread has played at least N frames
 //   calls N               "calls: C" once the loop has made at least N calls into the plug-in's handlers
+//   focus                 "focus: 0x1a00001", the window with the display's keyboard focus, once the plug-in
+//                         has handled the input sent before the command
 // A run that reaches `seconds` first prints "run: reached its time limit of S s". For each stretch of the run
 // (showing, hidden, showing again) it prints the CPU time of the host's loop thread (the plug-in's GUI work runs
 // there), of the audio thread and of the process's other threads. Returns the process's exit code: 0
 // when every step worked, no X error was reported and the plug-in left nothing registered with the
-// host's run loop.
+// host's run loop. The host's window has the display's keyboard focus from the start; each key pressed
+// while it has it prints "host key: KEYSYM".
 int runEditorSession (const EditorOptions&);
 } // namespace vantrelo::host

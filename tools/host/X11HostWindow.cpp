@@ -108,9 +108,12 @@ X11HostWindow::X11HostWindow (int width, int height, const juce::String& title) 
     XMapWindow (impl->display, impl->window);
     impl->waitFor (MapNotify);
 
-    // From here on: the view's window mapped inside this one, and the keyboard focus moving into and
-    // out of the windows inside it.
-    XSelectInput (impl->display, impl->window, StructureNotifyMask | ExposureMask | SubstructureNotifyMask | FocusChangeMask);
+    // From here on: the view's window mapped inside this one, the keyboard focus moving into and out of
+    // the windows inside it, and the keys typed while the window itself has the focus.
+    XSelectInput (impl->display, impl->window,
+                  StructureNotifyMask | ExposureMask | SubstructureNotifyMask | FocusChangeMask | KeyPressMask);
+    XSetInputFocus (impl->display, impl->window, RevertToParent, CurrentTime);
+    XSync (impl->display, False);
 }
 
 X11HostWindow::~X11HostWindow()
@@ -177,12 +180,31 @@ int X11HostWindow::processPendingEvents()
                 onViewMapped ((uint64_t) event.xmap.window);
         }
 
-        // The focus moving to or from a window inside this one reaches this one as "virtual".
-        if ((event.type == FocusIn || event.type == FocusOut) && event.xfocus.window == impl->window
-            && (event.xfocus.detail == NotifyVirtual || event.xfocus.detail == NotifyNonlinearVirtual) && onKeyboardFocusInside)
-            onKeyboardFocusInside (event.type == FocusIn);
+        // The focus moving between another window and one inside this one reaches this one as
+        // "virtual"; moving between this one and one inside it, as "inferior".
+        if ((event.type == FocusIn || event.type == FocusOut) && event.xfocus.window == impl->window && onKeyboardFocusInside)
+        {
+            if (event.xfocus.detail == NotifyVirtual || event.xfocus.detail == NotifyNonlinearVirtual)
+                onKeyboardFocusInside (event.type == FocusIn);
+            else if (event.xfocus.detail == NotifyInferior)
+                onKeyboardFocusInside (event.type == FocusOut);
+        }
+
+        if (event.type == KeyPress && event.xkey.window == impl->window && onKey)
+        {
+            const auto* name = XKeysymToString (XLookupKeysym (&event.xkey, 0));
+            onKey (name != nullptr ? juce::String (name) : juce::String ("0x") + juce::String::toHexString ((int) event.xkey.keycode));
+        }
     }
     return handled;
+}
+
+uint64_t X11HostWindow::focusWindow() const
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus (impl->display, &focus, &revert);
+    return (uint64_t) focus;
 }
 
 void X11HostWindow::sync() { XSync (impl->display, False); }

@@ -17,7 +17,9 @@ class X11HostWindow final
 {
 public:
     // [message thread] Opens the display and a mapped window of the given size at the screen's
-    // top-left corner, and waits until the server has mapped it. Defines the window-state atoms a
+    // top-left corner, waits until the server has mapped it and gives it the display's keyboard focus,
+    // as a window manager gives it to the window a user works in (a display without one has none to
+    // give: its keyboard would follow the pointer). Defines the window-state atoms a
     // window manager would (for a display without one), so open it before the plug-in makes its view.
     // Counts X errors from here on (of every connection in the process: Xlib's error handler is
     // process-wide). isOpen() tells whether it worked; errorMessage() why not.
@@ -53,12 +55,18 @@ public:
 
     // [message thread] Reads and handles every event queued on the host's connection; returns how
     // many there were. Tells onViewMapped of the first window mapped inside the window (the view's),
-    // and onKeyboardFocusInside of the display's keyboard focus entering (true) and leaving (false) the
-    // windows inside it.
+    // onKeyboardFocusInside of the display's keyboard focus entering (true) and leaving (false) the
+    // windows inside it, and onKey of each key pressed in the window itself (its keysym's name, as
+    // "space" or "a"): the keys a host's shortcuts would see.
     int processPendingEvents();
 
     std::function<void (uint64_t window)> onViewMapped;
     std::function<void (bool inside)> onKeyboardFocusInside;
+    std::function<void (const juce::String& keysym)> onKey;
+
+    // [message thread] The window that has the display's keyboard focus now (0 for none, 1 for the
+    // window under the pointer), asked on the host's connection.
+    uint64_t focusWindow() const;
 
     // [message thread] Waits until the server has handled every request sent so far, on this
     // connection.
