@@ -498,7 +498,7 @@ TEST_F (EditorFileNames, EveryPlaceThatShowsANameDrawsMixedDirectionNamesAtEvery
 
     for (int index = 0; index < 3; ++index)
     {
-        editor->setUiScaleIndex (index, false);
+        editor->setUiScaleIndex (index, true); // the processor's preset too, which the refresh tick follows
         const auto s = access().scale();
         SCOPED_TRACE (juce::String (s * 100.0f) + " %");
 
@@ -513,6 +513,7 @@ TEST_F (EditorFileNames, EveryPlaceThatShowsANameDrawsMixedDirectionNamesAtEvery
             browser().autoPreview = false;
             access().setOverlayAmounts (0.0f, 1.0f);
             access().tick();
+            ASSERT_EQ (editor->getWidth(), vantrelo::roundToIntEven (700.0f * s)) << "the display is too small for the scale";
             EXPECT_TRUE (drewSomething (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f)));
         }
         EXPECT_EQ (access().pathBar().getText(), inFolder);
