@@ -47,6 +47,16 @@ const std::vector<std::string> binFileNames = {
     "\xd7\xaa\xd7\x95\xd7\xa4\xd7\x99\xd7\x9d_dir.wav",                                  // תופים_dir.wav
 };
 
+// Names that end a paragraph of the bidirectional algorithm inside a line (U+2029, U+001C), open an
+// override or an isolate that nothing closes, or mix Arabic letters and digits.
+const std::vector<std::string> otherBidiNames = {
+    "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d\xe2\x80\xa9kick.wav", // שלום, PARAGRAPH SEPARATOR, kick.wav
+    "kick\x1c\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d.wav",          // kick, INFORMATION SEPARATOR FOUR, שלום.wav
+    "\xe2\x80\xae" "abc_V3.wav",                                 // RIGHT-TO-LEFT OVERRIDE, abc_V3.wav
+    "\xe2\x81\xa7\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d kick.wav", // RIGHT-TO-LEFT ISOLATE, שלום kick.wav
+    "\xd8\xb7\xd8\xa8\xd9\x84 \xd9\xa1\xd9\xa2 12 kick.wav",  // طبل ١٢ 12 kick.wav
+};
+
 // A text as the Unicode bidirectional algorithm shows it on one line, the paragraph's direction taken
 // from its first strong character (as a desktop's text rendering does): its characters from left to
 // right, and the runs that make it, each a piece of the text (in the order it is read) shown in one
@@ -344,6 +354,8 @@ TEST_F (EditorFileNames, MixedDirectionTextIsLaidOutInTheOrderOfTheBidirectional
         }
     texts.push_back (utf8 (browserFolderName));
     texts.push_back (tree.getFullPathName() + "/" + utf8 (browserFolderName));
+    // A folder whose only strong character, a right-to-left one, is its last: the line reads from the right.
+    texts.push_back (utf8 ("01 \xd7\x90")); // 01 א
     const auto reference = fribidiVisualOrder (texts);
     ASSERT_EQ (reference.size(), texts.size());
 
@@ -466,13 +478,14 @@ TEST_F (EditorFileNames, ARowShowsItsCheckMarkFirstAndItsNameInReadingOrderAtEve
     }
 }
 
-// Every place that shows a name draws these at every scale: the columns, the BIN, the path bar and its
-// menu, the tooltips, a toast, the NAME cell and its editor. The sanitizer build runs this: drawing a
+// Every place that shows a name draws these (and names of other bidirectional classes) at every scale:
+// the columns, the BIN, the path bar and its menu, the tooltips, a toast, the NAME cell and its editor. The sanitizer build runs this: drawing a
 // right-to-left name followed by more text read outside a run of glyphs in JUCE 8.0.6.
 TEST_F (EditorFileNames, EveryPlaceThatShowsANameDrawsMixedDirectionNamesAtEveryScale)
 {
-    for (const auto& name : browserFileNames)
-        sampleNamed (name);
+    for (const auto* names : { &browserFileNames, &otherBidiNames })
+        for (const auto& name : *names)
+            sampleNamed (name);
     folderNamed (browserFolderName);
     sampleNamed (browserFolderName + "/" + browserFileNames[1]);
     juce::StringArray binFiles;
@@ -534,7 +547,10 @@ TEST_F (EditorFileNames, EveryPlaceThatShowsANameDrawsMixedDirectionNamesAtEvery
         EXPECT_GT (items, 1);
 
         // Tooltips: a row's name and a cell's "File:" line; a toast that names a file.
-        for (const auto& path : binFiles)
+        auto shownFiles = binFiles;
+        for (const auto& name : otherBidiNames)
+            shownFiles.add (tree.getFullPathName() + "/" + utf8 (name));
+        for (const auto& path : shownFiles)
         {
             for (const auto& text : { files::rowText (path, false), files::fileTooltipLine (path) })
             {
@@ -556,14 +572,15 @@ TEST_F (EditorFileNames, EveryPlaceThatShowsANameDrawsMixedDirectionNamesAtEvery
         // The NAME cell's editor holding such a name.
         auto& nameEditor = access().nameEditor();
         nameEditor.setSize (juce::roundToInt (120.0f * s), juce::roundToInt (20.0f * s));
-        for (const auto& name : binFileNames)
-        {
-            nameEditor.setText (utf8 (name), false);
-            juce::Image image (juce::Image::RGB, nameEditor.getWidth(), nameEditor.getHeight(), true);
-            juce::Graphics g (image);
-            nameEditor.paintEntireComponent (g, true);
-            EXPECT_TRUE (drewSomething (image));
-        }
+        for (const auto* names : { &binFileNames, &otherBidiNames })
+            for (const auto& name : *names)
+            {
+                nameEditor.setText (utf8 (name), false);
+                juce::Image image (juce::Image::RGB, nameEditor.getWidth(), nameEditor.getHeight(), true);
+                juce::Graphics g (image);
+                nameEditor.paintEntireComponent (g, true);
+                EXPECT_TRUE (drewSomething (image));
+            }
         nameEditor.clear();
     }
 }
