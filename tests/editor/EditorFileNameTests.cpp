@@ -59,18 +59,12 @@ const std::vector<std::string> otherBidiNames = {
 
 // A text as the Unicode bidirectional algorithm shows it on one line, the paragraph's direction taken
 // from its first strong character (as a desktop's text rendering does): its characters from left to
-// right, and the runs that make it, each a piece of the text (in the order it is read) shown in one
-// direction.
+// right, and the runs that make it from left to right, each a piece of the text (in the order it is
+// read) shown in one direction.
 struct VisualText
 {
-    struct Run
-    {
-        juce::String text;
-        bool rightToLeft = false;
-    };
-
     juce::String text;
-    std::vector<Run> runs;
+    std::vector<juce::String> runs;
 };
 
 // The visual order of each text as fribidi computes it (Debian's libfribidi-bin; scripts/setup-deps.sh
@@ -117,7 +111,7 @@ std::vector<VisualText> fribidiVisualOrder (const std::vector<juce::String>& tex
         const auto closeRun = [&]
         {
             if (first >= 0)
-                visual.runs.push_back ({ text.substring (juce::jmin (first, last), juce::jmax (first, last) + 1), runLevel % 2 == 1 });
+                visual.runs.push_back (text.substring (juce::jmin (first, last), juce::jmax (first, last) + 1));
         };
         for (const auto& position : visualToLogical)
         {
@@ -410,7 +404,8 @@ TEST_F (EditorFileNames, ARowShowsItsCheckMarkFirstAndItsNameInReadingOrderAtEve
     for (int r = 0; r < bin().getFiles().size(); ++r)
     {
         const auto& path = bin().getFiles()[r];
-        rows.push_back ({ -1, r, names::displayName (path), juce::Colour (0xffc48768u), processor->getSelectedSampleFiles().contains (path) });
+        const auto checked = processor->getSelectedSampleFiles().contains (path);
+        rows.push_back ({ -1, r, names::displayName (path), juce::Colour (0xffc48768u), checked });
     }
     ASSERT_EQ (std::count_if (rows.begin(), rows.end(), [] (const Row& r) { return r.checked; }), 2);
 
@@ -455,7 +450,8 @@ TEST_F (EditorFileNames, ARowShowsItsCheckMarkFirstAndItsNameInReadingOrderAtEve
                         line.addLineOfText (font, run, at, 0.0f);
                         at += juce::GlyphArrangement::getStringWidth (font, run);
                     }
-                    line.justifyGlyphs (0, line.getNumGlyphs(), x, 0.0f, (float) width - x, (float) height, juce::Justification::centredLeft);
+                    line.justifyGlyphs (0, line.getNumGlyphs(), x, 0.0f, (float) width - x, (float) height,
+                                        juce::Justification::centredLeft);
                     line.draw (g);
                     x += at;
                 };
@@ -464,10 +460,7 @@ TEST_F (EditorFileNames, ARowShowsItsCheckMarkFirstAndItsNameInReadingOrderAtEve
                     drawLine ({ files::rowCheckMark() });
                     x += juce::GlyphArrangement::getStringWidth (font, " ");
                 }
-                std::vector<juce::String> runs;
-                for (const auto& run : reference[i].runs)
-                    runs.push_back (run.text);
-                drawLine (runs);
+                drawLine (reference[i].runs);
             }
 
             // The text only: a folder's row ends in its arrow.
@@ -479,8 +472,9 @@ TEST_F (EditorFileNames, ARowShowsItsCheckMarkFirstAndItsNameInReadingOrderAtEve
 }
 
 // Every place that shows a name draws these (and names of other bidirectional classes) at every scale:
-// the columns, the BIN, the path bar and its menu, the tooltips, a toast, the NAME cell and its editor. The sanitizer build runs this: drawing a
-// right-to-left name followed by more text read outside a run of glyphs in JUCE 8.0.6.
+// the columns, the BIN, the path bar and its menu, the tooltips, a toast, the NAME cell and its editor.
+// The sanitizer build runs this: drawing a right-to-left name followed by more text read outside a run
+// of glyphs in JUCE 8.0.6, and a name holding U+001C past the levels of its first paragraph.
 TEST_F (EditorFileNames, EveryPlaceThatShowsANameDrawsMixedDirectionNamesAtEveryScale)
 {
     for (const auto* names : { &browserFileNames, &otherBidiNames })
@@ -542,7 +536,8 @@ TEST_F (EditorFileNames, EveryPlaceThatShowsANameDrawsMixedDirectionNamesAtEvery
             menuLook.getIdealPopupMenuItemSize (it.getItem().text, false, 17, w, h);
             juce::Image item (juce::Image::RGB, juce::jmax (1, w), juce::jmax (1, h), true);
             juce::Graphics g (item);
-            menuLook.drawPopupMenuItem (g, item.getBounds(), false, true, false, it.getItem().isTicked, false, it.getItem().text, {}, nullptr, nullptr);
+            menuLook.drawPopupMenuItem (g, item.getBounds(), false, true, false, it.getItem().isTicked, false, it.getItem().text, {},
+                                        nullptr, nullptr);
         }
         EXPECT_GT (items, 1);
 
