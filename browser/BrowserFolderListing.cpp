@@ -167,10 +167,15 @@ juce::String lastComponent (const juce::String& path)
     return path.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
 }
 
+juce::String rowCheckMark()
+{
+    return juce::String (juce::CharPointer_UTF8 ("\xe2\x9c\x93"));
+}
+
 juce::String rowText (const juce::String& path, bool checked)
 {
     const auto name = fileNameBytes::displayName (path);
-    return checked ? juce::String (juce::CharPointer_UTF8 ("\xe2\x9c\x93 ")) + name : name;
+    return checked ? rowCheckMark() + " " + name : name;
 }
 
 bool canBeFavourite (const juce::String& folder)

@@ -27,8 +27,11 @@ juce::String lastComponent (const juce::String& path);
 
 // [any thread] The texts that show a file or folder to the user, safe for any bytes the path holds: a
 // row of a browser column or of the BIN (a check mark first when the file is in the active slot), and
-// the "File:" line of a matrix cell's tooltip.
+// the "File:" line of a matrix cell's tooltip. A row draws its mark and its name as texts of their
+// own, the mark at the row's start and the name after it in its own reading order (a name that begins
+// in a right-to-left script reads from the right), so that the two never mix.
 juce::String rowText (const juce::String& path, bool checked);
+juce::String rowCheckMark();
 juce::String fileTooltipLine (const juce::String& path);
 
 // [any thread] Whether a folder can be kept as a favourite: its path is well-formed UTF-8 (the saved

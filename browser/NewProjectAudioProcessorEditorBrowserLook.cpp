@@ -65,14 +65,25 @@ void NewProjectAudioProcessorEditor::paintBrowserRow (int list, int row, juce::G
     else
         text = juce::Colour (selected || ! isFolder ? 0xfff6f1e2u : 0xffd8e3edu);
 
-    const auto name = vantrelo::browserFiles::rowText (path, isBin && connection.getSelectedSampleFiles().contains (path, true));
+    const auto checked = isBin && connection.getSelectedSampleFiles().contains (path, true);
 
     const auto s = getUiScaleFactor();
+    const juce::Font font (juce::FontOptions (10.0f * juce::jlimit (1.0f, 2.0f, s)));
     g.setColour (text);
-    g.setFont (juce::Font (juce::FontOptions (10.0f * juce::jlimit (1.0f, 2.0f, s))));
-    const auto textX = scaledInt (8);
-    const auto textWidth = juce::jmax (0, width - scaledInt (8) - (isFolder ? scaledInt (42) : scaledInt (10)));
-    g.drawText (name, textX, 0, textWidth, height, juce::Justification::centredLeft, true);
+    g.setFont (font);
+    auto textArea = juce::Rectangle<float> ((float) scaledInt (8), 0.0f,
+                                            (float) juce::jmax (0, width - scaledInt (8) - (isFolder ? scaledInt (42) : scaledInt (10))),
+                                            (float) height);
+
+    // The check mark is a text of its own at the row's start, and the name one of its own after it: drawn
+    // as one line, a name that begins in a right-to-left script would take the mark into its reading order.
+    if (checked)
+    {
+        const auto mark = vantrelo::browserFiles::rowCheckMark();
+        g.drawText (mark, textArea, juce::Justification::centredLeft, false);
+        textArea.removeFromLeft (juce::jmin (textArea.getWidth(), juce::GlyphArrangement::getStringWidth (font, mark + " ")));
+    }
+    g.drawText (vantrelo::fileNameBytes::displayName (path), textArea, juce::Justification::centredLeft, true);
 
     if (! isFolder)
         return;

@@ -20,6 +20,7 @@ APT_PACKAGES=(
     curl ca-certificates gnupg sox lame aubio-tools
     clang-22 libclang-rt-22-dev
     fonts-dejavu-core fonts-wqy-microhei  # scripts Inter lacks (Hebrew, Arabic; Chinese): the editor falls back to them
+    libfribidi-bin  # fribidi: the reading order the editor tests compare mixed-direction names with
     ardour
 )
 

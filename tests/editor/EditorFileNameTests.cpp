@@ -1,13 +1,19 @@
 // The sample browser over names of any bytes (folders and files whose names are not UTF-8): what the
 // rows, the path bar and the toasts show, that such folders open, and that such files are refused with
-// the reason instead of another file being loaded; and names in scripts that the embedded typeface
-// lacks, drawn with an installed font that has them.
+// the reason instead of another file being loaded; names in scripts that the embedded typeface
+// lacks, drawn with an installed font that has them; and names that mix right-to-left and left-to-right
+// text, drawn everywhere without undefined behaviour and in the order of the Unicode bidirectional
+// algorithm, checked against fribidi's.
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/editor/GoldenImages.h"
 
 #include "browser/BrowserFolderListing.h"
+#include "editor/EditorLookAndFeels.h"
 #include "editor/TooltipBubble.h"
+#include "editor/UiScale.h"
 #include "platform/FileNameBytes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -23,6 +29,122 @@ const std::string replacement = "\xef\xbf\xbd";
 juce::String utf8 (const std::string& validBytes)
 {
     return juce::String (juce::CharPointer_UTF8 (validBytes.c_str()));
+}
+
+// Names that begin in Hebrew or hold a Hebrew word followed by more text: files and a folder of the
+// browser, and files of the BIN.
+const std::vector<std::string> browserFileNames = {
+    "A_\xd7\x95\xd7\x95\xd7\x95 \xd7\x9d\xd7\x9d\xd7\x9d snare.wav",                  // A_ווו םםם snare.wav
+    "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d kick.wav", // שלום שלום kick.wav
+    "A_\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d "
+    "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d snare_V3.wav",  // A_שלום שלום שלום שלום שלום snare_V3.wav
+    "\xd7\x95\xd7\x95\xd7\x95 \xd7\x9d\xd7\x9d\xd7\x9d kick.wav",                     // ווו םםם kick.wav
+};
+const std::string browserFolderName = "\xd7\xaa\xd7\x95\xd7\xa4\xd7\x99\xd7\x9d_dir"; // תופים_dir
+const std::vector<std::string> binFileNames = {
+    "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d 123 abc_V3.wav",                                     // שלום 123 abc_V3.wav
+    "\xd7\x90\xd7\x91\xd7\x92 \xd7\x93\xd7\x94\xd7\x95 kick.wav",                     // אבג דהו kick.wav
+    "\xd7\xaa\xd7\x95\xd7\xa4\xd7\x99\xd7\x9d_dir.wav",                                  // תופים_dir.wav
+};
+
+// Names that end a paragraph of the bidirectional algorithm inside a line (U+2029, U+001C), open an
+// override or an isolate that nothing closes, or mix Arabic letters and digits.
+const std::vector<std::string> otherBidiNames = {
+    "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d\xe2\x80\xa9kick.wav", // שלום, PARAGRAPH SEPARATOR, kick.wav
+    "kick\x1c\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d.wav",          // kick, INFORMATION SEPARATOR FOUR, שלום.wav
+    "\xe2\x80\xae" "abc_V3.wav",                                 // RIGHT-TO-LEFT OVERRIDE, abc_V3.wav
+    "\xe2\x81\xa7\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d kick.wav", // RIGHT-TO-LEFT ISOLATE, שלום kick.wav
+    "\xd8\xb7\xd8\xa8\xd9\x84 \xd9\xa1\xd9\xa2 12 kick.wav",  // طبل ١٢ 12 kick.wav
+};
+
+// A text as the Unicode bidirectional algorithm shows it on one line, the paragraph's direction taken
+// from its first strong character (as a desktop's text rendering does): its characters from left to
+// right, and the runs that make it from left to right, each a piece of the text (in the order it is
+// read) shown in one direction.
+struct VisualText
+{
+    juce::String text;
+    std::vector<juce::String> runs;
+};
+
+// The visual order of each text as fribidi computes it (Debian's libfribidi-bin; scripts/setup-deps.sh
+// installs it): its visual string, its visual-to-logical map and its levels.
+std::vector<VisualText> fribidiVisualOrder (const std::vector<juce::String>& texts)
+{
+    const auto input = juce::File::createTempFile (".txt");
+    juce::StringArray lines;
+    for (const auto& t : texts)
+        lines.add (t);
+    EXPECT_TRUE (input.replaceWithText (lines.joinIntoString ("\n") + "\n", false, false, "\n"));
+
+    juce::ChildProcess fribidi;
+    std::vector<VisualText> result;
+    if (! fribidi.start (juce::StringArray { "fribidi", "--nopad", "--nobreak", "--vtol", "--levels", input.getFullPathName() },
+                         juce::ChildProcess::wantStdOut))
+    {
+        ADD_FAILURE() << "fribidi is not installed (Debian's libfribidi-bin)";
+        return result;
+    }
+    const auto output = juce::StringArray::fromLines (fribidi.readAllProcessOutput());
+    (void) input.deleteFile();
+    EXPECT_EQ (fribidi.getExitCode(), 0u);
+
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        const auto& text = texts[i];
+        const auto at = (int) (3 * i);
+        if (output.size() < at + 3)
+        {
+            ADD_FAILURE() << "fribidi said too little: " << output.joinIntoString ("\n");
+            break;
+        }
+        juce::StringArray visualToLogical, levels;
+        visualToLogical.addTokens (output[at + 1], " ", {});
+        visualToLogical.removeEmptyStrings();
+        levels.addTokens (output[at + 2], " ", {});
+        levels.removeEmptyStrings();
+        EXPECT_EQ (visualToLogical.size(), text.length());
+        EXPECT_EQ (levels.size(), text.length());
+
+        VisualText visual { output[at], {} };
+        int first = -1, last = -1, runLevel = -1;
+        const auto closeRun = [&]
+        {
+            if (first >= 0)
+                visual.runs.push_back (text.substring (juce::jmin (first, last), juce::jmax (first, last) + 1));
+        };
+        for (const auto& position : visualToLogical)
+        {
+            const auto logical = position.getIntValue();
+            const auto level = levels[logical].getIntValue();
+            const auto continues = first >= 0 && level == runLevel && logical == last + (level % 2 == 1 ? -1 : 1);
+            if (! continues)
+            {
+                closeRun();
+                first = logical;
+                runLevel = level;
+            }
+            last = logical;
+        }
+        closeRun();
+        result.push_back (visual);
+    }
+    return result;
+}
+
+// The characters of a line of text as JUCE lays it out (as Graphics::drawText does), from left to right.
+juce::String laidOutLeftToRight (const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addCurtailedLineOfText (font, text, 0.0f, 0.0f, 1.0e6f, false);
+    std::vector<std::pair<float, juce::juce_wchar>> placed;
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        placed.emplace_back (glyphs.getGlyph (i).getLeft(), glyphs.getGlyph (i).getCharacter());
+    std::stable_sort (placed.begin(), placed.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    juce::String shown;
+    for (const auto& glyph : placed)
+        shown += juce::String::charToString (glyph.second);
+    return shown;
 }
 
 void click (juce::Component& component)
@@ -194,17 +316,16 @@ TEST_F (EditorFileNames, AScriptThatInterLacksIsDrawnWithAnInstalledFontThatHasI
     EXPECT_EQ (rowFont.getTypefacePtr()->getName(), "Inter");
     EXPECT_TRUE (vantrelo::test::samePixels (row ("Kick_V3.wav"), drawn ("Kick_V3.wav", false)));
 
-    // Each script: two names of as many letters, which boxes would draw alike. The right-to-left names end
-    // in their script: JUCE 8.0.6's shaping reads a glyph before its run (undefined behaviour, which the
-    // sanitizer build stops at) when right-to-left text is followed by more text on its line.
+    // Each script: two names of as many letters, which boxes would draw alike; the right-to-left ones
+    // followed by more text, as names are.
     struct Script
     {
         const char* what;
         std::string name, other;
     };
     const Script scripts[] = {
-        { "Hebrew", "Kick_\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", "Kick_\xd7\x93\xd7\x92\xd7\x9c\xd7\x94" },
-        { "Arabic", "Kick_\xd8\xb7\xd8\xa8\xd9\x84", "Kick_\xd9\x83\xd8\xb3\xd8\xb1" },
+        { "Hebrew", browserFileNames[3], "\xd7\x90\xd7\x91\xd7\x92 \xd7\x93\xd7\x94\xd7\x95 kick.wav" }, // ווו םםם kick.wav, אבג דהו kick.wav
+        { "Arabic", "\xd8\xb7\xd8\xa8\xd9\x84 Kick_V3.wav", "\xd9\x83\xd8\xb3\xd8\xb1 Kick_V3.wav" },
         { "Chinese", "Tom_\xe9\xbc\x93_V3.wav", "Tom_\xe9\x8d\x8b_V3.wav" },
     };
     for (const auto& script : scripts)
@@ -220,6 +341,253 @@ TEST_F (EditorFileNames, AScriptThatInterLacksIsDrawnWithAnInstalledFontThatHasI
         EXPECT_TRUE (vantrelo::test::samePixels (drawn (script.name, false), drawn (script.other, false))) << "without the fallback both are boxes";
         EXPECT_FALSE (vantrelo::test::samePixels (picture, row (script.other)));
         EXPECT_FALSE (vantrelo::test::samePixels (bubble ("File: " + script.name), bubble ("File: " + script.other)));
+    }
+}
+
+//==============================================================================
+// Names that mix right-to-left and left-to-right text. JUCE's layout shows a line in the order of the
+// bidirectional algorithm (patched: scripts/patches/juce-bidi-visual-order.patch), the same order fribidi
+// computes, for every text the editor draws: a name alone, the tooltip's "File:" line, a path.
+TEST_F (EditorFileNames, MixedDirectionTextIsLaidOutInTheOrderOfTheBidirectionalAlgorithm)
+{
+    std::vector<juce::String> texts;
+    for (const auto* names : { &browserFileNames, &binFileNames })
+        for (const auto& name : *names)
+        {
+            texts.push_back (utf8 (name));
+            texts.push_back (files::fileTooltipLine (tree.getFullPathName() + "/" + utf8 (name)));
+        }
+    texts.push_back (utf8 (browserFolderName));
+    texts.push_back (tree.getFullPathName() + "/" + utf8 (browserFolderName));
+    // A folder whose only strong character, a right-to-left one, is its last: the line reads from the right.
+    texts.push_back (utf8 ("01 \xd7\x90")); // 01 א
+    const auto reference = fribidiVisualOrder (texts);
+    ASSERT_EQ (reference.size(), texts.size());
+
+    // The row's font and the tooltip's at 100, 150 and 200 %.
+    for (const auto height : { 10.0f, 15.0f, 20.0f, 9.0f, 13.5f, 18.0f })
+        for (size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ (laidOutLeftToRight (juce::Font (juce::FontOptions (height)), texts[i]), reference[i].text)
+                << texts[i] << " at a height of " << height;
+}
+
+// A row of the browser or the BIN draws its check mark at its start, as a text of its own, and the name
+// after it in the order of the bidirectional algorithm: the same picture as the runs that fribidi finds,
+// each drawn alone in one direction, placed from left to right.
+TEST_F (EditorFileNames, ARowShowsItsCheckMarkFirstAndItsNameInReadingOrderAtEveryScale)
+{
+    for (const auto& name : browserFileNames)
+        sampleNamed (name);
+    folderNamed (browserFolderName);
+    folderNamed ("bin");
+    juce::StringArray binFiles;
+    for (const auto& name : binFileNames)
+    {
+        sampleNamed ("bin/" + name);
+        binFiles.add (tree.getFullPathName() + "/bin/" + utf8 (name));
+    }
+    // Two of the BIN's files are in the active slot: their rows show the check mark.
+    vantrelo::LoadReport report;
+    ASSERT_TRUE (processor->loadSamplesIntoActiveSlot ({ binFiles[0], binFiles[1] }, &report, true));
+
+    editor->openSampleBrowser();
+    editor->navigateBrowserTo (tree.getFullPathName(), false, -1);
+    bin().replaceFiles (binFiles);
+    const auto k = currentColumn();
+    ASSERT_GE (k, 0);
+    ASSERT_EQ (editor->getBrowserRowCount (k), 6);
+    ASSERT_EQ (editor->getBrowserRowCount (-1), 3);
+
+    // Every row: its list, its row, its name, its colour and whether it is checked.
+    struct Row
+    {
+        int list, row;
+        juce::String name;
+        juce::Colour colour;
+        bool checked;
+    };
+    std::vector<Row> rows;
+    for (int r = 0; r < editor->getBrowserRowCount (k); ++r)
+    {
+        const auto& entry = browser().columnEntries[(size_t) k][(size_t) r];
+        rows.push_back ({ k, r, names::displayName (entry.path), juce::Colour (entry.isFolder ? 0xffd8e3edu : 0xfff6f1e2u), false });
+    }
+    for (int r = 0; r < bin().getFiles().size(); ++r)
+    {
+        const auto& path = bin().getFiles()[r];
+        const auto checked = processor->getSelectedSampleFiles().contains (path);
+        rows.push_back ({ -1, r, names::displayName (path), juce::Colour (0xffc48768u), checked });
+    }
+    ASSERT_EQ (std::count_if (rows.begin(), rows.end(), [] (const Row& r) { return r.checked; }), 2);
+
+    std::vector<juce::String> shownNames;
+    for (const auto& r : rows)
+        shownNames.push_back (r.name);
+    const auto reference = fribidiVisualOrder (shownNames);
+    ASSERT_EQ (reference.size(), rows.size());
+
+    for (int index = 0; index < 3; ++index)
+    {
+        editor->setUiScaleIndex (index, false);
+        const auto s = access().scale();
+        const juce::Font font (juce::FontOptions (10.0f * s));
+        const auto width = juce::roundToInt (640.0f * s), height = access().binList().getRowHeight();
+
+        for (size_t i = 0; i < rows.size(); ++i)
+        {
+            const auto& r = rows[i];
+            SCOPED_TRACE (r.name + (r.checked ? " (checked)" : "") + " at " + juce::String (s * 100.0f) + " %");
+
+            juce::Image row (juce::Image::RGB, width, height, true);
+            {
+                juce::Graphics g (row);
+                editor->paintBrowserRow (r.list, r.row, g, width, height, false);
+            }
+
+            // The runs in a row from the row's text start (8 pixels at 100 %), each laid out alone and the
+            // whole line placed in the row as a line of text is (its box centred in the row's height);
+            // the check mark a line of its own before them.
+            juce::Image expected (juce::Image::RGB, width, height, true);
+            {
+                juce::Graphics g (expected);
+                g.setColour (r.colour);
+                auto x = (float) vantrelo::roundToIntEven (8.0f * s);
+                const auto drawLine = [&] (const std::vector<juce::String>& runs)
+                {
+                    juce::GlyphArrangement line;
+                    auto at = 0.0f;
+                    for (const auto& run : runs)
+                    {
+                        line.addLineOfText (font, run, at, 0.0f);
+                        at += juce::GlyphArrangement::getStringWidth (font, run);
+                    }
+                    line.justifyGlyphs (0, line.getNumGlyphs(), x, 0.0f, (float) width - x, (float) height,
+                                        juce::Justification::centredLeft);
+                    line.draw (g);
+                    x += at;
+                };
+                if (r.checked)
+                {
+                    drawLine ({ files::rowCheckMark() });
+                    x += juce::GlyphArrangement::getStringWidth (font, " ");
+                }
+                drawLine (reference[i].runs);
+            }
+
+            // The text only: a folder's row ends in its arrow.
+            const auto textArea = juce::Rectangle<int> (0, 0, width - vantrelo::roundToIntEven (42.0f * s), height);
+            const auto comparison = vantrelo::test::compareWithGolden (row.getClippedImage (textArea), expected.getClippedImage (textArea));
+            EXPECT_TRUE (comparison.matches()) << comparison.beyondTolerance << " pixels differ (fribidi: " << reference[i].text << ")";
+        }
+    }
+}
+
+// Every place that shows a name draws these (and names of other bidirectional classes) at every scale:
+// the columns, the BIN, the path bar and its menu, the tooltips, a toast, the NAME cell and its editor.
+// The sanitizer build runs this: drawing a right-to-left name followed by more text read outside a run
+// of glyphs in JUCE 8.0.6, and a name holding U+001C past the levels of its first paragraph.
+TEST_F (EditorFileNames, EveryPlaceThatShowsANameDrawsMixedDirectionNamesAtEveryScale)
+{
+    for (const auto* names : { &browserFileNames, &otherBidiNames })
+        for (const auto& name : *names)
+            sampleNamed (name);
+    folderNamed (browserFolderName);
+    sampleNamed (browserFolderName + "/" + browserFileNames[1]);
+    juce::StringArray binFiles;
+    for (const auto& name : binFileNames)
+    {
+        sampleNamed (name);
+        binFiles.add (tree.getFullPathName() + "/" + utf8 (name));
+    }
+    vantrelo::LoadReport report;
+    ASSERT_TRUE (processor->loadSamplesIntoActiveSlot ({ binFiles[0], binFiles[1] }, &report, true));
+    const auto inFolder = tree.getFullPathName() + "/" + utf8 (browserFolderName);
+
+    // Something was drawn: the picture is not all of one colour.
+    const auto drewSomething = [] (const juce::Image& image)
+    {
+        const auto first = image.getPixelAt (0, 0);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y) != first)
+                    return true;
+        return false;
+    };
+
+    for (int index = 0; index < 3; ++index)
+    {
+        editor->setUiScaleIndex (index, true); // the processor's preset too, which the refresh tick follows
+        const auto s = access().scale();
+        SCOPED_TRACE (juce::String (s * 100.0f) + " %");
+
+        // The browser on the folder, then in the right-to-left folder (the path bar ends in its name), with
+        // the BIN's rows; the NAME cell shows a name of the same kind.
+        editor->openSampleBrowser();
+        bin().replaceFiles (binFiles);
+        processor->setInstanceLinkName (utf8 (binFileNames[0]));
+        for (const auto& folder : { tree.getFullPathName(), inFolder })
+        {
+            editor->navigateBrowserTo (folder, false, -1);
+            browser().autoPreview = false;
+            access().setOverlayAmounts (0.0f, 1.0f);
+            access().tick();
+            ASSERT_EQ (editor->getWidth(), vantrelo::roundToIntEven (700.0f * s)) << "the display is too small for the scale";
+            EXPECT_TRUE (drewSomething (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f)));
+        }
+        EXPECT_EQ (access().pathBar().getText(), inFolder);
+
+        // The path bar's menu: each folder of the chain, the right-to-left one among them.
+        vantrelo::SampleBrowserPopupLookAndFeel menuLook;
+        menuLook.scale = s;
+        int items = 0;
+        const auto pathMenu = editor->buildPathBarMenu();
+        for (juce::PopupMenu::MenuItemIterator it (pathMenu.menu); it.next(); ++items)
+        {
+            int w = 0, h = 0;
+            menuLook.getIdealPopupMenuItemSize (it.getItem().text, false, 17, w, h);
+            juce::Image item (juce::Image::RGB, juce::jmax (1, w), juce::jmax (1, h), true);
+            juce::Graphics g (item);
+            menuLook.drawPopupMenuItem (g, item.getBounds(), false, true, false, it.getItem().isTicked, false, it.getItem().text, {},
+                                        nullptr, nullptr);
+        }
+        EXPECT_GT (items, 1);
+
+        // Tooltips: a row's name and a cell's "File:" line; a toast that names a file.
+        auto shownFiles = binFiles;
+        for (const auto& name : otherBidiNames)
+            shownFiles.add (tree.getFullPathName() + "/" + utf8 (name));
+        for (const auto& path : shownFiles)
+        {
+            for (const auto& text : { files::rowText (path, false), files::fileTooltipLine (path) })
+            {
+                vantrelo::TooltipBubble tip;
+                tip.scale = s;
+                tip.setBounds (0, 0, juce::roundToInt (120.0f * s), juce::roundToInt (44.0f * s));
+                tip.setText (text);
+                juce::Image image (juce::Image::RGB, tip.getWidth(), tip.getHeight(), true);
+                juce::Graphics g (image);
+                tip.paintEntireComponent (g, true);
+                EXPECT_TRUE (drewSomething (image));
+            }
+            juce::Image toast (juce::Image::RGB, juce::roundToInt (300.0f * s), juce::roundToInt (60.0f * s), true);
+            juce::Graphics g (toast);
+            access().drawStatusToast (g, toast.getBounds(), "Skipped: \"" + names::displayName (path) + "\" is already in the BIN.", 1.0f);
+            EXPECT_TRUE (drewSomething (toast));
+        }
+
+        // The NAME cell's editor holding such a name.
+        auto& nameEditor = access().nameEditor();
+        nameEditor.setSize (juce::roundToInt (120.0f * s), juce::roundToInt (20.0f * s));
+        for (const auto* names : { &binFileNames, &otherBidiNames })
+            for (const auto& name : *names)
+            {
+                nameEditor.setText (utf8 (name), false);
+                juce::Image image (juce::Image::RGB, nameEditor.getWidth(), nameEditor.getHeight(), true);
+                juce::Graphics g (image);
+                nameEditor.paintEntireComponent (g, true);
+                EXPECT_TRUE (drewSomething (image));
+            }
+        nameEditor.clear();
     }
 }
 
