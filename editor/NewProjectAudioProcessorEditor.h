@@ -344,10 +344,9 @@ private:
     void updateTooltip (float tickSeconds, juce::Point<int> mouse);
     bool isTooltipSuppressed (juce::Point<int> mouse) const;
     TooltipHit matrixCellTooltip (int layer, int row) const; // of the active slot's cell
-    // The full paths shown by a browser list (0..3: the columns, -1: the BIN), and which rows are folders;
-    // the browser's rows, once it keeps them.
-    juce::StringArray getBrowserRowPaths (int listIndex) const;
-    std::vector<bool> getBrowserFolderRows (int listIndex) const;
+    // A browser list's rows (0..3: the columns, -1: the BIN) as the tooltips read them: one row's full path
+    // and kind at a time, from the browser's own record.
+    vantrelo::TooltipController::ListRows getBrowserListRows (int listIndex) const;
     void updateToasts();
     void updateToast (vantrelo::StatusToast&, juce::Rectangle<int> area);
     juce::Rectangle<int> getToastArea (ToastTarget) const;
