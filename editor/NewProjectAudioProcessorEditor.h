@@ -392,6 +392,15 @@ private:
     juce::Point<int> pointerOnScreen();
     // The modifier keys and mouse buttons held now (the seams' answer, else the window system's).
     juce::ModifierKeys modifiersNow() const;
+    // Both, as one question to the window system: a refresh tick asks once and every part of it reads
+    // that answer (each question is a round trip to the X server).
+    struct PointerNow
+    {
+        juce::Point<int> screen;
+        juce::ModifierKeys modifiers;
+    };
+    PointerNow readPointerNow() const;
+    std::optional<PointerNow> pointerThisTick; // set while a tick runs
     // Whether the pointer really lies on the editor's window (the seams' answer, else the window system's).
     bool isPointerOnEditorWindow();
     // Every repaint the editor asks for goes through here (the seams see it).
