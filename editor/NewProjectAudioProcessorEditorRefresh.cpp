@@ -312,7 +312,7 @@ void NewProjectAudioProcessorEditor::updateMeters()
     const std::array<float, 2> measured { vantrelo::meterPeakToDecibels (connection.getInputMeterPeak()),
                                           vantrelo::meterPeakToDecibels (connection.getOutputMeterPeak()) };
     if (scopeView.updateMeters (measured))
-        repaintArea (layout.meters);
+        repaintArea (vantrelo::ScopeView::meterBarsArea (layout.meters, getUiScaleFactor()));
 }
 
 bool NewProjectAudioProcessorEditor::drainDisplayFrames (std::pair<int, int> dims)

@@ -528,6 +528,9 @@ TEST_F (EditorRefresh, AFlashRepaintsItsRowOnlyAndThePictureStaysWhole)
                 hitIn (5, 2);
             if (tick == 8)
                 hitIn (9, 3);
+            // The meters move too: their repaints join the picture.
+            scripted.connection.inputPeak = (float) ((tick * 7) % 10) / 10.0f;
+            scripted.connection.outputPeak = (float) ((tick * 3) % 10) / 10.0f;
             repaints.clear();
             access.tick();
 
@@ -711,10 +714,14 @@ TEST_F (EditorRefresh, RepaintsOnlyWhatChanged)
     access.tick();
     EXPECT_TRUE (repaints.empty());
 
-    // A meter peak repaints the meters only.
+    // A meter peak repaints the meters' bars only (not their captions, nor the knob whose bounds overlap them).
     scripted.connection.inputPeak = 0.5f;
     access.tick();
-    EXPECT_EQ (repaints, (std::vector<juce::Rectangle<int>> { layout.meters }));
+    const auto bars = vantrelo::ScopeView::meterBarsArea (layout.meters, access.scale());
+    EXPECT_EQ (repaints, (std::vector<juce::Rectangle<int>> { bars }));
+    EXPECT_TRUE (layout.meters.contains (bars));
+    for (int knob = 0; knob < (int) vantrelo::knobTable.size(); ++knob)
+        EXPECT_FALSE (bars.intersects (access.knob (knob).getBounds())) << knob;
 
     // Frames repaint the scope.
     repaints.clear();

@@ -18,7 +18,6 @@
 #include "editor/NewProjectAudioProcessorEditor.h"
 #include "tests/support/EngineTestSupport.h"
 
-#include <map>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -648,10 +647,7 @@ int benchEditor()
         auto& editor = dynamic_cast<NewProjectAudioProcessorEditor&> (*base);
         EditorTestAccess access (editor);
         juce::RectangleList<int> dirty;
-        static std::map<juce::String, int> hist;
-        access.seams().onRepaint = [&dirty] (juce::Rectangle<int> area) { dirty.add (area); hist[area.toString()]++; };
-        struct P { ~P() { for (auto& [k, v] : hist) std::printf ("REPAINT %s %d\n", k.toRawUTF8(), v); } };
-        static P p;
+        access.seams().onRepaint = [&dirty] (juce::Rectangle<int> area) { dirty.add (area); };
         juce::Image image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), false, juce::SoftwareImageType());
         {
             juce::Graphics g (image);
