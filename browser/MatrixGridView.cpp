@@ -50,6 +50,13 @@ float readVelocityCurve (EditorConnection& connection)
         return finiteOrZero (value->load (std::memory_order_relaxed));
     return 0.0f;
 }
+
+// How far beyond a cell's rectangle its paint reaches: the larger shadow (the flash's, of radius 4 s) is
+// blurred over the rectangle's whole pixels grown by its radius and one, and one pixel more for rounding.
+int cellPaintReach (float s) noexcept
+{
+    return roundToIntEven (4.0f * s) + 2;
+}
 } // namespace
 
 MatrixGridView::MatrixGridView (Context c) : context (std::move (c))
@@ -406,6 +413,19 @@ bool MatrixGridView::fadeFlashes() noexcept
     return moved;
 }
 
+juce::Rectangle<int> MatrixGridView::getFlashRepaintArea (int index) const
+{
+    if (index < 0 || index >= matrixCellCount)
+        return {};
+    const auto s = clampUiScaleFactor (scale());
+    const auto area = strip();
+    const auto grid = computeGeometry (area, s);
+    const auto reach = cellPaintReach (s);
+    const auto row = cellRect (grid, 0, index / layers).getSmallestIntegerContainer();
+    return juce::Rectangle<int>::leftTopRightBottom (area.getX(), row.getY() - reach, area.getRight(), row.getBottom() + reach)
+        .getIntersection (area);
+}
+
 void MatrixGridView::forgetAfterMute() noexcept
 {
     auditionCell = { -1, -1 };
@@ -646,6 +666,7 @@ void MatrixGridView::paint (juce::Graphics& g, juce::Rectangle<int> area)
     }
 
     const juce::Colour base (0xff06080c);
+    const auto reach = cellPaintReach (s);
     for (int row = 0; row < rows; ++row)
     {
         for (int layer = 0; layer < layers; ++layer)
@@ -654,6 +675,10 @@ void MatrixGridView::paint (juce::Graphics& g, juce::Rectangle<int> area)
             const auto& cell = cells[index];
             const auto r = cellRect (grid, layer, row);
             const auto in = layer >= rangeLowColumn && layer < rangeHighColumn;
+
+            // A cell whose paint cannot reach what is being painted is left out (a flash repaints its cell only).
+            if (! g.clipRegionIntersects (r.getSmallestIntegerContainer().expanded (reach)))
+                continue;
 
             g.setColour (base);
             g.fillRect (r);

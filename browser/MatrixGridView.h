@@ -103,6 +103,13 @@ public:
     void clearFlashes() noexcept { cellFlash.fill (0.0f); }
     // [message thread] Fades the flashes by one tick (20 ticks from full); true when one moved visibly.
     bool fadeFlashes() noexcept;
+    // [message thread] What a change of a cell's flash repaints, in editor coordinates: the band of the
+    // cell's row (with the reach of its shadow and its flash's glow above and below) across the strip, not
+    // the whole strip. Its left and right edges are the strip's and cut no fill (the framework blends a run
+    // of pixels and a lone pixel of one fill with different rounding, so an edge through a cell or the VEL
+    // CURVE panel's glow would change pixels there by one step): a paint clipped to it gives the pixels a
+    // paint of the whole editor gives.
+    juce::Rectangle<int> getFlashRepaintArea (int index) const;
     // [message thread] A slot was muted: the flashes, the audition and the cell drag's cells are forgotten.
     void forgetAfterMute() noexcept;
 

@@ -64,14 +64,11 @@ bool NewProjectAudioProcessorEditor::isHiddenEntry (const juce::String& path)
     return files::isHiddenEntry (path);
 }
 
-juce::StringArray NewProjectAudioProcessorEditor::getBrowserRowPaths (int listIndex) const
+vantrelo::TooltipController::ListRows NewProjectAudioProcessorEditor::getBrowserListRows (int listIndex) const
 {
-    return sampleBrowser.getRowPaths (listIndex);
-}
-
-std::vector<bool> NewProjectAudioProcessorEditor::getBrowserFolderRows (int listIndex) const
-{
-    return sampleBrowser.getFolderRows (listIndex);
+    return { [this, listIndex] { return sampleBrowser.getRowCount (listIndex); },
+             [this, listIndex] (int row) { return sampleBrowser.getRowPath (listIndex, row); },
+             [this, listIndex] (int row) { return sampleBrowser.isFolderRow (listIndex, row); } };
 }
 
 juce::StringArray NewProjectAudioProcessorEditor::getAncestorFolders (const juce::String& folder)

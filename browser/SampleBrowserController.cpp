@@ -76,25 +76,23 @@ int SampleBrowserController::getRowCount (int list) const noexcept
     return 0;
 }
 
-juce::StringArray SampleBrowserController::getRowPaths (int list) const
+juce::String SampleBrowserController::getRowPath (int list, int row) const
 {
     if (list == -1)
-        return bin.getFiles();
+        return bin.getFiles()[row];
 
-    juce::StringArray paths;
     if (list >= 0 && list < numColumns)
-        for (const auto& entry : state.columnEntries[(size_t) list])
-            paths.add (entry.path);
-    return paths;
+        if (const auto& entries = state.columnEntries[(size_t) list]; row >= 0 && (size_t) row < entries.size())
+            return entries[(size_t) row].path;
+    return {};
 }
 
-std::vector<bool> SampleBrowserController::getFolderRows (int list) const
+bool SampleBrowserController::isFolderRow (int list, int row) const noexcept
 {
-    std::vector<bool> folders;
     if (list >= 0 && list < numColumns)
-        for (const auto& entry : state.columnEntries[(size_t) list])
-            folders.push_back (entry.isFolder);
-    return folders;
+        if (const auto& entries = state.columnEntries[(size_t) list]; row >= 0 && (size_t) row < entries.size())
+            return entries[(size_t) row].isFolder;
+    return false;
 }
 
 //==============================================================================

@@ -123,9 +123,10 @@ public:
 
     // [message thread]
     int getRowCount (int list) const noexcept;
-    // [message thread] The full paths a list shows, and which rows are folders (none for the BIN).
-    juce::StringArray getRowPaths (int list) const;
-    std::vector<bool> getFolderRows (int list) const;
+    // [message thread] The full path a list's row shows (empty beyond its rows), and whether the row is a
+    // folder (never in the BIN): one row, without copying the list.
+    juce::String getRowPath (int list, int row) const;
+    bool isFolderRow (int list, int row) const noexcept;
     // [message thread] A row chosen (selection, click): addToBin stages a file, openFolder opens a folder.
     void itemClicked (int list, int row, bool addToBin, bool openFolder);
     void itemDoubleClicked (int list, int row, bool addFileToBin);

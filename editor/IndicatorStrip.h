@@ -107,7 +107,7 @@ private:
     CachedGlow velocityCurveGlow;
 
     // The strip as last painted over the artwork, with what it showed; painted again only when that changes
-    // (flashes repaint the strip every tick while they fade).
+    // (the band of a flashing row, repainted every tick while the flash fades, crosses it).
     struct StripCache
     {
         struct Content

@@ -344,10 +344,9 @@ private:
     void updateTooltip (float tickSeconds, juce::Point<int> mouse);
     bool isTooltipSuppressed (juce::Point<int> mouse) const;
     TooltipHit matrixCellTooltip (int layer, int row) const; // of the active slot's cell
-    // The full paths shown by a browser list (0..3: the columns, -1: the BIN), and which rows are folders;
-    // the browser's rows, once it keeps them.
-    juce::StringArray getBrowserRowPaths (int listIndex) const;
-    std::vector<bool> getBrowserFolderRows (int listIndex) const;
+    // A browser list's rows (0..3: the columns, -1: the BIN) as the tooltips read them: one row's full path
+    // and kind at a time, from the browser's own record.
+    vantrelo::TooltipController::ListRows getBrowserListRows (int listIndex) const;
     void updateToasts();
     void updateToast (vantrelo::StatusToast&, juce::Rectangle<int> area);
     juce::Rectangle<int> getToastArea (ToastTarget) const;
@@ -393,6 +392,15 @@ private:
     juce::Point<int> pointerOnScreen();
     // The modifier keys and mouse buttons held now (the seams' answer, else the window system's).
     juce::ModifierKeys modifiersNow() const;
+    // Both, as one question to the window system: a refresh tick asks once and every part of it reads
+    // that answer (each question is a round trip to the X server).
+    struct PointerNow
+    {
+        juce::Point<int> screen;
+        juce::ModifierKeys modifiers;
+    };
+    PointerNow readPointerNow() const;
+    std::optional<PointerNow> pointerThisTick; // set while a tick runs
     // Whether the pointer really lies on the editor's window (the seams' answer, else the window system's).
     bool isPointerOnEditorWindow();
     // Every repaint the editor asks for goes through here (the seams see it).

@@ -49,9 +49,10 @@ void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
         g.fillAll (juce::Colours::black);
     }
 
-    if (logoDrawable != nullptr)
-        logoDrawable->drawWithin (g, scaledRect ({ logoOrigin.x, logoOrigin.y, 156, 46 }).toFloat(),
-                                  juce::RectanglePlacement::centred, 1.0f);
+    // The logo, only where it is being painted (the scope and the meters repaint every tick).
+    if (const auto logoArea = scaledRect ({ logoOrigin.x, logoOrigin.y, 156, 46 });
+        logoDrawable != nullptr && g.clipRegionIntersects (logoArea.expanded (scaledInt (2) + 1)))
+        logoDrawable->drawWithin (g, logoArea.toFloat(), juce::RectanglePlacement::centred, 1.0f);
 
     if (about > 0.001f || browser > 0.001f)
         paintedUnderOverlay = paintedUnderOverlay.getUnion (g.getClipBounds());

@@ -42,6 +42,14 @@ void NewProjectAudioProcessorEditor::timerCallback()
     if (hiddenAtLastTick)
         catchUpAfterHidden();
 
+    // The pointer and the modifier keys, asked once for the whole tick.
+    struct ForgetPointer
+    {
+        NewProjectAudioProcessorEditor& editor;
+        ~ForgetPointer() { editor.pointerThisTick.reset(); }
+    } forgetPointer { *this };
+    pointerThisTick = readPointerNow();
+
     // Every editor of the process follows the process-wide UI scale preset (as far as the display can
     // show it); a tick that rescales does nothing else, and the display frames wait for the next one.
     if (const auto preset = fitUiScaleIndexToDisplay (connection.getUiScalePreset()); preset != uiScaleIndex)
@@ -82,7 +90,8 @@ void NewProjectAudioProcessorEditor::timerCallback()
     const auto rangeHandleHovered = matrixGrid.isHandleHovered (mouse, dims);
 
     // The display frames, with the cell flashes they carry.
-    const auto flashed = drainDisplayFrames (dims);
+    const auto flashesBefore = matrixGrid.getCellFlashes();
+    drainDisplayFrames (dims);
 
     matrixGrid.followDimensions (dims);
 
@@ -104,14 +113,18 @@ void NewProjectAudioProcessorEditor::timerCallback()
     if (scopeView.thresholdLinesMoved (readParameter (vantrelo::ParameterIds::detail)))
         repaintArea (layout.scope);
 
-    // Flashes fade out over 20 ticks.
-    const auto flashesMoved = matrixGrid.fadeFlashes();
-
-    if (flashed || flashesMoved)
-    {
-        repaintArea (layout.matrixStrip);
-        repaintArea (layout.indicatorStrip);
-    }
+    // Flashes fade out over 20 ticks. Only the rows whose flash changed are repainted (with clicks playing a
+    // flash fades most of the time: the whole strip every tick cost more than the rest of the tick's paint):
+    // the band of each row that holds one (see MatrixGridView::getFlashRepaintArea).
+    matrixGrid.fadeFlashes();
+    const auto& flashesNow = matrixGrid.getCellFlashes();
+    std::array<bool, vantrelo::matrixRows> rowsChanged {};
+    for (int cell = 0; cell < (int) flashesNow.size(); ++cell)
+        if (! juce::exactlyEqual (flashesNow[(size_t) cell], flashesBefore[(size_t) cell]))
+            rowsChanged[(size_t) (cell / vantrelo::matrixLayers)] = true;
+    for (int row = 0; row < vantrelo::matrixRows; ++row)
+        if (rowsChanged[(size_t) row])
+            repaintArea (matrixGrid.getFlashRepaintArea (vantrelo::cellIndex (0, row)));
 
     // The WAVE cell's overview of the active slot.
     if (matrixGrid.updateWaveformOverview())
@@ -299,7 +312,7 @@ void NewProjectAudioProcessorEditor::updateMeters()
     const std::array<float, 2> measured { vantrelo::meterPeakToDecibels (connection.getInputMeterPeak()),
                                           vantrelo::meterPeakToDecibels (connection.getOutputMeterPeak()) };
     if (scopeView.updateMeters (measured))
-        repaintArea (layout.meters);
+        repaintArea (vantrelo::ScopeView::meterBarsArea (layout.meters, getUiScaleFactor()));
 }
 
 bool NewProjectAudioProcessorEditor::drainDisplayFrames (std::pair<int, int> dims)
@@ -332,29 +345,39 @@ void NewProjectAudioProcessorEditor::animateKnobHover (AnimatedKnobSlider& knob,
 
 juce::Point<int> NewProjectAudioProcessorEditor::pointerOnScreen()
 {
-    // Asked on the editor's own connection: the framework's answer (Desktop::getMousePosition) reads the
-    // framework's pending window events off its connection into its queue, where a host's run loop, which
-    // waits on the connection, no longer sees them (clicks and keys would wait for the next event).
-    if (seams.mousePosition)
-        return seams.mousePosition();
-
-    if (vantrelo::platform::WindowSystemAccess::PointerState pointer; windowSystem.pointerState (pointer))
-        return juce::Desktop::getInstance().getDisplays().physicalToLogical (juce::Point<int> (pointer.x, pointer.y));
-
-    return juce::Desktop::getMousePosition();
+    return pointerThisTick ? pointerThisTick->screen : readPointerNow().screen;
 }
 
 juce::ModifierKeys NewProjectAudioProcessorEditor::modifiersNow() const
 {
-    // Asked as pointerOnScreen asks.
+    return pointerThisTick ? pointerThisTick->modifiers : readPointerNow().modifiers;
+}
+
+NewProjectAudioProcessorEditor::PointerNow NewProjectAudioProcessorEditor::readPointerNow() const
+{
+    // Asked on the editor's own connection: the framework's answer (Desktop::getMousePosition) reads the
+    // framework's pending window events off its connection into its queue, where a host's run loop, which
+    // waits on the connection, no longer sees them (clicks and keys would wait for the next event). One
+    // question gives the pointer and the modifiers.
+    vantrelo::platform::WindowSystemAccess::PointerState pointer;
+    const auto asked = (seams.mousePosition && seams.modifiers) ? false : windowSystem.pointerState (pointer);
+
+    PointerNow now;
+    if (seams.mousePosition)
+        now.screen = seams.mousePosition();
+    else if (asked)
+        now.screen = juce::Desktop::getInstance().getDisplays().physicalToLogical (juce::Point<int> (pointer.x, pointer.y));
+    else
+        now.screen = juce::Desktop::getMousePosition();
+
     if (seams.modifiers)
-        return seams.modifiers();
-
-    if (vantrelo::platform::WindowSystemAccess::PointerState pointer; windowSystem.pointerState (pointer))
-        return juce::ModifierKeys ((pointer.altDown ? juce::ModifierKeys::altModifier : 0)
-                                   | (pointer.anyButtonDown ? juce::ModifierKeys::leftButtonModifier : 0));
-
-    return juce::ModifierKeys::getCurrentModifiersRealtime();
+        now.modifiers = seams.modifiers();
+    else if (asked)
+        now.modifiers = juce::ModifierKeys ((pointer.altDown ? juce::ModifierKeys::altModifier : 0)
+                                            | (pointer.anyButtonDown ? juce::ModifierKeys::leftButtonModifier : 0));
+    else
+        now.modifiers = juce::ModifierKeys::getCurrentModifiersRealtime();
+    return now;
 }
 
 bool NewProjectAudioProcessorEditor::isPointerOnEditorWindow()

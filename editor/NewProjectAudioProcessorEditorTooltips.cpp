@@ -244,11 +244,10 @@ void NewProjectAudioProcessorEditor::setUpTooltips()
 
     // The BIN list, then the column lists: a row whose name does not fit tells it, a row whose name fits
     // ends the search, the space below the rows tells what the list is for.
-    tooltips.addList (View::browser, *binList, [this] { return getBrowserRowPaths (-1); }, {}, "browser.bin.file", "browser.bin",
+    tooltips.addList (View::browser, *binList, getBrowserListRows (-1), "browser.bin.file", "browser.bin",
                       "BIN is the staged sample set.\nLOAD BIN applies sorting to plugin slots.");
     for (int k = 0; k < numBrowserColumns; ++k)
-        tooltips.addList (View::browser, *columnLists[(size_t) k], [this, k] { return getBrowserRowPaths (k); },
-                          [this, k] { return getBrowserFolderRows (k); }, "browser.column.file", "browser.column" + juce::String (k),
+        tooltips.addList (View::browser, *columnLists[(size_t) k], getBrowserListRows (k), "browser.column.file", "browser.column" + juce::String (k),
                           "Browse folders and supported audio files.\nDouble-click audio to add it to BIN.");
 }
 

@@ -323,6 +323,23 @@ void ScopeView::paintMeters (juce::Graphics& g, juce::Rectangle<int> bounds, flo
     }
 }
 
+juce::Rectangle<int> ScopeView::meterBarsArea (juce::Rectangle<int> bounds, float scale) noexcept
+{
+    // The geometry of paintMeters and paintMeterBar: the bars from the input's left edge to the output's
+    // right edge, a peak marker's stroke beyond their ends.
+    const auto s = scale;
+    const auto area = bounds.toFloat();
+    const juce::Rectangle<float> inner (area.getX() + 6.0f * s, area.getY() + 4.0f * s, juce::jmax (0.0f, area.getWidth() - 12.0f * s),
+                                        juce::jmax (0.0f, area.getHeight() - 8.0f * s));
+    const auto barHeight = inner.getHeight() - juce::jmin (inner.getHeight(), 6.0f * s);
+    const auto inputLeft = inner.getCentreX() - 2.0f * s;
+    const auto reach = strokeWidth (s, 1.0f) + 1.0f;
+    const auto room = 2.0f * s + 1.0f;
+    const auto bars = juce::Rectangle<float>::leftTopRightBottom (inputLeft - room, inner.getY() - reach, inputLeft + 16.0f * s + room,
+                                                                  inner.getY() + barHeight + reach);
+    return bars.getSmallestIntegerContainer().getIntersection (bounds);
+}
+
 void ScopeView::paintMeterBar (juce::Graphics& g, juce::Rectangle<float> bar, float scale, int meter) const
 {
     const auto s = scale;

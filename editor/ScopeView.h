@@ -50,6 +50,10 @@ public:
     // detail, and the meters into theirs.
     void paintScope (juce::Graphics&, juce::Rectangle<int> bounds, float scale, float detail);
     void paintMeters (juce::Graphics&, juce::Rectangle<int> bounds, float scale) const;
+    // [any thread] What a change of the meters' levels or peak markers repaints inside the meters' bounds:
+    // the two bars with their markers' reach and a little room, not the captions below them nor the
+    // neighbouring knob (whose bounds overlap the meters' own). Its left and right edges cut no fill.
+    static juce::Rectangle<int> meterBarsArea (juce::Rectangle<int> bounds, float scale) noexcept;
     // [message thread] Lets go of the kept picture of the scope's fill and envelope: the next paint draws
     // every column again.
     void forgetEnvelopePicture() { envelopeCache.image = {}; }

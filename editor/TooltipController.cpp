@@ -4,6 +4,8 @@
 #include "editor/TextWrap.h"
 #include "editor/UiScale.h"
 
+#include <memory>
+
 namespace vantrelo
 {
 namespace
@@ -73,16 +75,21 @@ void TooltipController::addArea (std::function<juce::Rectangle<int>()> area, con
     });
 }
 
-void TooltipController::addList (View view, const juce::ListBox& list, std::function<juce::StringArray()> paths,
-                                 std::function<std::vector<bool>()> folderRows, const juce::String& rowKeyPrefix,
+TooltipController::ListRows TooltipController::ListRows::of (juce::StringArray fullPaths, std::vector<bool> folderRows)
+{
+    const auto held = std::make_shared<const std::pair<juce::StringArray, std::vector<bool>>> (std::move (fullPaths), std::move (folderRows));
+    return { [held] { return held->first.size(); }, [held] (int row) { return held->first[row]; },
+             [held] (int row) { return row >= 0 && (size_t) row < held->second.size() && held->second[(size_t) row]; } };
+}
+
+void TooltipController::addList (View view, const juce::ListBox& list, ListRows rows, const juce::String& rowKeyPrefix,
                                  const juce::String& key, const juce::String& text)
 {
-    addFinder (view, [this, &list, pathsOf = std::move (paths), folderRowsOf = std::move (folderRows), rowKeyPrefix, key,
-                      text] (juce::Point<int> p) -> std::optional<Hit>
+    addFinder (view, [this, &list, rowsOf = std::move (rows), rowKeyPrefix, key, text] (juce::Point<int> p) -> std::optional<Hit>
     {
         if (! hits (list, p))
             return std::nullopt;
-        if (auto row = findListRow (list, p, pathsOf(), folderRowsOf ? folderRowsOf() : std::vector<bool>(), rowKeyPrefix); row.onRow)
+        if (auto row = findListRow (list, p, rowsOf, rowKeyPrefix); row.onRow)
             return row.hit;
         return Hit { key, text, list.getBounds() };
     });
@@ -241,6 +248,12 @@ TooltipController::ListRow TooltipController::findListRow (const juce::ListBox& 
                                                             const std::vector<bool>& folderRows,
                                                             const juce::String& keyPrefix) const
 {
+    return findListRow (list, p, ListRows::of (fullPaths, folderRows), keyPrefix);
+}
+
+TooltipController::ListRow TooltipController::findListRow (const juce::ListBox& list, juce::Point<int> p, const ListRows& listRows,
+                                                            const juce::String& keyPrefix) const
+{
     const auto rowHeight = list.getRowHeight();
     const auto* viewport = list.getViewport();
     if (rowHeight <= 0 || viewport == nullptr)
@@ -248,20 +261,28 @@ TooltipController::ListRow TooltipController::findListRow (const juce::ListBox& 
 
     const auto local = p - list.getPosition();
     const auto y = viewport->getViewPositionY() + local.y;
-    const auto rows = juce::jmin (list.getListBoxModel() != nullptr ? list.getListBoxModel()->getNumRows() : 0, fullPaths.size());
+    const auto named = listRows.count && listRows.path ? listRows.count() : 0;
+    const auto rows = juce::jmin (list.getListBoxModel() != nullptr ? list.getListBoxModel()->getNumRows() : 0, named);
     if (y < 0 || y / rowHeight >= rows)
         return {};
 
     const auto row = y / rowHeight;
-    const auto& path = fullPaths[row];
+    const auto path = listRows.path (row);
     const auto name = browserFiles::rowText (path, false);
-    const auto isFolder = (size_t) row < folderRows.size() && folderRows[(size_t) row];
+    const auto isFolder = listRows.isFolder && listRows.isFolder (row);
     const auto visibleWidth = list.getVisibleRowWidth();
     const auto s = scale();
     const auto room = juce::jmax (0, visibleWidth - roundToIntEven ((float) (isFolder ? 42 : 18) * s));
     const juce::Font font (juce::FontOptions (10.0f * s, juce::Font::plain));
 
-    if (juce::GlyphArrangement::getStringWidth (font, name) <= (float) room)
+    // A resting pointer asks for the same row every tick: its name is measured once.
+    if (name != measuredName || ! juce::exactlyEqual (font.getHeight(), measuredFontHeight))
+    {
+        measuredName = name;
+        measuredFontHeight = font.getHeight();
+        measuredWidth = juce::GlyphArrangement::getStringWidth (font, name);
+    }
+    if (measuredWidth <= (float) room)
         return { true, std::nullopt };
 
     const auto rowTop = list.getY() + row * rowHeight - viewport->getViewPositionY();

@@ -65,12 +65,24 @@ public:
     void addKnob (const juce::Component& knob, const juce::Component& caption, const KnobSpec&);
     // [message thread] An area of the main view (read when asked), with its text.
     void addArea (std::function<juce::Rectangle<int>()> area, const juce::String& key, TextSource text);
+    // A list's rows as the controller reads them, one row at a time: a search asks for the count and for
+    // the path (and the kind) of the one row under the pointer only, never for a copy of the list, so that
+    // a pointer resting on a list of any length costs the same. Empty functions: no rows, no folders.
+    struct ListRows
+    {
+        std::function<int()> count;
+        std::function<juce::String (int row)> path;  // the row's full path
+        std::function<bool (int row)> isFolder;      // whether the row is a folder (its name has less room)
+
+        // [any thread] Rows that hold their own copy of the paths and folder flags (folderRows may be shorter).
+        static ListRows of (juce::StringArray fullPaths, std::vector<bool> folderRows);
+    };
+
     // [message thread] A list of names (a browser column, the BIN): a row whose name does not fit tells
     // it (key: rowKeyPrefix, the row and its path), a row whose name fits ends the search, the rest of the
-    // list tells the list's text. paths and folderRows are read when asked; folderRows may be empty.
-    void addList (View, const juce::ListBox&, std::function<juce::StringArray()> paths,
-                  std::function<std::vector<bool>()> folderRows, const juce::String& rowKeyPrefix,
-                  const juce::String& key, const juce::String& text);
+    // list tells the list's text. The rows are read when asked.
+    void addList (View, const juce::ListBox&, ListRows rows, const juce::String& rowKeyPrefix, const juce::String& key,
+                  const juce::String& text);
     // [message thread] Any other element, found by a function.
     void addFinder (View, Finder);
 
@@ -96,6 +108,7 @@ public:
         bool onRow = false;
         std::optional<Hit> hit;
     };
+    ListRow findListRow (const juce::ListBox&, juce::Point<int>, const ListRows&, const juce::String& keyPrefix) const;
     ListRow findListRow (const juce::ListBox&, juce::Point<int>, const juce::StringArray& fullPaths,
                          const std::vector<bool>& folderRows, const juce::String& keyPrefix) const;
 
@@ -132,6 +145,9 @@ private:
     juce::Rectangle<int> shownTarget;
     juce::Rectangle<int> bubbleBounds;
     TooltipBubble bubble;
+    // The last list row's name measured, at a font height, and its width.
+    mutable juce::String measuredName;
+    mutable float measuredFontHeight = 0.0f, measuredWidth = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TooltipController)
 };

@@ -123,19 +123,30 @@ namespace
 // application's window under the pointer, the host's window that had the focus) only fails that request:
 // it never reaches the process's error handler, which is the host's (a host may end the process on an X
 // error it did not expect). The handler is the process's, so the connection is synced at both ends: no
-// error of its requests arrives outside, and no other connection's is read inside.
+// error of its requests arrives outside, and no other connection's is read inside. Around requests that
+// each wait for their reply (which brings their error, inside) on a connection whose earlier requests were
+// all answered or synced, the syncs are left out (repliesOnly): they are two more round trips to the
+// server, and the refresh tick asks whether its window is viewable every tick.
 class IgnoredErrors final
 {
 public:
-    IgnoredErrors (const Xlib& xlib, Display* d) : x (xlib), display (d)
+    enum class Requests
     {
-        x.sync (display, False);
+        any,
+        repliesOnly
+    };
+
+    IgnoredErrors (const Xlib& xlib, Display* d, Requests r = Requests::any) : x (xlib), display (d), synced (r == Requests::any)
+    {
+        if (synced)
+            x.sync (display, False);
         previous = x.setErrorHandler (ignoreError);
     }
 
     ~IgnoredErrors()
     {
-        x.sync (display, False);
+        if (synced)
+            x.sync (display, False);
         x.setErrorHandler (previous);
     }
 
@@ -145,13 +156,15 @@ public:
 private:
     const Xlib& x;
     Display* display;
+    bool synced = true;
     XErrorHandler previous = nullptr;
 };
 } // namespace
 
 bool WindowSystemAccess::Impl::isViewable (Window w)
 {
-    const IgnoredErrors ignored (x, display);
+    // XGetWindowAttributes waits for the replies of both its requests.
+    const IgnoredErrors ignored (x, display, IgnoredErrors::Requests::repliesOnly);
     XWindowAttributes attributes {};
     const auto known = x.getWindowAttributes (display, w, &attributes) != 0;
     return known && attributes.map_state == IsViewable;

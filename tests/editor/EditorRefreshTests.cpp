@@ -454,9 +454,151 @@ TEST_F (EditorRefresh, CellFlashesFollowTheActiveSlotAndThePlayedLayer)
         {
             EXPECT_EQ (lit, 0);
         }
-        const auto strip = scripted.access.layout().indicatorStrip;
-        EXPECT_EQ (std::find (repaints.begin(), repaints.end(), strip) != repaints.end(), c.flashes);
+        // Each lit cell's row is repainted, the strips are not.
+        for (int cell = 0; cell < (int) flash.size(); ++cell)
+        {
+            if (flash[(size_t) cell] > 0.0f)
+            {
+                EXPECT_NE (std::find (repaints.begin(), repaints.end(), scripted.access.matrixGrid().getFlashRepaintArea (cell)), repaints.end())
+                    << "cell " << cell;
+            }
+        }
+        for (const auto strip : { scripted.access.layout().indicatorStrip, scripted.access.layout().matrixStrip })
+            EXPECT_EQ (std::find (repaints.begin(), repaints.end(), strip), repaints.end());
     }
+}
+
+// A hit flashes its cell for 20 ticks: each of those ticks repaints the band of that cell's row (with its
+// glow) and no more of the matrix strip, and the window's picture, painted only where the ticks asked, stays the picture
+// a paint of the whole editor gives, at every scale.
+TEST_F (EditorRefresh, AFlashRepaintsItsRowOnlyAndThePictureStaysWhole)
+{
+    auto processor = vantrelo::test::makePreparedProcessor (48000.0, 512);
+    const auto file = writeSample (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                       .getChildFile ("vantrelo-flash-" + juce::Uuid().toString() + ".wav"));
+    processor->setActiveSlot (0);
+    ASSERT_TRUE (processor->loadSamplesIntoActiveSlot (juce::StringArray (file.getFullPathName()), nullptr, true));
+    file.deleteFile();
+
+    for (const auto preset : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (preset);
+        UserSettings::getProcessWide().publishUiScalePreset (preset);
+        ScriptedEditor scripted (*processor);
+        scripted.connection.scriptFrames = true;
+        std::array<vantrelo::MatrixCellInfo, vantrelo::matrixCellCount> cells;
+        for (auto& cell : cells)
+        {
+            cell.hasSample = true;
+            cell.enabled = true;
+            cell.path = "/kit/hit.wav";
+        }
+        scripted.connection.cells = cells;
+        auto& access = scripted.access;
+        auto& editor = *scripted.editor;
+        const auto strip = access.layout().matrixStrip;
+
+        // Settled, with the whole window painted once.
+        for (int i = 0; i < 30; ++i)
+            access.tick();
+        auto& repaints = access.recordRepaints();
+        juce::Image window (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (window);
+            editor.paintEntireComponent (g, true);
+        }
+
+        // Hits in neighbouring cells of one row, the second five ticks after the first (their glows overlap),
+        // and one in the next row; each row's band is repainted once while a flash in it fades.
+        const auto flashedArea = [&] (int layer, int row) { return access.matrixGrid().getFlashRepaintArea (vantrelo::cellIndex (layer, row)); };
+        const auto hitIn = [&] (int layer, int row)
+        {
+            auto frame = hitFrame (0.1f, 0.5f, 0.5f, 0.0f);
+            frame.slotMask = 0b0001;
+            frame.slotLayers[0] = (uint8_t) layer;
+            frame.slotRows[0] = (uint8_t) row;
+            scripted.connection.frames.push_back (frame);
+        };
+
+        for (int tick = 0; tick < 30; ++tick)
+        {
+            if (tick == 0)
+                hitIn (4, 2);
+            if (tick == 5)
+                hitIn (5, 2);
+            if (tick == 8)
+                hitIn (9, 3);
+            // The meters move too: their repaints join the picture.
+            scripted.connection.inputPeak = (float) ((tick * 7) % 10) / 10.0f;
+            scripted.connection.outputPeak = (float) ((tick * 3) % 10) / 10.0f;
+            repaints.clear();
+            access.tick();
+
+            juce::RectangleList<int> dirty;
+            std::vector<juce::Rectangle<int>> inStrip;
+            for (const auto& area : repaints)
+            {
+                dirty.add (area);
+                if (area.intersects (strip) && area != access.layout().scope)
+                    inStrip.push_back (area);
+            }
+
+            std::vector<juce::Rectangle<int>> expected;
+            if (tick < 25)
+                expected.push_back (flashedArea (4, 2));
+            if (tick >= 8 && tick < 28)
+                expected.push_back (flashedArea (9, 3));
+            EXPECT_EQ (flashedArea (4, 2), flashedArea (5, 2));
+            EXPECT_LT (flashedArea (4, 2).getHeight(), strip.getHeight() / 2);
+            EXPECT_EQ (inStrip, expected) << "tick " << tick;
+
+            if (! dirty.isEmpty())
+            {
+                juce::Graphics g (window);
+                g.reduceClipRegion (dirty);
+                editor.paintEntireComponent (g, true);
+            }
+
+            if (tick == 3 || tick == 12 || tick == 29)
+            {
+                juce::Image fresh (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
+                {
+                    juce::Graphics g (fresh);
+                    editor.paintEntireComponent (g, true);
+                }
+                EXPECT_EQ (vantrelo::test::differingPixels (window, fresh, fresh.getBounds()), 0) << "tick " << tick;
+            }
+        }
+    }
+    UserSettings::getProcessWide().publishUiScalePreset (0);
+}
+
+// A tick asks the window system for the pointer and the modifier keys once (each question is a round trip
+// to the X server); every part of the tick reads that answer.
+TEST_F (EditorRefresh, ATickAsksForThePointerAndTheModifiersOnce)
+{
+    auto processor = makeProcessor();
+    ScriptedEditor scripted (*processor);
+    auto& access = scripted.access;
+    const auto layout = access.layout();
+
+    int pointerQuestions = 0, modifierQuestions = 0;
+    for (const auto& [where, modifiers] : { std::pair { layout.matrixStrip.getCentre(), juce::ModifierKeys() },
+                                            std::pair { layout.matrixStrip.getCentre(), juce::ModifierKeys (juce::ModifierKeys::altModifier) },
+                                            std::pair { layout.scope.getCentre(), juce::ModifierKeys() } })
+    {
+        const auto at = scripted.editor->localPointToGlobal (where);
+        access.seams().mousePosition = [&pointerQuestions, at] { ++pointerQuestions; return at; };
+        access.seams().modifiers = [&modifierQuestions, m = modifiers] { ++modifierQuestions; return m; };
+        for (int tick = 0; tick < 5; ++tick)
+        {
+            pointerQuestions = modifierQuestions = 0;
+            access.tick();
+            EXPECT_EQ (pointerQuestions, 1) << where.toString() << " tick " << tick;
+            EXPECT_EQ (modifierQuestions, 1) << where.toString() << " tick " << tick;
+        }
+    }
+    access.seams() = {};
 }
 
 TEST_F (EditorRefresh, TheFlashRuleTakesTheActiveSlotsCellOrTheFramesOwn)
@@ -572,10 +714,14 @@ TEST_F (EditorRefresh, RepaintsOnlyWhatChanged)
     access.tick();
     EXPECT_TRUE (repaints.empty());
 
-    // A meter peak repaints the meters only.
+    // A meter peak repaints the meters' bars only (not their captions, nor the knob whose bounds overlap them).
     scripted.connection.inputPeak = 0.5f;
     access.tick();
-    EXPECT_EQ (repaints, (std::vector<juce::Rectangle<int>> { layout.meters }));
+    const auto bars = vantrelo::ScopeView::meterBarsArea (layout.meters, access.scale());
+    EXPECT_EQ (repaints, (std::vector<juce::Rectangle<int>> { bars }));
+    EXPECT_TRUE (layout.meters.contains (bars));
+    for (int knob = 0; knob < (int) vantrelo::knobTable.size(); ++knob)
+        EXPECT_FALSE (bars.intersects (access.knob (knob).getBounds())) << knob;
 
     // Frames repaint the scope.
     repaints.clear();

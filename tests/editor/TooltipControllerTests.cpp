@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 using vantrelo::TooltipController;
@@ -216,7 +218,7 @@ TEST (TooltipController, ListRowsTellNamesThatDoNotFitAtTheContextsScale)
         Rig rig;
         rig.scale = scale;
         auto& c = *rig.controller;
-        c.addList (View::main, list, [&] { return paths; }, {}, "row", "list", "The list.");
+        c.addList (View::main, list, TooltipController::ListRows::of (paths, {}), "row", "list", "The list.");
 
         const auto row = c.findListRow (list, { 10, 5 }, paths, {}, "row");
         EXPECT_TRUE (row.onRow);
@@ -232,6 +234,55 @@ TEST (TooltipController, ListRowsTellNamesThatDoNotFitAtTheContextsScale)
         EXPECT_EQ (keyAt (c, { 10, 5 }), scale > 1.0f ? "row.0." + paths[0] : juce::String());
         EXPECT_EQ (keyAt (c, { 10, 25 }), "");
         EXPECT_EQ (keyAt (c, { 10, 70 }), "list");
+    }
+}
+
+// A pointer resting on a row whose name fits finds nothing, so every tick searches again: each search
+// reads the one row under the pointer, whatever the list's length (a copy of a column of 20,000 rows per
+// tick cost more than a whole idle tick should).
+TEST (TooltipController, ATickReadsOnlyTheRowUnderThePointer)
+{
+    constexpr int numRows = 20000;
+    struct Rows final : juce::ListBoxModel
+    {
+        int getNumRows() override { return numRows; }
+        void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
+    } model;
+
+    juce::ListBox list ({}, &model);
+    list.setRowHeight (20);
+    list.setBounds (0, 0, 300, 200);
+    list.setVisible (true);
+    list.updateContent();
+
+    const auto sep = juce::File::getSeparatorString();
+    int countCalls = 0;
+    std::vector<int> pathRows, folderRows;
+    TooltipController::ListRows rows;
+    rows.count = [&] { ++countCalls; return numRows; };
+    rows.path = [&] (int row) { pathRows.push_back (row); return sep + "kit" + sep + "hit" + juce::String (row) + ".wav"; };
+    rows.isFolder = [&] (int row) { folderRows.push_back (row); return false; };
+
+    Rig rig;
+    auto& c = *rig.controller;
+    c.addList (View::main, list, rows, "row", "list", "The list.");
+
+    constexpr int ticks = 50;
+    for (const auto row : { 3, 7 })
+    {
+        countCalls = 0;
+        pathRows.clear();
+        folderRows.clear();
+        for (int i = 0; i < ticks; ++i)
+            c.tick (1.0f / 60.0f, { 30, row * 20 + 10 });
+
+        EXPECT_EQ (c.getHoverKey(), "") << row; // the name fits: no tooltip
+        EXPECT_LE (countCalls, ticks) << row;
+        EXPECT_LE ((int) pathRows.size(), ticks) << row;
+        EXPECT_LE ((int) folderRows.size(), ticks) << row;
+        EXPECT_FALSE (pathRows.empty()) << row;
+        EXPECT_TRUE (std::all_of (pathRows.begin(), pathRows.end(), [row] (int r) { return r == row; })) << row;
+        EXPECT_TRUE (std::all_of (folderRows.begin(), folderRows.end(), [row] (int r) { return r == row; })) << row;
     }
 }
 

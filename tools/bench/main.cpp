@@ -735,8 +735,9 @@ int benchBrowser()
         building.values.push_back (wallSeconds() - start);
     }
 
-    // Idle ticks with the pointer on the fifth row of the last column, each with the paint it asks for.
-    for (int i = 0; i < 30; ++i)
+    // Idle ticks with the pointer on the fifth row of the last column, each with the paint it asks for, once
+    // the browser has faded in (its fade moves for about 40 ticks, repainting the whole overlay each).
+    for (int i = 0; i < 60; ++i)
         access.tick();
     auto& column = access.browserColumn (3);
     const auto row = column.getRowPosition (4, true).translated (column.getX(), column.getY());
