@@ -191,6 +191,40 @@ constexpr int newestColumns = 70;
 // And from its oldest column, past which the envelope of an old hit may have scrolled already.
 constexpr int oldestColumns = 8;
 
+// Every call the plug-in makes into the host's component handler comes on the host's thread, the one
+// that calls the controller: after restores made while no editor exists (the state given at the start
+// and one the control asks for while the host's loop runs without a view, as a host recalls a preset
+// before any editor was opened) and after one while the editor shows. Until a view brings the host's
+// run loop, the plug-in's messages run on a thread of its own; the refreshes the restores ask for wait
+// for the host's thread and arrive on it, in the host's loop once the view is attached, and at once
+// while it shows. The host prints each call from another thread and fails the run on one.
+TEST_F (EditorWindow, CallsIntoTheHostComeOnTheHostsThreadWithAndWithoutAnEditor)
+{
+    const auto kit = folder.getChildFile ("kit");
+    const auto made = runHost ({ "make-demo-kit", kit.getFullPathName() });
+    ASSERT_EQ (made.exitCode, 0) << made.output;
+    const auto state = kit.getChildFile ("demo-kit.state").getFullPathName();
+
+    vantrelo::test::HostSession session (host, bundle, folder, {}, { "--scale", "0", "--state-in", state, "--before-view", "600" });
+    ASSERT_TRUE (session.waitFor ("restored state").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.waitFor ("no editor").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.ask ("restore " + state, "restored state").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.send ("open")) << session.output;
+    ASSERT_TRUE (session.waitFor ("painted").isNotEmpty()) << session.output;
+    // One refresh for the controller's first state, one for each restore: all three have arrived once
+    // the view has brought the host's loop.
+    ASSERT_TRUE (session.ask ("refreshes 3", "refreshes").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.ask ("restore " + state, "restored state").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.ask ("refreshes 4", "refreshes").isNotEmpty()) << session.output;
+    session.finish();
+    const auto run = resultOf (session);
+
+    EXPECT_EQ (run["calls into the host from another thread"], "0") << run.output;
+    EXPECT_FALSE (run.output.contains ("call into the host from another thread:")) << run.output;
+    EXPECT_EQ (run["restarts from inside setComponentState"], "0") << run.output;
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+}
+
 // A saved kit restored before the view opens, and the host's audio thread playing hits through it for
 // as long as the editor is open: the kit sounds, the scope scrolls between a picture taken early and a
 // later one, every hit that starts a voice has its marker, and each marker stands where the envelope

@@ -8,7 +8,7 @@
 //                 [--playing] [--bypass] [--param "Name=text"]... [--state-in FILE] [--state-out FILE]
 //   vantrelo-host editor BUNDLE [--seconds S] [--screenshot OUT.png] [--midway-screenshot OUT.png] [--scale 0|1|2] [--state-in FILE]
 //                 [--generate clicks|silence|noise | --in IN.wav] [--rate HZ] [--block N] [--playing] [--output-wav OUT.wav]
-//                 [--state-out FILE] [--until-file FILE] [--control FIFO] [--hide-from S [--hide-until S]]
+//                 [--state-out FILE] [--until-file FILE] [--control FIFO] [--hide-from S [--hide-until S]] [--before-view S]
 
 #include "EditorSession.h"
 #include "PluginHost.h"
@@ -43,7 +43,7 @@ Arguments parse (int argc, char** argv)
     Arguments a;
     const juce::StringArray valueOptions { "--rate", "--block", "--out", "--in", "--generate", "--seconds", "--seed",
                                            "--state-in", "--state-out", "--screenshot", "--midway-screenshot", "--scale",
-                                           "--output-wav", "--until-file", "--control", "--hide-from", "--hide-until" };
+                                           "--output-wav", "--until-file", "--control", "--hide-from", "--hide-until", "--before-view" };
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
@@ -282,6 +282,8 @@ int showEditor (const Arguments& args)
         options.hideFrom = args.get ("--hide-from").getDoubleValue();
     if (args.options.count ("--hide-until") > 0)
         options.hideUntil = args.get ("--hide-until").getDoubleValue();
+    if (args.options.count ("--before-view") > 0)
+        options.beforeView = args.get ("--before-view").getDoubleValue();
 
     if (args.options.count ("--in") > 0)
     {
