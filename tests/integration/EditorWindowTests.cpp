@@ -225,6 +225,34 @@ TEST_F (EditorWindow, CallsIntoTheHostComeOnTheHostsThreadWithAndWithoutAnEditor
     EXPECT_EQ (run.exitCode, 0) << run.output;
 }
 
+// With no editor, the plug-in's message thread blocks until there is work: it waits in poll on its
+// descriptors with no time limit, rather than sleeping a millisecond between looks for messages, and no
+// thread of the plug-in sleeps for a time. (JUCE's timer thread, which the parameters' state keeps, waits
+// with a limit of its own.) A thread is seen waiting or not by the call it is in, so the test asks until
+// it sees one in poll and none sleeping (a busy machine may find one running now and then), a bounded
+// number of times; a loop that sleeps between looks is never seen so.
+TEST_F (EditorWindow, WithNoEditorThePlugInsMessageThreadWaitsForWork)
+{
+    const auto kit = folder.getChildFile ("kit");
+    const auto made = runHost ({ "make-demo-kit", kit.getFullPathName() });
+    ASSERT_EQ (made.exitCode, 0) << made.output;
+
+    vantrelo::test::HostSession session (host, bundle, folder, {},
+                                         { "--scale", "0", "--state-in", kit.getChildFile ("demo-kit.state").getFullPathName(), "--before-view", "600" });
+    ASSERT_TRUE (session.waitFor ("no editor").isNotEmpty()) << session.output;
+    // "N threads: P in poll with no time limit, ..., S sleeping for a time, R running"
+    const auto waitsForWork = [] (const juce::String& threads)
+    { return threads.fromFirstOccurrenceOf ("threads: ", false, false).getIntValue() >= 1 && threads.contains (" 0 sleeping for a time"); };
+    juce::String threads;
+    for (int ask = 0; ask < 500 && ! waitsForWork (threads); ++ask)
+        threads = session.ask ("threads", "threads");
+    EXPECT_TRUE (waitsForWork (threads)) << "the last answer: " << threads;
+    ASSERT_TRUE (session.send ("open")) << session.output;
+    ASSERT_TRUE (session.waitFor ("painted").isNotEmpty()) << session.output;
+    session.finish();
+    EXPECT_EQ (session.exitCode, 0) << session.output;
+}
+
 // A saved kit restored before the view opens, and the host's audio thread playing hits through it for
 // as long as the editor is open: the kit sounds, the scope scrolls between a picture taken early and a
 // later one, every hit that starts a voice has its marker, and each marker stands where the envelope

@@ -1073,13 +1073,70 @@ juce::String restoreState (PluginObjects& plugin, ComponentHandler& handler, con
     return {};
 }
 
-// The control's commands that work with or without a view: `restore FILE` and the waits (`frames N`,
-// `calls N`, `refreshes N`). Returns whether the line was one of them. [message thread]
+// How the process's threads other than this one (the host's loop) and the audio thread wait, by the
+// system call each is in (/proc/self/task/ID/syscall): "N threads: P in poll with no time limit, W
+// waiting otherwise with none (a futex, a read), T waiting with a time limit, S sleeping for a time,
+// R running". [message thread]
+juce::String describeThreadWaits (pid_t audioThread)
+{
+    const auto self = juce::String (gettid());
+    int total = 0, pollNoLimit = 0, otherNoLimit = 0, limited = 0, sleeping = 0, running = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+    {
+        const auto id = entry.getFile().getFileName();
+        if (id == self || (audioThread != 0 && id == juce::String (audioThread)))
+            continue;
+        ++total;
+        const auto fields = juce::StringArray::fromTokens (entry.getFile().getChildFile ("syscall").loadFileAsString().trim(), " ", "");
+        if (fields.size() < 7 || ! fields[0].containsOnly ("0123456789"))
+        {
+            ++running; // "running", or blocked outside a system call
+            continue;
+        }
+        const auto argument = [&fields] (int i) { return (uint64_t) fields[i + 1].getHexValue64(); };
+        switch (fields[0].getIntValue())
+        {
+            case 7: // poll: its timeout in milliseconds, negative for none
+                ++((int32_t) (uint32_t) argument (2) < 0 ? pollNoLimit : limited);
+                break;
+            case 271: // ppoll: its timespec, none for no limit
+                ++(argument (2) == 0 ? pollNoLimit : limited);
+                break;
+            case 202: // futex: a wait (FUTEX_WAIT, FUTEX_WAIT_BITSET) with no timespec
+            {
+                const auto op = argument (1) & 0x7f;
+                ++((op == 0 || op == 9) && argument (3) == 0 ? otherNoLimit : limited);
+                break;
+            }
+            case 0: // read
+                ++otherNoLimit;
+                break;
+            case 35: case 230: // nanosleep, clock_nanosleep
+                ++sleeping;
+                break;
+            default:
+                ++limited;
+                break;
+        }
+    }
+    return juce::String (total) + " threads: " + juce::String (pollNoLimit) + " in poll with no time limit, " + juce::String (otherNoLimit)
+           + " waiting otherwise with none, " + juce::String (limited) + " waiting with a time limit, " + juce::String (sleeping)
+           + " sleeping for a time, " + juce::String (running) + " running";
+}
+
+// The control's commands that work with or without a view: `restore FILE`, `threads` (how the other
+// threads than the host's loop and the audio thread wait, see describeThreadWaits) and the waits
+// (`frames N`, `calls N`, `refreshes N`). Returns whether the line was one of them. [message thread]
 bool handleCommonCommand (const juce::String& line, PluginObjects& plugin, ComponentHandler& handler,
-                          std::vector<std::pair<juce::String, int64_t>>& waits, juce::String& controlError)
+                          std::vector<std::pair<juce::String, int64_t>>& waits, juce::String& controlError, pid_t audioThread)
 {
     const auto command = line.upToFirstOccurrenceOf (" ", false, false);
     const auto argument = line.fromFirstOccurrenceOf (" ", false, false).trim();
+    if (line == "threads")
+    {
+        std::cout << "threads: " << describeThreadWaits (audioThread) << std::endl;
+        return true;
+    }
     if (command == "restore" && argument.isNotEmpty())
     {
         controlError = restoreState (plugin, handler, juce::File::getCurrentWorkingDirectory().getChildFile (argument));
@@ -1182,7 +1239,7 @@ int runEditorSession (const EditorOptions& options)
                                     {
                                         if (line == "open")
                                             openAsked = true;
-                                        else if (! handleCommonCommand (line, plugin, handler, waits, controlError) && line.isNotEmpty())
+                                        else if (! handleCommonCommand (line, plugin, handler, waits, controlError, 0) && line.isNotEmpty())
                                             controlError = "unknown control command before the view \"" + line + "\"";
                                     }
                                     answerWaits (waits, 0, frame.runLoopCalls(), handler.parameterRefreshes.load());
@@ -1296,7 +1353,8 @@ int runEditorSession (const EditorOptions& options)
                     {
                         std::cout << "status: " << framesPlayed() << " audio frames, " << frame.runLoopCalls() << " run-loop calls" << std::endl;
                     }
-                    else if (! handleCommonCommand (line, plugin, handler, waits, controlError) && line.isNotEmpty())
+                    else if (! handleCommonCommand (line, plugin, handler, waits, controlError, audio != nullptr ? audio->threadId.load() : 0)
+                             && line.isNotEmpty())
                     {
                         controlError = "unknown control command \"" + line + "\"";
                     }

@@ -66,6 +66,9 @@ struct EditorOptions
 //                         again (restartComponent with kParamValuesChanged)
 //   restore FILE          restores a saved state into the component and the controller now, as a preset load does
 //   open                  (before the view, with `beforeView`) creates and attaches the view now
+//   threads               how the threads but the host's loop and the audio thread wait now, by the system
+//                         call each is in ("threads: 2 threads: 1 in poll with no time limit, 0 waiting otherwise
+//                         with none, 1 waiting with a time limit, 0 sleeping for a time, 0 running")
 // A run that reaches `seconds` first prints "run: reached its time limit of S s". For each stretch of the run
 // (showing, hidden, showing again) it prints the CPU time of the host's loop thread (the plug-in's GUI work runs
 // there), of the audio thread and of the process's other threads, and each other thread's CPU time and
