@@ -206,16 +206,19 @@ TEST_F (EditorWindow, CallsIntoTheHostComeOnTheHostsThreadWithAndWithoutAnEditor
     const auto state = kit.getChildFile ("demo-kit.state").getFullPathName();
 
     vantrelo::test::HostSession session (host, bundle, folder, {}, { "--scale", "0", "--state-in", state, "--before-view", "600" });
+    // The refreshes so far ("refreshes 0" answers at once), then a restore and the refresh it asks for
+    // (restores close together may share one refresh, so the test waits for one more than it saw).
+    const auto refreshesNow = [&session] { return session.ask ("refreshes 0", "refreshes").getIntValue(); };
     ASSERT_TRUE (session.waitFor ("restored state").isNotEmpty()) << session.output;
     ASSERT_TRUE (session.waitFor ("no editor").isNotEmpty()) << session.output;
+    const auto beforeView = refreshesNow();
     ASSERT_TRUE (session.ask ("restore " + state, "restored state").isNotEmpty()) << session.output;
     ASSERT_TRUE (session.send ("open")) << session.output;
     ASSERT_TRUE (session.waitFor ("painted").isNotEmpty()) << session.output;
-    // One refresh for the controller's first state, one for each restore: all three have arrived once
-    // the view has brought the host's loop.
-    ASSERT_TRUE (session.ask ("refreshes 3", "refreshes").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.ask ("refreshes " + juce::String (beforeView + 1), "refreshes").isNotEmpty()) << session.output;
+    const auto showing = refreshesNow();
     ASSERT_TRUE (session.ask ("restore " + state, "restored state").isNotEmpty()) << session.output;
-    ASSERT_TRUE (session.ask ("refreshes 4", "refreshes").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.ask ("refreshes " + juce::String (showing + 1), "refreshes").isNotEmpty()) << session.output;
     session.finish();
     const auto run = resultOf (session);
 
