@@ -36,12 +36,16 @@ NewProjectAudioProcessor::NewProjectAudioProcessor()
 
     openDebugCsv();
 
+    // Nothing else runs on a timer: an idle instance with no editor wakes no thread of its own.
+   #if VANTRELO_DEBUG_LOG
     startTimer (500);
+   #endif
 }
 
 NewProjectAudioProcessor::~NewProjectAudioProcessor()
 {
     stopTimer();
+    cancelPendingUpdate();
     flushDebugLogs();
    #if VANTRELO_DEBUG_LOG
     debugCsv.close();
@@ -105,6 +109,10 @@ void NewProjectAudioProcessor::releaseResources()
 void NewProjectAudioProcessor::timerCallback()
 {
     flushDebugLogs();
+}
+
+void NewProjectAudioProcessor::handleAsyncUpdate()
+{
     notifyTailChangeIfPending();
 }
 

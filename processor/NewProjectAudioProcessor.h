@@ -49,7 +49,8 @@ struct LayerSet;             // samples/PlaybackTables.h
 
 class NewProjectAudioProcessor final : public juce::AudioProcessor,
                                        public vantrelo::EditorConnection,
-                                       private juce::Timer
+                                       private juce::Timer,
+                                       private juce::AsyncUpdater
 {
 public:
     //==============================================================================
@@ -419,7 +420,10 @@ public:
 private:
     //==============================================================================
     static BusesProperties makeBuses();
+    // [message thread] The debug log's flush, twice a second (only in builds with the debug log).
     void timerCallback() override;
+    // [message thread] A tail change made on another thread, told to the host from the message thread.
+    void handleAsyncUpdate() override;
 
     // [audio thread or host preparation thread] The full engine reset.
     void resetProcessingState() VANTRELO_NONBLOCKING;

@@ -214,6 +214,8 @@ void NewProjectAudioProcessor::updateTailLength (const std::array<std::shared_pt
     tailChangePending.store (true);
     if (juce::MessageManager::existsAndIsCurrentThread())
         notifyTailChangeIfPending();
+    else
+        triggerAsyncUpdate();
 }
 
 void NewProjectAudioProcessor::notifyTailChangeIfPending()

@@ -137,10 +137,11 @@ protected:
 };
 
 // A kit loaded through a preset, parameters set through Ardour's controls and saved as preset "x"; then
-// the kit removed and the parameters changed; then "x" loaded again. Every load returns (a plug-in that
-// asks Ardour 7.3 to refresh its parameters from inside the restore freezes the first one), Ardour's
-// parameter values and its controls' values are those of the preset, and the plug-in's state saved after
-// the recall is the preset's, byte for byte: the kit, the parameters and everything else.
+// the kit removed and the parameters changed; then "x" loaded again, all before any editor exists. Every
+// load returns (a plug-in that asks Ardour 7.3 to refresh its parameters from inside the restore freezes
+// the first one), Ardour's parameter values and its controls' values are those of the preset as the
+// recall returns, and the plug-in's state saved after the recall is the preset's, byte for byte: the kit,
+// the parameters and everything else.
 TEST_F (ArdourPresets, RecallReturnsAndRestoresTheSavedState)
 {
     const auto kit = folder.getChildFile ("kit");
@@ -179,6 +180,11 @@ TEST_F (ArdourPresets, RecallReturnsAndRestoresTheSavedState)
     const juce::String settingA { "Mix=0.250000, Leveling=0.500000, Phase Invert=1.000000, RR Mode=1.000000" };
     EXPECT_EQ (ardour["host values"], settingA) << ardour.output;
     EXPECT_EQ (ardour["control values"], settingA) << ardour.output;
+    // Every recall here is made before any editor exists (ardour7-lua opens none), while the plug-in's
+    // messages run on a thread of its own: the values are the preset's as the recall returns, read by
+    // Ardour itself, with no refresh asked by the plug-in from another thread than Ardour's.
+    EXPECT_EQ (ardour["host values as the recall returns"], settingA) << ardour.output;
+    EXPECT_EQ (ardour["control values as the recall returns"], settingA) << ardour.output;
 
     // The preset holds what the script set: the kit and setting A.
     const auto saved = componentStateOfPreset (presets.getChildFile ("x.vstpreset"));

@@ -191,6 +191,71 @@ constexpr int newestColumns = 70;
 // And from its oldest column, past which the envelope of an old hit may have scrolled already.
 constexpr int oldestColumns = 8;
 
+// Every call the plug-in makes into the host's component handler comes on the host's thread, the one
+// that calls the controller: after restores made while no editor exists (the state given at the start
+// and one the control asks for while the host's loop runs without a view, as a host recalls a preset
+// before any editor was opened) and after one while the editor shows. Until a view brings the host's
+// run loop, the plug-in's messages run on a thread of its own; the refreshes the restores ask for wait
+// for the host's thread and arrive on it, in the host's loop once the view is attached, and at once
+// while it shows. The host prints each call from another thread and fails the run on one.
+TEST_F (EditorWindow, CallsIntoTheHostComeOnTheHostsThreadWithAndWithoutAnEditor)
+{
+    const auto kit = folder.getChildFile ("kit");
+    const auto made = runHost ({ "make-demo-kit", kit.getFullPathName() });
+    ASSERT_EQ (made.exitCode, 0) << made.output;
+    const auto state = kit.getChildFile ("demo-kit.state").getFullPathName();
+
+    vantrelo::test::HostSession session (host, bundle, folder, {}, { "--scale", "0", "--state-in", state, "--before-view", "600" });
+    // The refreshes so far ("refreshes 0" answers at once), then a restore and the refresh it asks for
+    // (restores close together may share one refresh, so the test waits for one more than it saw).
+    const auto refreshesNow = [&session] { return session.ask ("refreshes 0", "refreshes").getIntValue(); };
+    ASSERT_TRUE (session.waitFor ("restored state").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.waitFor ("no editor").isNotEmpty()) << session.output;
+    const auto beforeView = refreshesNow();
+    ASSERT_TRUE (session.ask ("restore " + state, "restored state").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.send ("open")) << session.output;
+    ASSERT_TRUE (session.waitFor ("painted").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.ask ("refreshes " + juce::String (beforeView + 1), "refreshes").isNotEmpty()) << session.output;
+    const auto showing = refreshesNow();
+    ASSERT_TRUE (session.ask ("restore " + state, "restored state").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.ask ("refreshes " + juce::String (showing + 1), "refreshes").isNotEmpty()) << session.output;
+    session.finish();
+    const auto run = resultOf (session);
+
+    EXPECT_EQ (run["calls into the host from another thread"], "0") << run.output;
+    EXPECT_FALSE (run.output.contains ("call into the host from another thread:")) << run.output;
+    EXPECT_EQ (run["restarts from inside setComponentState"], "0") << run.output;
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+}
+
+// With no editor, the plug-in's message thread blocks until there is work: it waits in poll on its
+// descriptors with no time limit, rather than sleeping a millisecond between looks for messages, and no
+// thread of the plug-in sleeps for a time. (JUCE's timer thread, which the parameters' state keeps, waits
+// with a limit of its own.) A thread is seen waiting or not by the call it is in, so the test asks until
+// it sees one in poll and none sleeping (a busy machine may find one running now and then), a bounded
+// number of times; a loop that sleeps between looks is never seen so.
+TEST_F (EditorWindow, WithNoEditorThePlugInsMessageThreadWaitsForWork)
+{
+    const auto kit = folder.getChildFile ("kit");
+    const auto made = runHost ({ "make-demo-kit", kit.getFullPathName() });
+    ASSERT_EQ (made.exitCode, 0) << made.output;
+
+    vantrelo::test::HostSession session (host, bundle, folder, {},
+                                         { "--scale", "0", "--state-in", kit.getChildFile ("demo-kit.state").getFullPathName(), "--before-view", "600" });
+    ASSERT_TRUE (session.waitFor ("no editor").isNotEmpty()) << session.output;
+    // "N threads: P in poll with no time limit, ..., S sleeping for a time, R running"
+    const auto waitsForWork = [] (const juce::String& threads)
+    { return threads.fromFirstOccurrenceOf ("threads: ", false, false).getIntValue() >= 1 && threads.contains (" 0 sleeping for a time"); };
+    juce::String threads;
+    for (int ask = 0; ask < 500 && ! waitsForWork (threads); ++ask)
+        threads = session.ask ("threads", "threads");
+    EXPECT_TRUE (waitsForWork (threads)) << "the last answer: " << threads;
+    ASSERT_TRUE (session.send ("open")) << session.output;
+    ASSERT_TRUE (session.waitFor ("painted").isNotEmpty()) << session.output;
+    session.finish();
+    EXPECT_EQ (session.exitCode, 0) << session.output;
+}
+
 // A saved kit restored before the view opens, and the host's audio thread playing hits through it for
 // as long as the editor is open: the kit sounds, the scope scrolls between a picture taken early and a
 // later one, every hit that starts a voice has its marker, and each marker stands where the envelope

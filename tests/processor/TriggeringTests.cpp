@@ -614,6 +614,12 @@ TEST (Triggering, PreviewPlaysAtUnityUntilItsEndOrUntilStopped)
     EXPECT_TRUE (nonZeroSamples (output).empty());
 }
 
+// JUCE's own dispatch of the next message on its queue (juce_events), as a host's loop runs it.
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 TEST (Triggering, TheTailIsTheLongestLoadedSampleUpToThirtySeconds)
 {
     struct ChangeCounter final : juce::AudioProcessorListener
@@ -643,6 +649,17 @@ TEST (Triggering, TheTailIsTheLongestLoadedSampleUpToThirtySeconds)
     for (int slot = 0; slot < 4; ++slot)
         p->clearSlotCells (slot);
     EXPECT_EQ (p->getTailLengthSeconds(), 0.0);
+
+    // A change made on another thread (a loader's, a host's restore) is told from the message loop, as soon
+    // as it runs: nothing looks for it on a timer.
+    const auto before = counter.changes;
+    std::thread ([&p] { fillSlot (*p, 0, { { 0, 0 } }, 22050); }).join();
+    EXPECT_DOUBLE_EQ (p->getTailLengthSeconds(), 0.5);
+    EXPECT_EQ (counter.changes, before);
+    while (counter.changes == before && juce::detail::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+    EXPECT_EQ (counter.changes, before + 1);
     p->removeListener (&counter);
 }
 

@@ -142,24 +142,34 @@ public:
 // editor itself). The plug-in's processor already holds the value; the host counts them, and counts the
 // restarts the controller asks for: those with new parameter values, and any asked from inside the host's
 // own call to setComponentState (a host may hold a lock there that its restartComponent takes again, as
-// Ardour 7.3 does). [any thread]
-class ComponentHandler final : public Vst::IComponentHandler
+// Ardour 7.3 does). It also counts the calls made on another thread than the one that created it, the
+// host's message thread, where a host calls the controller and expects its handler to be called: each
+// such call is printed as it arrives ("call into the host from another thread: restartComponent").
+// [any thread]
+class ComponentHandler final : public Vst::IComponentHandler, public Vst::IComponentHandler2
 {
 public:
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
         if (isOneOf (iid, { FUnknown::iid, Vst::IComponentHandler::iid }))
             return handOut (static_cast<Vst::IComponentHandler*> (this), obj);
+        if (isOneOf (iid, { Vst::IComponentHandler2::iid }))
+            return handOut (static_cast<Vst::IComponentHandler2*> (this), obj);
         *obj = nullptr;
         return kNoInterface;
     }
     uint32 PLUGIN_API addRef() override { return (uint32) ++references; }
     uint32 PLUGIN_API release() override { return (uint32) --references; }
 
-    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override
+    {
+        noteThread ("beginEdit");
+        return kResultOk;
+    }
     // Each edit is printed as it arrives ("parameter edit: Live Mode = 1"), by the parameter's title.
     tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override
     {
+        noteThread ("performEdit");
         ++edits;
         juce::String title (juce::String ((juce::int64) id));
         if (controller != nullptr)
@@ -174,9 +184,14 @@ public:
         std::cout << "parameter edit: " << title << " = " << value << std::endl;
         return kResultOk;
     }
-    tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API endEdit (Vst::ParamID) override
+    {
+        noteThread ("endEdit");
+        return kResultOk;
+    }
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
+        noteThread ("restartComponent");
         if (inSetComponentState.load())
             ++restartsInsideSetComponentState;
         if ((flags & Vst::kParamValuesChanged) != 0)
@@ -197,6 +212,28 @@ public:
     Vst::IEditController* controller = nullptr; // for the parameters' titles, once created
     std::atomic<bool> inSetComponentState { false };
     std::atomic<int> restartsInsideSetComponentState { 0 }, parameterRefreshes { 0 };
+    std::atomic<int> callsFromOtherThreads { 0 };
+
+    // IComponentHandler2
+    tresult PLUGIN_API setDirty (TBool) override
+    {
+        noteThread ("setDirty");
+        return kResultOk;
+    }
+    tresult PLUGIN_API requestOpenEditor (FIDString) override { return kResultFalse; }
+    tresult PLUGIN_API startGroupEdit() override { return kResultFalse; }
+    tresult PLUGIN_API finishGroupEdit() override { return kResultFalse; }
+
+private:
+    void noteThread (const char* call)
+    {
+        if (std::this_thread::get_id() == hostThread)
+            return;
+        ++callsFromOtherThreads;
+        std::cout << "call into the host from another thread: " << call << std::endl;
+    }
+
+    const std::thread::id hostThread = std::this_thread::get_id();
 };
 
 //==============================================================================
@@ -759,6 +796,20 @@ public:
         for (size_t i = 0; i < std::min<size_t> (3, busiest.size()); ++i)
             std::cout << (i == 0 ? ": " : ", ") << busiest[i].second << " " << std::setprecision (3) << busiest[i].first << " s";
         std::cout << ")" << std::defaultfloat << std::setprecision (6) << std::endl;
+
+        // Each other thread with the times the kernel switched to it in the stretch: a thread that
+        // blocks until there is work wakes only for its work.
+        for (const auto& [id, thread] : now.others)
+        {
+            const auto before = start.others.find (id);
+            const auto known = before != start.others.end();
+            const auto used = thread.second - (known ? before->second.second : 0.0);
+            const auto wakeups = now.switches.at (id) - (known ? start.switches.at (id) : 0);
+            std::cout << std::fixed << "cpu " << name << " thread " << thread.first << ": " << std::setprecision (4) << used
+                      << " s (" << std::setprecision (3) << share (used) << " %), " << wakeups << " wakeups ("
+                      << std::setprecision (1) << (wall > 0.0 ? (double) wakeups / wall : 0.0) << " a second)"
+                      << std::defaultfloat << std::setprecision (6) << std::endl;
+        }
     }
 
 private:
@@ -767,6 +818,7 @@ private:
         Clock::time_point wall;
         double gui = 0.0, audio = 0.0;
         std::map<juce::String, std::pair<juce::String, double>> others; // thread id → name, CPU seconds
+        std::map<juce::String, int64_t> switches; // thread id → context switches so far
     };
 
     Snapshot take() const
@@ -788,6 +840,11 @@ private:
             const auto nanoseconds = entry.getFile().getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false);
             snapshot.others[id] = { entry.getFile().getChildFile ("comm").loadFileAsString().trim(),
                                     (double) nanoseconds.getLargeIntValue() * 1.0e-9 };
+            int64_t switches = 0;
+            for (const auto& line : juce::StringArray::fromLines (entry.getFile().getChildFile ("status").loadFileAsString()))
+                if (line.startsWith ("voluntary_ctxt_switches:") || line.startsWith ("nonvoluntary_ctxt_switches:"))
+                    switches += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+            snapshot.switches[id] = switches;
         }
         return snapshot;
     }
@@ -1023,18 +1080,131 @@ void syncController (PluginObjects& plugin, ComponentHandler& handler)
         handler.setComponentState (*plugin.controller, stream);
     }
 }
+
+// Restores a saved state into the component and the controller, as a host loads a preset: the
+// component's state, then the controller's setComponentState (marked, see ComponentHandler) and its own
+// state when the file has one. Returns what went wrong, or nothing. [message thread]
+juce::String restoreState (PluginObjects& plugin, ComponentHandler& handler, const juce::File& file)
+{
+    const auto savedState = readSavedState (file);
+    if (! savedState.has_value())
+        return "cannot read a host state from " + file.getFullPathName();
+    if (savedState->component.has_value())
+    {
+        auto stream = streamOf (*savedState->component);
+        if (plugin.component->setState (stream) != kResultOk)
+            return "the component refused the state in " + file.getFullPathName();
+        rewind (*stream);
+        handler.setComponentState (*plugin.controller, stream);
+    }
+    if (savedState->controller.has_value())
+        plugin.controller->setState (streamOf (*savedState->controller));
+    std::cout << "restored state: " << file.getFullPathName() << std::endl;
+    return {};
+}
+
+// How the process's threads other than this one (the host's loop) and the audio thread wait, by the
+// system call each is in (/proc/self/task/ID/syscall): "N threads: P in poll with no time limit, W
+// waiting otherwise with none (a futex, a read), T waiting with a time limit, S sleeping for a time,
+// R running". [message thread]
+juce::String describeThreadWaits (pid_t audioThread)
+{
+    const auto self = juce::String (gettid());
+    int total = 0, pollNoLimit = 0, otherNoLimit = 0, limited = 0, sleeping = 0, running = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+    {
+        const auto id = entry.getFile().getFileName();
+        if (id == self || (audioThread != 0 && id == juce::String (audioThread)))
+            continue;
+        ++total;
+        const auto fields = juce::StringArray::fromTokens (entry.getFile().getChildFile ("syscall").loadFileAsString().trim(), " ", "");
+        if (fields.size() < 7 || ! fields[0].containsOnly ("0123456789"))
+        {
+            ++running; // "running", or blocked outside a system call
+            continue;
+        }
+        const auto argument = [&fields] (int i) { return (uint64_t) fields[i + 1].getHexValue64(); };
+        switch (fields[0].getIntValue())
+        {
+            case 7: // poll: its timeout in milliseconds, negative for none
+                ++((int32_t) (uint32_t) argument (2) < 0 ? pollNoLimit : limited);
+                break;
+            case 271: // ppoll: its timespec, none for no limit
+                ++(argument (2) == 0 ? pollNoLimit : limited);
+                break;
+            case 202: // futex: a wait (FUTEX_WAIT, FUTEX_WAIT_BITSET) with no timespec
+            {
+                const auto op = argument (1) & 0x7f;
+                ++((op == 0 || op == 9) && argument (3) == 0 ? otherNoLimit : limited);
+                break;
+            }
+            case 0: // read
+                ++otherNoLimit;
+                break;
+            case 35: case 230: // nanosleep, clock_nanosleep
+                ++sleeping;
+                break;
+            default:
+                ++limited;
+                break;
+        }
+    }
+    return juce::String (total) + " threads: " + juce::String (pollNoLimit) + " in poll with no time limit, " + juce::String (otherNoLimit)
+           + " waiting otherwise with none, " + juce::String (limited) + " waiting with a time limit, " + juce::String (sleeping)
+           + " sleeping for a time, " + juce::String (running) + " running";
+}
+
+// The control's commands that work with or without a view: `restore FILE`, `threads` (how the other
+// threads than the host's loop and the audio thread wait, see describeThreadWaits) and the waits
+// (`frames N`, `calls N`, `refreshes N`). Returns whether the line was one of them. [message thread]
+bool handleCommonCommand (const juce::String& line, PluginObjects& plugin, ComponentHandler& handler,
+                          std::vector<std::pair<juce::String, int64_t>>& waits, juce::String& controlError, pid_t audioThread)
+{
+    const auto command = line.upToFirstOccurrenceOf (" ", false, false);
+    const auto argument = line.fromFirstOccurrenceOf (" ", false, false).trim();
+    if (line == "threads")
+    {
+        std::cout << "threads: " << describeThreadWaits (audioThread) << std::endl;
+        return true;
+    }
+    if (command == "restore" && argument.isNotEmpty())
+    {
+        controlError = restoreState (plugin, handler, juce::File::getCurrentWorkingDirectory().getChildFile (argument));
+        return true;
+    }
+    if ((command == "frames" || command == "calls" || command == "refreshes") && argument.containsOnly ("0123456789")
+        && argument.isNotEmpty())
+    {
+        waits.emplace_back (command, argument.getLargeIntValue());
+        return true;
+    }
+    return false;
+}
+
+// Answers each wait whose count has been reached ("frames: F", "calls: C", "refreshes: R"). [message thread]
+void answerWaits (std::vector<std::pair<juce::String, int64_t>>& waits, int64_t frames, int64_t calls, int64_t refreshes)
+{
+    for (auto it = waits.begin(); it != waits.end();)
+    {
+        const auto reached = it->first == "frames" ? frames : it->first == "calls" ? calls : refreshes;
+        if (reached >= it->second)
+        {
+            std::cout << it->first << ": " << reached << std::endl;
+            it = waits.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
 } // namespace
 
 //==============================================================================
 int runEditorSession (const EditorOptions& options)
 {
-    std::optional<SavedState> savedState;
-    if (options.stateIn.has_value())
-    {
-        savedState = readSavedState (*options.stateIn);
-        if (! savedState.has_value())
-            return failWith ("cannot read a host state from " + options.stateIn->getFullPathName());
-    }
+    if (options.stateIn.has_value() && ! readSavedState (*options.stateIn).has_value())
+        return failWith ("cannot read a host state from " + options.stateIn->getFullPathName());
 
     // The control pipe is open from the start: a test may send before the view is up.
     std::unique_ptr<ControlPipe> control;
@@ -1071,22 +1241,46 @@ int runEditorSession (const EditorOptions& options)
             const juce::ErasedScopeGuard forgetController ([&handler] { handler.controller = nullptr; });
             syncController (plugin, handler);
 
-            if (savedState.has_value())
+            if (options.stateIn.has_value())
             {
-                if (savedState->component.has_value())
-                {
-                    auto stream = streamOf (*savedState->component);
-                    if (plugin.component->setState (stream) != kResultOk)
-                        return failWith ("the component refused the state in " + options.stateIn->getFullPathName());
-                    rewind (*stream);
-                    handler.setComponentState (*plugin.controller, stream);
-                }
-                if (savedState->controller.has_value())
-                    plugin.controller->setState (streamOf (*savedState->controller));
-                std::cout << "restored state: " << options.stateIn->getFullPathName() << std::endl;
+                error = restoreState (plugin, handler, *options.stateIn);
+                if (error.isNotEmpty())
+                    return failWith (error);
             }
 
             PlugFrame frame (window);
+            std::vector<std::pair<juce::String, int64_t>> waits; // ("frames", "calls" or "refreshes", at least)
+
+            // With no view yet, the host's loop runs as it does while a host shows no editor: the plug-in
+            // has no run loop of the host's, and the control may restore a state or open the view.
+            if (options.beforeView.has_value())
+            {
+                std::cout << "no editor: for " << *options.beforeView << " s at most" << std::endl;
+                bool openAsked = false;
+                juce::String controlError;
+                CpuMeter cpu (nullptr);
+                cpu.begin ("no editor");
+                frame.runUntil (Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (*options.beforeView)),
+                                [&]() -> bool
+                                {
+                                    if (control == nullptr)
+                                        return true;
+                                    for (const auto& line : control->readLines())
+                                    {
+                                        if (line == "open")
+                                            openAsked = true;
+                                        else if (! handleCommonCommand (line, plugin, handler, waits, controlError, 0) && line.isNotEmpty())
+                                            controlError = "unknown control command before the view \"" + line + "\"";
+                                    }
+                                    answerWaits (waits, 0, frame.runLoopCalls(), handler.parameterRefreshes.load());
+                                    return ! openAsked && controlError.isEmpty();
+                                });
+                cpu.end();
+                if (controlError.isNotEmpty())
+                    return failWith (controlError);
+                std::cout << "no editor: ended" << (openAsked ? " by the control" : "") << std::endl;
+            }
+
             if (options.untilFile.has_value())
                 frame.stopEarly = [file = *options.untilFile] { return file.exists(); };
             window.onViewMapped = [] (uint64_t id)
@@ -1151,7 +1345,6 @@ int runEditorSession (const EditorOptions& options)
             auto secondsSinceStart = [start] { return std::chrono::duration<double> (Clock::now() - start).count(); };
             bool painted = false, soundReported = false, endedByControl = false;
             auto nextPaintCheck = start;
-            std::vector<std::pair<juce::String, int64_t>> waits; // ("frames" or "calls", at least)
             juce::String controlError;
             auto framesPlayed = [&audio] { return audio != nullptr ? audio->framesPlayed() : (int64_t) 0; };
             const auto watch = [&]() -> bool
@@ -1198,28 +1391,13 @@ int runEditorSession (const EditorOptions& options)
                     {
                         std::cout << "status: " << framesPlayed() << " audio frames, " << frame.runLoopCalls() << " run-loop calls" << std::endl;
                     }
-                    else if ((command == "frames" || command == "calls") && argument.containsOnly ("0123456789") && argument.isNotEmpty())
-                    {
-                        waits.emplace_back (command, argument.getLargeIntValue());
-                    }
-                    else if (line.isNotEmpty())
+                    else if (! handleCommonCommand (line, plugin, handler, waits, controlError, audio != nullptr ? audio->threadId.load() : 0)
+                             && line.isNotEmpty())
                     {
                         controlError = "unknown control command \"" + line + "\"";
                     }
                 }
-                for (auto it = waits.begin(); it != waits.end();)
-                {
-                    const auto reached = it->first == "frames" ? framesPlayed() : frame.runLoopCalls();
-                    if (reached >= it->second)
-                    {
-                        std::cout << it->first << ": " << reached << std::endl;
-                        it = waits.erase (it);
-                    }
-                    else
-                    {
-                        ++it;
-                    }
-                }
+                answerWaits (waits, framesPlayed(), frame.runLoopCalls(), handler.parameterRefreshes.load());
                 return ! endedByControl && controlError.isEmpty();
             };
 
@@ -1364,6 +1542,9 @@ int runEditorSession (const EditorOptions& options)
             std::cout << "restarts from inside setComponentState: " << handler.restartsInsideSetComponentState.load()
                       << std::endl;
             std::cout << "parameter refreshes asked by the plug-in: " << handler.parameterRefreshes.load() << std::endl;
+            std::cout << "calls into the host from another thread: " << handler.callsFromOtherThreads.load() << std::endl;
+            if (handler.callsFromOtherThreads.load() != 0)
+                exitCode = 1;
             std::cout << "left registered after removal: " << frame.handlersLeft() << " event handlers, " << frame.timersLeft()
                       << " timers" << std::endl;
             std::cout << "frame references held by the plug-in: " << (frame.references.load() - 1) << std::endl;

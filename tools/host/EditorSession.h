@@ -43,6 +43,10 @@ struct EditorOptions
     // attached; the end of the run when not set), keeping the view attached, as a host does that closes a
     // plug-in's window and shows it again later.
     std::optional<double> hideFrom, hideUntil;
+    // When set, the host's loop runs this long with no view before it creates one (with `control`, until
+    // the control says "open", this long at most), as a host does while it shows no editor; the CPU of
+    // that stretch is printed as "cpu no editor".
+    std::optional<double> beforeView;
 };
 
 // [message thread] Runs the whole session (load, restore, view, event loop, screenshot, removal,
@@ -60,11 +64,20 @@ struct EditorOptions
 //   calls N               "calls: C" once the loop has made at least N calls into the plug-in's handlers
 //   focus                 "focus: 0x1a00001", the window with the display's keyboard focus, once the plug-in
 //                         has handled the input sent before the command
+//   refreshes N           "refreshes: R" once the plug-in has asked at least N times for its parameters to be read
+//                         again (restartComponent with kParamValuesChanged)
+//   restore FILE          restores a saved state into the component and the controller now, as a preset load does
+//   open                  (before the view, with `beforeView`) creates and attaches the view now
+//   threads               how the threads but the host's loop and the audio thread wait now, by the system
+//                         call each is in ("threads: 2 threads: 1 in poll with no time limit, 0 waiting otherwise
+//                         with none, 1 waiting with a time limit, 0 sleeping for a time, 0 running")
 // A run that reaches `seconds` first prints "run: reached its time limit of S s". For each stretch of the run
 // (showing, hidden, showing again) it prints the CPU time of the host's loop thread (the plug-in's GUI work runs
-// there), of the audio thread and of the process's other threads. Returns the process's exit code: 0
-// when every step worked, no X error was reported and the plug-in left nothing registered with the
-// host's run loop. The host's window has the display's keyboard focus from the start; each key pressed
-// while it has it prints "host key: KEYSYM".
+// there), of the audio thread and of the process's other threads, and each other thread's CPU time and
+// wakeups. At the end it prints the calls the plug-in made into the host's component handler from another
+// thread than the host's ("calls into the host from another thread: N"). Returns the process's exit code: 0
+// when every step worked, no X error was reported, the plug-in left nothing registered with the
+// host's run loop and made no call into the host from another thread. The host's window has the display's
+// keyboard focus from the start; each key pressed while it has it prints "host key: KEYSYM".
 int runEditorSession (const EditorOptions&);
 } // namespace vantrelo::host

@@ -8,7 +8,7 @@
 //                 [--playing] [--bypass] [--param "Name=text"]... [--state-in FILE] [--state-out FILE]
 //   vantrelo-host editor BUNDLE [--seconds S] [--screenshot OUT.png] [--midway-screenshot OUT.png] [--scale 0|1|2] [--state-in FILE]
 //                 [--generate clicks|silence|noise | --in IN.wav] [--rate HZ] [--block N] [--playing] [--output-wav OUT.wav]
-//                 [--state-out FILE] [--until-file FILE] [--control FIFO] [--hide-from S [--hide-until S]]
+//                 [--state-out FILE] [--until-file FILE] [--control FIFO] [--hide-from S [--hide-until S]] [--before-view S]
 
 #include "EditorSession.h"
 #include "PluginHost.h"
@@ -16,8 +16,10 @@
 #include "processor/ParameterIds.h"
 #include "processor/UserSettings.h"
 
+#include <atomic>
 #include <iostream>
 #include <map>
+#include <thread>
 
 namespace
 {
@@ -43,7 +45,7 @@ Arguments parse (int argc, char** argv)
     Arguments a;
     const juce::StringArray valueOptions { "--rate", "--block", "--out", "--in", "--generate", "--seconds", "--seed",
                                            "--state-in", "--state-out", "--screenshot", "--midway-screenshot", "--scale",
-                                           "--output-wav", "--until-file", "--control", "--hide-from", "--hide-until" };
+                                           "--output-wav", "--until-file", "--control", "--hide-from", "--hide-until", "--before-view" };
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
@@ -282,6 +284,8 @@ int showEditor (const Arguments& args)
         options.hideFrom = args.get ("--hide-from").getDoubleValue();
     if (args.options.count ("--hide-until") > 0)
         options.hideUntil = args.get ("--hide-until").getDoubleValue();
+    if (args.options.count ("--before-view") > 0)
+        options.beforeView = args.get ("--before-view").getDoubleValue();
 
     if (args.options.count ("--in") > 0)
     {
@@ -310,6 +314,33 @@ int showEditor (const Arguments& args)
     return runEditorSession (options);
 }
 
+// The plug-in's calls into the host as JUCE's hosting passes them on as they come (its edits, gestures
+// and setDirty, and its restarts made on the host's thread), each noted with its thread: one on another
+// thread than the host's (the one that loaded the plug-in) is printed and counted. JUCE's hosting turns a
+// restart from another thread into a message of its own, which only the editor command's handler sees.
+// [any thread]
+class HostCallThreads final : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { note ("performEdit"); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { note ("setDirty or restartComponent"); }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { note ("beginEdit"); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { note ("endEdit"); }
+
+    std::atomic<int> fromOtherThreads { 0 };
+
+private:
+    void note (const char* call)
+    {
+        if (std::this_thread::get_id() == hostThread)
+            return;
+        ++fromOtherThreads;
+        std::cout << "call into the host from another thread: " << call << std::endl;
+    }
+
+    const std::thread::id hostThread = std::this_thread::get_id();
+};
+
 int run (const Arguments& args)
 {
     if (args.command == "make-demo-kit")
@@ -332,6 +363,9 @@ int run (const Arguments& args)
     if (loaded.instance == nullptr)
         return fail (error);
     auto& plugin = *loaded.instance;
+    HostCallThreads hostCalls;
+    plugin.addListener (&hostCalls);
+    const juce::ErasedScopeGuard stopListening ([&plugin, &hostCalls] { plugin.removeListener (&hostCalls); });
 
     // The state first: restoring it sets every parameter, and the settings given here override them.
     if (args.options.count ("--state-in") > 0)
@@ -409,7 +443,8 @@ int run (const Arguments& args)
             return fail ("cannot write " + stateFile.getFullPathName());
         std::cout << "wrote state: " << state.getSize() << " bytes to " << stateFile.getFullPathName() << std::endl;
     }
-    return 0;
+    std::cout << "calls into the host from another thread: " << hostCalls.fromOtherThreads.load() << std::endl;
+    return hostCalls.fromOtherThreads.load() == 0 ? 0 : 1;
 }
 } // namespace
 

@@ -131,11 +131,9 @@ local function control (name)
         Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, index[name]), false)
 end
 
-local start = now_ms ()
-local values, controls
-repeat
+local function read_values ()
     local equal = true
-    values, controls = {}, {}
+    local values, controls = {}, {}
     for _, p in ipairs (settings.A) do
         local value = ARDOUR.LuaAPI.get_plugin_insert_param (insert, index[p[1]], true)
         local shown = control (p[1]):get_value ()
@@ -143,11 +141,24 @@ repeat
         controls[#controls + 1] = string.format ("%s=%.6f", p[1], shown)
         equal = equal and math.abs (value - p[2]) < 1e-4 and math.abs (shown - p[2]) < 1e-4
     end
+    return equal, table.concat (values, ", "), table.concat (controls, ", ")
+end
+
+-- As the load returns: Ardour reads the plug-in's values itself at the end of its preset load. No editor
+-- exists in this session, so the refresh the plug-in asks for waits for a call on Ardour's thread.
+local _, values_at_once, controls_at_once = read_values ()
+say ("host values as the recall returns", values_at_once)
+say ("control values as the recall returns", controls_at_once)
+
+local start = now_ms ()
+local equal, values, controls
+repeat
+    equal, values, controls = read_values ()
     if equal then break end
     ARDOUR.LuaAPI.usleep (10000)
 until now_ms () - start > wait_bound_ms
-say ("host values", table.concat (values, ", "))
-say ("control values", table.concat (controls, ", "))
+say ("host values", values)
+say ("control values", controls)
 
 plugin:save_preset ("after")
 say ("done", "yes")
