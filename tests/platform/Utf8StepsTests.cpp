@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -113,10 +117,13 @@ TEST_P (Utf8Steps, EveryWalkEndsAtTheTerminator)
     expectCharacters (taken, "getAndAdvance");
     EXPECT_EQ (read, taken);
 
-    // Counting, and skipping as many characters as counted.
+    // Counting, and skipping as many characters as counted. Counts up to a limit end at a character that
+    // decodes as 0 (a lone 0x80, a lone 0xc0, 0xe0 or 0xf0, an overlong form of 0), as the framework's
+    // comparisons and conversions do: they stop short of the terminator, never past it.
     EXPECT_EQ (count, start().length());
-    EXPECT_EQ (count, start().lengthUpTo ((size_t) 1000));
-    EXPECT_EQ (count, start().lengthUpTo (juce::CharPointer_UTF8 (terminator())));
+    const auto decodedUpToAZero = (size_t) (std::find (read.begin(), read.end(), 0) - read.begin());
+    EXPECT_EQ (decodedUpToAZero, start().lengthUpTo ((size_t) 1000));
+    EXPECT_EQ (decodedUpToAZero, start().lengthUpTo (juce::CharPointer_UTF8 (terminator())));
     auto skipped = start();
     skipped += (int) count;
     EXPECT_EQ (terminator(), skipped.getAddress());
@@ -163,5 +170,35 @@ TEST (Utf8Text, XmlReaderStaysInsideTextThatIsNotUtf8)
         if (const auto document = juce::parseXML (text))
             EXPECT_TRUE (document->hasTagName ("a") || document->hasTagName ("doc"));
     }
+}
+// JUCE's directory iterator takes each name as the folder gives its bytes. Names that start with a lone
+// continuation byte or an overlong form once made the copy of the name allocate for fewer bytes than it
+// wrote (the copy was sized by the characters decoded before the first one that decodes as 0).
+TEST (Utf8Text, TheDirectoryIteratorKeepsEveryByteOfAName)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vantrelo-utf8-" + juce::Uuid().toString());
+    ASSERT_TRUE (folder.createDirectory());
+
+    std::vector<std::string> names;
+    for (const auto* start : { "\x80", "\xc0\x80", "\xc1\xbf\xc1\xbf", "\xf0" })
+    {
+        auto name = std::string (start);
+        for (int i = 0; i < 30; ++i)
+            name += "kick";
+        names.push_back (name + ".wav");
+        const auto path = std::string (folder.getFullPathName().toRawUTF8()) + "/" + names.back();
+        const auto fd = ::open (path.c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE (fd, 0) << path;
+        ::close (fd);
+    }
+
+    std::vector<std::string> found;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        found.emplace_back (entry.getFile().getFileName().toRawUTF8());
+    std::sort (found.begin(), found.end());
+    std::sort (names.begin(), names.end());
+    EXPECT_EQ (names, found);
+
+    folder.deleteRecursively();
 }
 } // namespace

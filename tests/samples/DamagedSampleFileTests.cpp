@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -363,17 +364,17 @@ juce::MemoryBlock bigEndian16 (int value)
 } // namespace
 
 // Metadata whose text is not UTF-8 (from a WAV iXML, axml or INFO chunk, an AIFF marker name or comment)
-// is read as the format allows: an XML chunk that does not parse adds nothing, other text is kept with its
-// bytes. Walks over it stay inside it (the framework once stepped over the terminator after a lead byte
+// is read as the format allows: an XML chunk that does not parse adds nothing, INFO text is read as
+// Windows-1252, marker names and comments keep their bytes. Walks over it stay inside it (the framework once stepped over the terminator after a lead byte
 // whose continuation bytes were missing, reading past the text's heap block: damaged-ixml.wav, found by
 // the WAV fuzz target, did so on every validation). The file's audio loads as any other's; the fixture,
 // which has no format chunk, is refused by validation's own rule.
 TEST_F (DamagedSampleFiles, TextThatIsNotUtf8InMetadataIsReadWithinItsBounds)
 {
-    // An INFO list holding a name of 7 bytes (with its terminator the framework's string fills its
-    // allocation to the byte) and its pad byte.
+    // An INFO list holding a name of 7 bytes and its pad byte.
     const auto info = textOf ("INFOINAM") + bytesOf ({ 7, 0, 0, 0 }) + textEndingInALeadByte (7) + bytesOf ({ 0 });
-    // A marker named by 3 bytes; a comment of 6 bytes.
+    // A marker named by 3 bytes (with its terminator the framework's string of it fills its allocation to
+    // the byte); a comment of 6 bytes.
     const auto marker = bytesOf ({ 0, 1, 0, 0, 0, 0, 3 }) + textEndingInALeadByte (3);
     const auto comment = bytesOf ({ 0, 0, 0, 1, 0, 1 }) + bigEndian16 (6) + textEndingInALeadByte (6);
 
@@ -382,14 +383,16 @@ TEST_F (DamagedSampleFiles, TextThatIsNotUtf8InMetadataIsReadWithinItsBounds)
         const char* name;
         juce::MemoryBlock bytes;
         bool accepted;
-        std::vector<const char*> textKeys;  // metadata keys whose text is kept
+        std::vector<std::pair<const char*, std::string>> texts;  // metadata keys and the bytes of their text
     } cases[] = {
         { "damaged-ixml.wav", {}, false, {} },
         { "ixml.wav", wavWith ({ { "iXML", damagedIxmlText() } }), true, {} },
         { "axml.wav", wavWith ({ { "axml", damagedIxmlText() } }), true, {} },
-        { "info.wav", wavWith ({ { "LIST", info } }), true, { "INAM" } },
+        // INFO text that is not UTF-8 is read as Windows-1252 (0xf0 is U+00F0).
+        { "info.wav", wavWith ({ { "LIST", info } }), true, { { "INAM", "abcdef\xc3\xb0" } } },
+        // Marker names and comments keep their bytes.
         { "marker-and-comment.aif", aiffWith ({ { "MARK", bigEndian16 (1) + marker }, { "COMT", bigEndian16 (1) + comment } }, {}),
-          true, { "CueLabel0Text", "CueNote0Text" } },
+          true, { { "CueLabel0Text", "ab\xf0" }, { "CueNote0Text", "abcde\xf0" } } },
     };
 
     for (const auto& c : cases)
@@ -422,13 +425,8 @@ TEST_F (DamagedSampleFiles, TextThatIsNotUtf8InMetadataIsReadWithinItsBounds)
             for (const auto& key : reader->metadataValues.getAllKeys())
                 walkToTheEnd (key, reader->metadataValues[key]);
 
-            // The text is kept with its bytes.
-            for (const auto* key : c.textKeys)
-            {
-                const auto* text = reader->metadataValues[key].toRawUTF8();
-                ASSERT_GT (std::strlen (text), 0u) << key;
-                EXPECT_EQ (0xf0, (uint8_t) text[std::strlen (text) - 1]) << key;
-            }
+            for (const auto& [key, bytes] : c.texts)
+                EXPECT_EQ (bytes, std::string (reader->metadataValues[key].toRawUTF8())) << key;
         }
         else
         {
