@@ -89,8 +89,12 @@ protected:
         const auto& expected = GetParam().characters;
         ASSERT_EQ (expected.size(), actual.size()) << walk;
         for (size_t i = 0; i < expected.size(); ++i)
+        {
             if (expected[i] != anyValue)
+            {
                 EXPECT_EQ (expected[i], actual[i]) << walk << ", character " << i;
+            }
+        }
     }
 
     std::unique_ptr<char[]> block;
@@ -168,7 +172,9 @@ TEST (Utf8Text, XmlReaderStaysInsideTextThatIsNotUtf8)
         const auto text = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
         ASSERT_EQ (bytes.size(), text.getNumBytesAsUTF8());
         if (const auto document = juce::parseXML (text))
+        {
             EXPECT_TRUE (document->hasTagName ("a") || document->hasTagName ("doc"));
+        }
     }
 }
 // JUCE's directory iterator takes each name as the folder gives its bytes. Names that start with a lone

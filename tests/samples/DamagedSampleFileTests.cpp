@@ -400,7 +400,9 @@ TEST_F (DamagedSampleFiles, TextThatIsNotUtf8InMetadataIsReadWithinItsBounds)
         SCOPED_TRACE (c.name);
         const auto path = c.bytes.isEmpty() ? copyFixture (folder, c.name) : folder.path (c.name);
         if (! c.bytes.isEmpty())
+        {
             ASSERT_TRUE (juce::File (path).replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        }
 
         const auto report = sampleValidation::validateSampleFiles (juce::StringArray (path));
         EXPECT_EQ (c.accepted ? juce::String ("Ready: 1 file.") : unreadableMessage (path), report.message);
