@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,12 @@ const Case cases[] = {
     // What the WAV fuzz target found: lead bytes that announce one continuation byte, none following.
     { "lead bytes only", "\xcb\xcb\xcb;444\xcb", { anyValue, anyValue, anyValue, ';', '4', '4', '4', anyValue } },
 };
+
+// The test's name in the listing (its bytes would make CTest's names depend on the addresses printed).
+void PrintTo (const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Utf8Steps : public ::testing::TestWithParam<Case>
 {
