@@ -328,10 +328,7 @@ TEST_F (DamagedSampleFiles, AFewHundredBytesCostMilliseconds)
 
     EXPECT_LT (seconds, stallBoundSeconds);
 }
-} // namespace
 
-namespace
-{
 // Steps through a text read from a file character by character, as the framework's string and XML
 // functions do: the steps must end at its terminator, and there must be as many as its length.
 void walkToTheEnd (const juce::String& key, const juce::String& text)
@@ -343,8 +340,6 @@ void walkToTheEnd (const juce::String& key, const juce::String& text)
     EXPECT_EQ (p.getAddress(), text.getCharPointer().findTerminatingNull().getAddress()) << key;
     EXPECT_EQ (steps, text.length()) << key;
 }
-
-using vantrelo::test::damagedIxmlText;
 
 // A text of the given length that is not UTF-8: ASCII letters, then a four-byte lead byte with no
 // continuation bytes after it (a step over it that trusts the lead byte goes three bytes past the end).
@@ -361,14 +356,14 @@ juce::MemoryBlock bigEndian16 (int value)
 {
     return bytesOf ({ (value >> 8) & 0xff, value & 0xff });
 }
-} // namespace
 
 // Metadata whose text is not UTF-8 (from a WAV iXML, axml or INFO chunk, an AIFF marker name or comment)
 // is read as the format allows: an XML chunk that does not parse adds nothing, INFO text is read as
-// Windows-1252, marker names and comments keep their bytes. Walks over it stay inside it (the framework once stepped over the terminator after a lead byte
-// whose continuation bytes were missing, reading past the text's heap block: damaged-ixml.wav, found by
-// the WAV fuzz target, did so on every validation). The file's audio loads as any other's; the fixture,
-// which has no format chunk, is refused by validation's own rule.
+// Windows-1252, marker names and comments keep their bytes. Walks over it stay inside it (the framework
+// once stepped over the terminator after a lead byte whose continuation bytes were missing, reading past
+// the text's heap block: damaged-ixml.wav, found by the WAV fuzz target, did so on every validation).
+// The file's audio loads as any other's; the fixture, which has no format chunk, is refused by
+// validation's own rule.
 TEST_F (DamagedSampleFiles, TextThatIsNotUtf8InMetadataIsReadWithinItsBounds)
 {
     // An INFO list holding a name of 7 bytes and its pad byte.
@@ -436,3 +431,4 @@ TEST_F (DamagedSampleFiles, TextThatIsNotUtf8InMetadataIsReadWithinItsBounds)
         }
     }
 }
+} // namespace
