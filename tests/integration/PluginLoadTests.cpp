@@ -1,5 +1,6 @@
 // The built Vantrelo.vst3 loaded from disk through JUCE's VST3 hosting, as a DAW loads it.
 #include "PluginHost.h"
+#include "ProcessRun.h"
 #include "VantreloVersion.h"
 
 #include <gtest/gtest.h>
@@ -401,6 +402,59 @@ TEST (BundleState, SamplesSurviveASaveAndARestoreIntoAnotherInstance)
         for (int i = 0; i < input.getNumSamples(); ++i)
             differences += juce::exactlyEqual (firstOutput.getSample (c, i), secondOutput.getSample (c, i)) ? 0 : 1;
     EXPECT_EQ (differences, 0);
+
+    folder.deleteRecursively();
+}
+
+// A kit restored by the command-line host that names damaged-ixml.wav (found by the WAV fuzz target: an
+// iXML chunk whose text is lead bytes without their continuation bytes, and no format chunk) and an
+// impulse with such an iXML chunk after its audio. Reading that text once read past its heap block, in
+// the sanitizer build's bundle on every restore. The damaged file is left out by validation's own rule;
+// the impulse plays on every hit, as in the impulse kit.
+TEST (BundleState, SampleFilesWithTextThatIsNotUtf8RestoreThroughTheHost)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("vantrelo-bundle-text-" + juce::Uuid().toString());
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto fixture = juce::File (VANTRELO_TEST_FIXTURES_DIR).getChildFile ("damaged-ixml.wav");
+    const auto damaged = folder.getChildFile ("damaged-ixml.wav");
+    ASSERT_TRUE (fixture.copyFileTo (damaged));
+
+    juce::AudioBuffer<float> impulse (1, 480);
+    impulse.clear();
+    impulse.setSample (0, 0, 1.0f);
+    const auto impulseFile = folder.getChildFile ("impulse.wav");
+    ASSERT_TRUE (writeWav (impulseFile, impulse, 48000.0));
+
+    // The fixture's iXML chunk (its text is the 51 bytes after the chunk's header), appended with its
+    // pad byte; the RIFF length grows by the chunk.
+    juce::MemoryBlock fixtureBytes, wav;
+    ASSERT_TRUE (fixture.loadFileAsData (fixtureBytes));
+    ASSERT_TRUE (impulseFile.loadFileAsData (wav));
+    ASSERT_EQ (71u, fixtureBytes.getSize());
+    const char chunkHeader[] = { 'i', 'X', 'M', 'L', 51, 0, 0, 0 };
+    wav.append (chunkHeader, sizeof (chunkHeader));
+    wav.append (static_cast<const char*> (fixtureBytes.getData()) + 20, 51);
+    wav.append ("", 1);
+    const auto riffLength = (uint32_t) wav.getSize() - 8;
+    for (int i = 0; i < 4; ++i)
+        wav[4 + i] = (char) (uint8_t) (riffLength >> (8 * i));
+    ASSERT_TRUE (impulseFile.replaceWithData (wav.getData(), wav.getSize()));
+
+    const auto state = folder.getChildFile ("kit.state");
+    const auto hostState = wrapStateForHost (makeKitDocument ({ { 0, 11, 0, impulseFile }, { 0, 10, 0, damaged } }));
+    ASSERT_TRUE (state.replaceWithData (hostState.getData(), hostState.getSize()));
+
+    const auto run = vantrelo::test::runProcess ({ VANTRELO_HOST_PATH, "process", bundle.getFullPathName(), "--generate", "clicks",
+                                                   "--seconds", "2", "--rate", "48000", "--block", "512", "--playing",
+                                                   "--param", "Mix=100", "--state-in", state.getFullPathName() });
+    EXPECT_EQ (0, run.exitCode) << run.output;
+    EXPECT_EQ (juce::String ("6001"), run["first non-zero input sample"]) << run.output;
+    const auto firstOutput = run["first non-zero output sample"].getIntValue();
+    EXPECT_GE (firstOutput, 7115) << run.output;
+    EXPECT_LE (firstOutput, 7117) << run.output;
+    EXPECT_GT (run["output peak"].getFloatValue(), 0.0f) << run.output;
 
     folder.deleteRecursively();
 }

@@ -849,6 +849,49 @@ TEST_F (StateTest, DamagedSampleFilesAreLeftOutOfARestore)
     EXPECT_EQ (q->getSelectedSampleFiles(), juce::StringArray (good));
 }
 
+// A restore that named damaged-ixml.wav (found by the WAV fuzz target: an iXML chunk whose text is lead
+// bytes without their continuation bytes) once read past the chunk's text. The file is left out by
+// validation's own rule (it has no format chunk); a file whose audio is whole around such a chunk
+// restores and plays.
+TEST_F (StateTest, SampleFilesWithTextThatIsNotUtf8Restore)
+{
+    ASSERT_TRUE (juce::File (VANTRELO_TEST_FIXTURES_DIR).getChildFile ("damaged-ixml.wav").copyFileTo (folder.file ("damaged-ixml.wav")));
+    const auto good = hit ("good.wav", 0.5f);
+    ASSERT_TRUE (appendChunk (juce::File (good), "iXML", damagedIxmlText()));
+
+    auto p = makeProcessor();
+    restoreState (*p, blobFromText (documentXml ("", oneSlotMatrix ("", cellXml ("col=\"0\"", folder.path ("damaged-ixml.wav"))
+                                                                         + cellXml ("col=\"1\"", good)))));
+    EXPECT_EQ (filledCells (*p, 0, false), std::vector<std::string> ({ "1,0 good.wav 1 0" }));
+}
+
+// A document whose own text is not UTF-8 is refused before the framework's XML reader sees it, and that
+// reader too stays inside it: texts that end inside an attribute value, inside text or after the root with
+// a lead byte that announces continuation bytes where the terminator follows, each as long as fills the
+// framework's string of it to the byte (a multiple of four with the terminator).
+TEST_F (StateTest, DocumentsWithTextThatIsNotUtf8AreReadWithinTheirBounds)
+{
+    auto p = makeProcessor();
+    ASSERT_TRUE (p->loadSamplesIntoActiveSlot ({ hit ("kick.wav", 0.5f) }, nullptr, true));
+    const auto before = describe (*p, true);
+
+    for (std::string text : { std::string ("<PARAMETERS lastDirectory=\"\xcb"), std::string ("<PARAMETERS>\xcb\xcb;444\xcb"),
+                              std::string ("<PARAMETERS/>\xf0"), std::string ("<PARAMETERS>\xe2\x82") })
+    {
+        while (text.size() % 4 != 3)
+            text.insert (std::strlen ("<PARAMETERS"), " ");
+        SCOPED_TRACE (text);
+        juce::MemoryBlock blob (8 + text.size() + 1, true);
+        writeLittleEndian (blob, 0, 0x21324356u);
+        writeLittleEndian (blob, 4, (uint32_t) text.size());
+        std::memcpy (static_cast<char*> (blob.getData()) + 8, text.data(), text.size());
+
+        (void) juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        p->setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (describe (*p, true), before);
+    }
+}
+
 TEST_F (StateTest, LongFileListsHandTheLoaderWhatItCanPlace)
 {
     const auto a = hit ("a.wav", 0.3f), b = hit ("b.wav", 0.6f);

@@ -3,6 +3,7 @@
 // the file's size. damaged-wide-frames.aif and damaged-many-channels.wav in the fixtures folder are
 // files the decoder fuzz targets produced (also kept in tests/fuzz/regressions/): they once took 38 s
 // and 2 s to decode, and were then loaded as samples.
+#include "samples/PreviewPlayback.h"
 #include "samples/SampleDecoding.h"
 #include "samples/SampleReader.h"
 #include "samples/SampleValidation.h"
@@ -13,6 +14,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -325,5 +327,108 @@ TEST_F (DamagedSampleFiles, AFewHundredBytesCostMilliseconds)
     });
 
     EXPECT_LT (seconds, stallBoundSeconds);
+}
+
+// Steps through a text read from a file character by character, as the framework's string and XML
+// functions do: the steps must end at its terminator, and there must be as many as its length.
+void walkToTheEnd (const juce::String& key, const juce::String& text)
+{
+    int steps = 0;
+    auto p = text.getCharPointer();
+    for (; ! p.isEmpty(); ++p)
+        ++steps;
+    EXPECT_EQ (p.getAddress(), text.getCharPointer().findTerminatingNull().getAddress()) << key;
+    EXPECT_EQ (steps, text.length()) << key;
+}
+
+// A text of the given length that is not UTF-8: ASCII letters, then a four-byte lead byte with no
+// continuation bytes after it (a step over it that trusts the lead byte goes three bytes past the end).
+juce::MemoryBlock textEndingInALeadByte (size_t length)
+{
+    juce::MemoryBlock text (length);
+    for (size_t i = 0; i + 1 < length; ++i)
+        text[i] = (char) ('a' + (char) (i % 26));
+    text[length - 1] = (char) 0xf0;
+    return text;
+}
+
+juce::MemoryBlock bigEndian16 (int value)
+{
+    return bytesOf ({ (value >> 8) & 0xff, value & 0xff });
+}
+
+// Metadata whose text is not UTF-8 (from a WAV iXML, axml or INFO chunk, an AIFF marker name or comment)
+// is read as the format allows: an XML chunk that does not parse adds nothing, INFO text is read as
+// Windows-1252, marker names and comments keep their bytes. Walks over it stay inside it (the framework
+// once stepped over the terminator after a lead byte whose continuation bytes were missing, reading past
+// the text's heap block: damaged-ixml.wav, found by the WAV fuzz target, did so on every validation).
+// The file's audio loads as any other's; the fixture, which has no format chunk, is refused by
+// validation's own rule.
+TEST_F (DamagedSampleFiles, TextThatIsNotUtf8InMetadataIsReadWithinItsBounds)
+{
+    // An INFO list holding a name of 7 bytes and its pad byte.
+    const auto info = textOf ("INFOINAM") + bytesOf ({ 7, 0, 0, 0 }) + textEndingInALeadByte (7) + bytesOf ({ 0 });
+    // A marker named by 3 bytes (with its terminator the framework's string of it fills its allocation to
+    // the byte); a comment of 6 bytes.
+    const auto marker = bytesOf ({ 0, 1, 0, 0, 0, 0, 3 }) + textEndingInALeadByte (3);
+    const auto comment = bytesOf ({ 0, 0, 0, 1, 0, 1 }) + bigEndian16 (6) + textEndingInALeadByte (6);
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool accepted;
+        std::vector<std::pair<const char*, std::string>> texts;  // metadata keys and the bytes of their text
+    } cases[] = {
+        { "damaged-ixml.wav", {}, false, {} },
+        { "ixml.wav", wavWith ({ { "iXML", damagedIxmlText() } }), true, {} },
+        { "axml.wav", wavWith ({ { "axml", damagedIxmlText() } }), true, {} },
+        // INFO text that is not UTF-8 is read as Windows-1252 (0xf0 is U+00F0).
+        { "info.wav", wavWith ({ { "LIST", info } }), true, { { "INAM", "abcdef\xc3\xb0" } } },
+        // Marker names and comments keep their bytes.
+        { "marker-and-comment.aif", aiffWith ({ { "MARK", bigEndian16 (1) + marker }, { "COMT", bigEndian16 (1) + comment } }, {}),
+          true, { { "CueLabel0Text", "ab\xf0" }, { "CueNote0Text", "abcde\xf0" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto path = c.bytes.isEmpty() ? copyFixture (folder, c.name) : folder.path (c.name);
+        if (! c.bytes.isEmpty())
+        {
+            ASSERT_TRUE (juce::File (path).replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        }
+
+        const auto report = sampleValidation::validateSampleFiles (juce::StringArray (path));
+        EXPECT_EQ (c.accepted ? juce::String ("Ready: 1 file.") : unreadableMessage (path), report.message);
+
+        std::vector<SampleLayer> out;
+        juce::String message;
+        EXPECT_EQ (c.accepted, sampleDecoding::decodeAndAnalyseSample (formats, path, 48000.0, false, false, out, &message));
+        if (c.accepted)
+        {
+            ASSERT_EQ (1u, out.size());
+            EXPECT_EQ (1, out.front().numChannels);
+        }
+
+        PreviewPlayback preview;
+        message = {};
+        EXPECT_EQ (c.accepted, sampleDecoding::loadPreviewFile (preview, 48000.0, path, &message));
+        EXPECT_EQ (c.accepted ? juce::String() : unreadableMessage (path), message);
+        EXPECT_EQ (c.accepted, preview.pickUpNewBuffer());
+
+        if (const auto reader = sampleReader::openReader (formats, juce::File (path)))
+        {
+            for (const auto& key : reader->metadataValues.getAllKeys())
+                walkToTheEnd (key, reader->metadataValues[key]);
+
+            for (const auto& [key, bytes] : c.texts)
+                EXPECT_EQ (bytes, std::string (reader->metadataValues[key].toRawUTF8())) << key;
+        }
+        else
+        {
+            EXPECT_FALSE (c.accepted);
+        }
+    }
 }
 } // namespace

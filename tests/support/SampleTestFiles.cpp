@@ -1,6 +1,7 @@
 #include "tests/support/SampleTestFiles.h"
 
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -120,4 +121,36 @@ bool encodeMp3 (const juce::File& wavFile, const juce::File& mp3File)
     process.waitForProcessToFinish (60000);
     return process.getExitCode() == 0 && mp3File.existsAsFile();
 }
+bool appendChunk (const juce::File& file, const char* name, const juce::MemoryBlock& body)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.getSize() < 12)
+        return false;
+
+    const auto bigEndian = std::memcmp (bytes.getData(), "FORM", 4) == 0;
+    juce::MemoryOutputStream out (bytes, true);
+    const auto writeLength = [&] (uint32_t length) { return bigEndian ? out.writeIntBigEndian ((int) length) : out.writeInt ((int) length); };
+    out.write (name, 4);
+    writeLength ((uint32_t) body.getSize());
+    out << body;
+    if ((body.getSize() & 1) != 0)
+        out.writeByte (0);
+    out.flush();
+
+    const auto outer = (uint32_t) bytes.getSize() - 8;
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = (char) (uint8_t) (outer >> (8 * (bigEndian ? 3 - i : i)));
+    return file.replaceWithData (bytes.getData(), bytes.getSize());
+}
+
+juce::MemoryBlock damagedIxmlText()
+{
+    juce::MemoryBlock text (51);
+    std::memset (text.getData(), 0xcb, text.getSize());
+    // As in the fixture: one continuation byte and ";444" among the lead bytes.
+    text[10] = (char) 0xbc;
+    std::memcpy (static_cast<char*> (text.getData()) + 14, ";444", 4);
+    return text;
+}
+
 } // namespace vantrelo::test

@@ -46,6 +46,17 @@ juce::AudioBuffer<float> makeSine (int channels, int frames, double rate, double
 // the data (a sparse file of silence). Channels, rate and frames may be anything the header holds.
 bool writeSparseWav (const juce::File& file, int channels, uint32_t rate, int64_t frames, int bits = 8);
 
+// Appends a chunk (its four-letter name, its length and its body, padded to an even length) to a WAV or
+// AIFF file and updates the file's outer length (little-endian for RIFF, big-endian for FORM).
+bool appendChunk (const juce::File& file, const char* name, const juce::MemoryBlock& body);
+
+// The text of the iXML chunk of tests/samples/fixtures/damaged-ixml.wav, which the WAV fuzz target
+// produced: 51 bytes that are not UTF-8, of lead bytes (0xcb) that announce a continuation byte where
+// none follows, the last one just before the end. Read into a string, with its terminator it fills its
+// heap allocation to the byte (the framework's strings round their allocation to four bytes), so that
+// a read past its end is one past the allocation, which AddressSanitizer reports.
+juce::MemoryBlock damagedIxmlText();
+
 // The path of the lame encoder, or empty when it is not installed.
 juce::String findLame();
 
