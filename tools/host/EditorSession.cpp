@@ -1419,6 +1419,13 @@ int runEditorSession (const EditorOptions& options)
             }
             std::stable_sort (steps.begin(), steps.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
 
+            // Once the picture and the sound have been reported and no control sends commands, nothing is
+            // left to watch: the loop then wakes only for its descriptors and its timers, as a host's loop
+            // does, and its own 10 ms turns no longer count in what the editor costs.
+            const auto watchNeeded = [&] { return control != nullptr || ! painted || (audio != nullptr && ! soundReported); };
+            const auto runWatching = [&] (Clock::time_point until)
+            { frame.runUntil (until, watchNeeded() ? std::function<bool()> (watch) : std::function<bool()> {}); };
+
             CpuMeter cpu (audio.get());
             cpu.begin ("showing");
             auto hidden = false;
@@ -1426,7 +1433,7 @@ int runEditorSession (const EditorOptions& options)
             {
                 if (endedByControl || controlError.isNotEmpty())
                     break;
-                frame.runUntil (at (time), watch);
+                runWatching (at (time));
                 if (endedByControl || controlError.isNotEmpty())
                     break;
                 switch (step)
@@ -1461,7 +1468,7 @@ int runEditorSession (const EditorOptions& options)
                 }
             }
             if (! endedByControl && controlError.isEmpty())
-                frame.runUntil (end, watch);
+                runWatching (end);
             cpu.end();
 
             // A window hidden to the end is shown again for the screenshot, and its editor given a moment to
