@@ -576,7 +576,9 @@ namespace
 {
 // The NAME cell: a press starts editing with the stored name; Return, a loss of focus or a press
 // elsewhere stores the text (trimmed, at most 24 characters, the default name when empty), Escape
-// discards it.
+// discards it. Only while the field is open does JUCE's desktop hold a global mouse listener (its text
+// editor's): any listener makes the desktop poll the pointer ten times a second, a round trip to the X
+// server each, also while the host hides the window.
 TEST_F (EditorMouse, NameEditing)
 {
     enum class End
@@ -610,12 +612,15 @@ TEST_F (EditorMouse, NameEditing)
         open();
         processor->setInstanceLinkName ("BEFORE");
         const auto defaultName = InstanceLinkRegistry::defaultLinkName (processor->getInstanceLinkId());
+        auto& desktop = juce::Desktop::getInstance();
+        EXPECT_EQ (desktop.getNumGlobalMouseListeners(), 0);
 
         mouse->press (access->layout().nameCell.getCentre().toFloat());
         mouse->release (access->layout().nameCell.getCentre().toFloat());
         ASSERT_TRUE (access->isNameEditActive());
         auto& field = access->nameEditor();
         EXPECT_TRUE (field.isVisible());
+        EXPECT_EQ (desktop.getNumGlobalMouseListeners(), 1);
         EXPECT_EQ (field.getText(), "BEFORE");
 
         field.setText (c.typed, false);
@@ -632,6 +637,7 @@ TEST_F (EditorMouse, NameEditing)
 
         EXPECT_FALSE (access->isNameEditActive());
         EXPECT_FALSE (field.isVisible());
+        EXPECT_EQ (desktop.getNumGlobalMouseListeners(), 0);
         EXPECT_EQ (processor->getInstanceLinkName(), c.stored != nullptr ? juce::String (c.stored) : defaultName);
     }
 }

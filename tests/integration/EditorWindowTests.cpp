@@ -152,8 +152,11 @@ TEST_F (EditorWindow, HiddenForPartOfTheRunAndShownAgain)
     expectCleanEditorRun (run, screenshot, { scaleCases[0].width, scaleCases[0].height });
     EXPECT_TRUE (run["hidden"].contains ("window unmapped, view attached")) << run.output;
     EXPECT_TRUE (run["shown again"].startsWith ("at ")) << run.output;
-    for (const auto* stretch : { "cpu showing", "cpu hidden", "cpu showing again" })
+    for (const juce::String stretch : { "cpu showing", "cpu hidden", "cpu showing again" })
+    {
         EXPECT_TRUE (run[stretch].contains ("GUI thread") && run[stretch].contains ("audio thread")) << stretch << "\n" << run.output;
+        EXPECT_TRUE (run[stretch + " GUI thread wakeups"].contains (" a second)")) << stretch << "\n" << run.output;
+    }
     EXPECT_GT (run["audio"].getIntValue(), 0) << "the audio played on while the window was hidden: " << run.output;
 }
 

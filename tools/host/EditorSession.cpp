@@ -797,6 +797,13 @@ public:
             std::cout << (i == 0 ? ": " : ", ") << busiest[i].second << " " << std::setprecision (3) << busiest[i].first << " s";
         std::cout << ")" << std::defaultfloat << std::setprecision (6) << std::endl;
 
+        // The host's loop thread with the times the kernel switched to it: it wakes for the plug-in's work
+        // (its messages, its timers, its X events) and its own.
+        const auto guiWakeups = now.guiSwitches - start.guiSwitches;
+        std::cout << std::fixed << "cpu " << name << " GUI thread wakeups: " << guiWakeups << " (" << std::setprecision (1)
+                  << (wall > 0.0 ? (double) guiWakeups / wall : 0.0) << " a second)" << std::defaultfloat << std::setprecision (6)
+                  << std::endl;
+
         // Each other thread with the times the kernel switched to it in the stretch: a thread that
         // blocks until there is work wakes only for its work.
         for (const auto& [id, thread] : now.others)
@@ -817,6 +824,7 @@ private:
     {
         Clock::time_point wall;
         double gui = 0.0, audio = 0.0;
+        int64_t guiSwitches = 0; // the loop thread's context switches so far
         std::map<juce::String, std::pair<juce::String, double>> others; // thread id → name, CPU seconds
         std::map<juce::String, int64_t> switches; // thread id → context switches so far
     };
@@ -832,19 +840,25 @@ private:
 
         const auto self = juce::String (gettid());
         const auto audioId = audio != nullptr ? juce::String (audio->threadId.load()) : juce::String();
+        const auto switchesOf = [] (const juce::File& task)
+        {
+            int64_t switches = 0;
+            for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
+                if (line.startsWith ("voluntary_ctxt_switches:") || line.startsWith ("nonvoluntary_ctxt_switches:"))
+                    switches += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+            return switches;
+        };
         for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
         {
             const auto id = entry.getFile().getFileName();
+            if (id == self)
+                snapshot.guiSwitches = switchesOf (entry.getFile());
             if (id == self || id == audioId)
                 continue;
             const auto nanoseconds = entry.getFile().getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false);
             snapshot.others[id] = { entry.getFile().getChildFile ("comm").loadFileAsString().trim(),
                                     (double) nanoseconds.getLargeIntValue() * 1.0e-9 };
-            int64_t switches = 0;
-            for (const auto& line : juce::StringArray::fromLines (entry.getFile().getChildFile ("status").loadFileAsString()))
-                if (line.startsWith ("voluntary_ctxt_switches:") || line.startsWith ("nonvoluntary_ctxt_switches:"))
-                    switches += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
-            snapshot.switches[id] = switches;
+            snapshot.switches[id] = switchesOf (entry.getFile());
         }
         return snapshot;
     }
@@ -1419,6 +1433,22 @@ int runEditorSession (const EditorOptions& options)
             }
             std::stable_sort (steps.begin(), steps.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
 
+            // Once the picture has been reported and no control sends commands, the loop wakes only for its
+            // descriptors and its timers, as a host's loop does: its own 10 ms turns no longer count in what
+            // the editor costs. The first sound is then reported at the end of the stretch at the latest
+            // (with the frame it came in).
+            const auto watchNeeded = [&] { return control != nullptr || ! painted; };
+            const auto runWatching = [&] (Clock::time_point until)
+            {
+                if (watchNeeded())
+                    frame.runUntil (until, [&] { return watch() && watchNeeded(); });
+                if (! endedByControl && controlError.isEmpty() && Clock::now() < until)
+                {
+                    frame.runUntil (until);
+                    watch();
+                }
+            };
+
             CpuMeter cpu (audio.get());
             cpu.begin ("showing");
             auto hidden = false;
@@ -1426,7 +1456,7 @@ int runEditorSession (const EditorOptions& options)
             {
                 if (endedByControl || controlError.isNotEmpty())
                     break;
-                frame.runUntil (at (time), watch);
+                runWatching (at (time));
                 if (endedByControl || controlError.isNotEmpty())
                     break;
                 switch (step)
@@ -1461,7 +1491,7 @@ int runEditorSession (const EditorOptions& options)
                 }
             }
             if (! endedByControl && controlError.isEmpty())
-                frame.runUntil (end, watch);
+                runWatching (end);
             cpu.end();
 
             // A window hidden to the end is shown again for the screenshot, and its editor given a moment to
