@@ -184,6 +184,22 @@ TEST (Utf8Text, XmlReaderStaysInsideTextThatIsNotUtf8)
         }
     }
 }
+// A character escape that the end of the text cuts short ("&#x1", or a lone continuation byte that
+// decodes as '&' followed by "#XAbb") ends the reader's walk at the terminator: the reader once stepped
+// over it whatever had ended the escape.
+TEST (Utf8Text, XmlReaderStopsAtAnEscapeCutShortByTheEnd)
+{
+    for (std::string bytes : { "<a>&#x1", "<a>&#X", "<a>&#x", "<a b=\"&#x12", "<a>\xa6#XAbbbbbb", "<a><b>&#xbbbbbbb" })
+    {
+        while (bytes.size() % 4 != 3)
+            bytes.insert (0, " ");
+        SCOPED_TRACE (bytes);
+        const auto text = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+        ASSERT_EQ (bytes.size(), text.getNumBytesAsUTF8());
+        EXPECT_EQ (juce::parseXML (text), nullptr); // none of them closes its element
+    }
+}
+
 // JUCE's directory iterator takes each name as the folder gives its bytes. Names that start with a lone
 // continuation byte or an overlong form once made the copy of the name allocate for fewer bytes than it
 // wrote (the copy was sized by the characters decoded before the first one that decodes as 0).
