@@ -194,42 +194,101 @@ constexpr int newestColumns = 70;
 // And from its oldest column, past which the envelope of an old hit may have scrolled already.
 constexpr int oldestColumns = 8;
 
-// Every call the plug-in makes into the host's component handler comes on the host's thread, the one
-// that calls the controller: after restores made while no editor exists (the state given at the start
-// and one the control asks for while the host's loop runs without a view, as a host recalls a preset
-// before any editor was opened) and after one while the editor shows. Until a view brings the host's
-// run loop, the plug-in's messages run on a thread of its own; the refreshes the restores ask for wait
-// for the host's thread and arrive on it, in the host's loop once the view is attached, and at once
-// while it shows. The host prints each call from another thread and fails the run on one.
-TEST_F (EditorWindow, CallsIntoTheHostComeOnTheHostsThreadWithAndWithoutAnEditor)
+// Where a host offers the plug-in its run loop, and from when: only through a view's frame while the view
+// is attached (most hosts; one that shows no editor offers none), also through its component handler from
+// the first view on (Ardour 7.3), or through its context from the start.
+struct RunLoopOfferCase
 {
+    const char* offer;
+    bool beforeView, afterRemoval; // whether the host offers its run loop then
+};
+void PrintTo (const RunLoopOfferCase& c, std::ostream* out)
+{
+    *out << c.offer;
+}
+
+const RunLoopOfferCase runLoopOfferCases[] = {
+    { "frame", false, false },
+    { "handler", false, true },
+    { "context", true, true },
+};
+
+class CallsIntoTheHost : public EditorWindow, public ::testing::WithParamInterface<RunLoopOfferCase>
+{
+};
+
+// Every call the plug-in makes into the host's component handler reaches the host promptly, whatever
+// the host does meanwhile: on the host's thread wherever the host offers its run loop, and from the
+// plug-in's own thread where it offers none (before any view, after the view was removed), never from
+// inside one of the host's own calls into the controller (setComponentState, setParamNormalized,
+// getParamNormalized). The calls here: the refresh a restore asks for, and the latency change that Live
+// Mode switched by a parameter change makes (the host sets the parameter as its controls and automation
+// do, and the processor switches at its next block), with no view, with the editor showing, with its
+// window hidden, and after the view was removed, while the host makes no further call into the plug-in.
+// The host prints each latency change as it arrives, with its thread.
+TEST_P (CallsIntoTheHost, ReachTheHostInEveryStateOnItsThreadWhereItOffersOne)
+{
+    const auto& c = GetParam();
     const auto kit = folder.getChildFile ("kit");
     const auto made = runHost ({ "make-demo-kit", kit.getFullPathName() });
     ASSERT_EQ (made.exitCode, 0) << made.output;
     const auto state = kit.getChildFile ("demo-kit.state").getFullPathName();
 
-    vantrelo::test::HostSession session (host, bundle, folder, {}, { "--scale", "0", "--state-in", state, "--before-view", "600" });
-    // The refreshes so far ("refreshes 0" answers at once), then a restore and the refresh it asks for
-    // (restores close together may share one refresh, so the test waits for one more than it saw).
-    const auto refreshesNow = [&session] { return session.ask ("refreshes 0", "refreshes").getIntValue(); };
+    vantrelo::test::HostSession session (host, bundle, folder, {},
+                                         { "--scale", "0", "--state-in", state, "--before-view", "600", "--generate", "clicks",
+                                           "--host-run-loop", c.offer });
+    const auto threadText = [] (bool offered) { return juce::String (offered ? "on the host's thread" : "from another thread"); };
+    // Live Mode set by the host; the latency the host then hears of (at 48 kHz in blocks of 512: one block
+    // and 3.5 ms in live mode, 23.2 ms in studio mode), and on which thread.
+    const auto switchLiveMode = [&] (bool live, bool offered, const char* stretch)
+    {
+        ASSERT_TRUE (session.ask (juce::String ("param Live Mode=") + (live ? "1" : "0"), "parameter set").isNotEmpty()) << session.output;
+        const auto change = session.waitFor ("latency change");
+        EXPECT_TRUE (change.startsWith (live ? "680 samples" : "1114 samples")) << stretch << ": " << change << "\n" << session.output;
+        EXPECT_TRUE (change.endsWith (threadText (offered))) << stretch << ": " << change;
+    };
+    // A restore, and the refresh it asks for (restores close together may share one refresh, so the test
+    // waits for one more than it saw).
+    const auto restoreAndRefresh = [&]
+    {
+        const auto before = session.ask ("refreshes 0", "refreshes").getIntValue();
+        ASSERT_TRUE (session.ask ("restore " + state, "restored state").isNotEmpty()) << session.output;
+        ASSERT_TRUE (session.ask ("refreshes " + juce::String (before + 1), "refreshes").isNotEmpty()) << session.output;
+    };
+
+    // The restores happen in studio mode, the state's, so that they change no latency themselves.
     ASSERT_TRUE (session.waitFor ("restored state").isNotEmpty()) << session.output;
     ASSERT_TRUE (session.waitFor ("no editor").isNotEmpty()) << session.output;
-    const auto beforeView = refreshesNow();
-    ASSERT_TRUE (session.ask ("restore " + state, "restored state").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.waitFor ("latency change").startsWith ("1114 samples")) << "the latency the activation reports\n" << session.output;
+    restoreAndRefresh();
+    switchLiveMode (true, c.beforeView, "no view");
+
     ASSERT_TRUE (session.send ("open")) << session.output;
     ASSERT_TRUE (session.waitFor ("painted").isNotEmpty()) << session.output;
-    ASSERT_TRUE (session.ask ("refreshes " + juce::String (beforeView + 1), "refreshes").isNotEmpty()) << session.output;
-    const auto showing = refreshesNow();
-    ASSERT_TRUE (session.ask ("restore " + state, "restored state").isNotEmpty()) << session.output;
-    ASSERT_TRUE (session.ask ("refreshes " + juce::String (showing + 1), "refreshes").isNotEmpty()) << session.output;
+    switchLiveMode (false, true, "showing");
+    restoreAndRefresh();
+
+    ASSERT_TRUE (session.ask ("hide", "hidden").isNotEmpty()) << session.output;
+    switchLiveMode (true, true, "hidden");
+    ASSERT_TRUE (session.ask ("show", "shown").isNotEmpty()) << session.output;
+
+    ASSERT_TRUE (session.ask ("remove", "removed") == "ok") << session.output;
+    switchLiveMode (false, c.afterRemoval, "after the view was removed");
+    restoreAndRefresh();
     session.finish();
     const auto run = resultOf (session);
 
     EXPECT_EQ (run["calls into the host from another thread"], "0") << run.output;
     EXPECT_FALSE (run.output.contains ("call into the host from another thread:")) << run.output;
+    EXPECT_EQ (run["calls into the host from inside its own calls"], "0") << run.output;
     EXPECT_EQ (run["restarts from inside setComponentState"], "0") << run.output;
+    EXPECT_EQ (run["calls into the host from the plug-in's own thread"] != "0", ! (c.beforeView && c.afterRemoval)) << run.output;
+    EXPECT_EQ (run["left registered after release"], "0 event handlers, 0 timers") << run.output;
     EXPECT_EQ (run.exitCode, 0) << run.output;
 }
+
+INSTANTIATE_TEST_SUITE_P (RunLoopOffers, CallsIntoTheHost, ::testing::ValuesIn (runLoopOfferCases),
+                          [] (const auto& info) { return juce::String (info.param.offer).toStdString(); });
 
 // With no editor, the plug-in's message thread blocks until there is work: it waits in poll on its
 // descriptors with no time limit, rather than sleeping a millisecond between looks for messages, and no

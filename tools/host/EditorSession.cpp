@@ -127,6 +127,10 @@ tresult handOut (Interface* object, void** obj)
 // The SDK's host application under this host's name. It creates the messages and attribute lists a
 // plug-in asks for. It counts no references (addRef and release do nothing): the host owns it, and it
 // outlives the module.
+//
+// With `runLoop` set it also offers the host's run loop, as the context handed to the factory
+// (IPluginFactory3::setHostContext) and to initialize may: the plug-in then has the host's thread for
+// its messages from the start, with or without a view.
 class HostContext final : public Vst::HostApplication
 {
 public:
@@ -136,16 +140,34 @@ public:
                                                     (size_t) sizeof (Vst::String128));
         return kResultOk;
     }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (runLoop != nullptr && isOneOf (iid, { Linux::IRunLoop::iid }))
+            return handOut (runLoop, obj);
+        return Vst::HostApplication::queryInterface (iid, obj);
+    }
+
+    Linux::IRunLoop* runLoop = nullptr; // offered when set
 };
 
 // Parameter edits the plug-in's controller reports (an editor's knob turned, a value set by the
 // editor itself). The plug-in's processor already holds the value; the host counts them, and counts the
-// restarts the controller asks for: those with new parameter values, and any asked from inside the host's
-// own call to setComponentState (a host may hold a lock there that its restartComponent takes again, as
-// Ardour 7.3 does). It also counts the calls made on another thread than the one that created it, the
-// host's message thread, where a host calls the controller and expects its handler to be called: each
-// such call is printed as it arrives ("call into the host from another thread: restartComponent").
-// [any thread]
+// restarts the controller asks for (those with new parameter values, those with a new latency) and its
+// setDirty calls (the plug-in's state changed outside its parameters).
+//
+// It watches the thread of every call. A host calls the controller on its UI thread, the one that made
+// this handler, and expects its handler to be called there whenever it offers the plug-in a way onto it
+// (its run loop: see `runLoopOffered`); a call from another thread then is printed as it arrives ("call
+// into the host from another thread: restartComponent") and fails the run. While the host offers none
+// (no view, or one whose frame was the only offer and has gone), the plug-in can only call from a thread of
+// its own: such calls are counted apart ("call into the host from the plug-in's own thread: ..."). A call
+// made on the host's thread from inside one of the host's own calls into the controller (setComponentState,
+// setParamNormalized, getParamNormalized: a host may hold a lock there that its handler takes again, as
+// Ardour 7.3 does) is counted too, and fails the run.
+//
+// With `runLoop` set the handler offers the host's run loop (Ardour 7.3's does once it has made a
+// window for the plug-in's editor). [any thread]
 class ComponentHandler final : public Vst::IComponentHandler, public Vst::IComponentHandler2
 {
 public:
@@ -155,6 +177,8 @@ public:
             return handOut (static_cast<Vst::IComponentHandler*> (this), obj);
         if (isOneOf (iid, { Vst::IComponentHandler2::iid }))
             return handOut (static_cast<Vst::IComponentHandler2*> (this), obj);
+        if (auto* loop = runLoop.load(); loop != nullptr && isOneOf (iid, { Linux::IRunLoop::iid }))
+            return handOut (loop, obj);
         *obj = nullptr;
         return kNoInterface;
     }
@@ -171,17 +195,7 @@ public:
     {
         noteThread ("performEdit");
         ++edits;
-        juce::String title (juce::String ((juce::int64) id));
-        if (controller != nullptr)
-        {
-            for (int32 i = 0, n = controller->getParameterCount(); i < n; ++i)
-            {
-                Vst::ParameterInfo info {};
-                if (controller->getParameterInfo (i, info) == kResultOk && info.id == id)
-                    title = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title)));
-            }
-        }
-        std::cout << "parameter edit: " << title << " = " << value << std::endl;
+        print ("parameter edit: " + titleOf (id) + " = " + juce::String (value));
         return kResultOk;
     }
     tresult PLUGIN_API endEdit (Vst::ParamID) override
@@ -189,68 +203,162 @@ public:
         noteThread ("endEdit");
         return kResultOk;
     }
+    // A new latency is printed as it arrives, with the time since the host last set a parameter
+    // ("latency change: 1114 samples, 12.5 ms after the parameter was set, on the host's thread").
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
-        noteThread ("restartComponent");
-        if (inSetComponentState.load())
+        const auto onHostThread = noteThread ("restartComponent");
+        if (inSetComponentState.load() && onHostThread)
             ++restartsInsideSetComponentState;
         if ((flags & Vst::kParamValuesChanged) != 0)
             ++parameterRefreshes;
+        if ((flags & Vst::kLatencyChanged) != 0)
+        {
+            const auto samples = processor != nullptr ? (int) processor->getLatencySamples() : -1;
+            const auto since = std::chrono::duration<double, std::milli> (Clock::now() - lastParameterSet.load()).count();
+            print ("latency change: " + juce::String (samples) + " samples, " + juce::String (since, 1)
+                   + " ms after the parameter was set, " + (onHostThread ? "on the host's thread" : "from another thread"));
+            ++latencyChanges;
+        }
         return kResultOk;
     }
 
-    // The controller's setComponentState, with the host's call marked. [message thread]
-    void setComponentState (Vst::IEditController& controller, IBStream* state)
-    {
-        inSetComponentState = true;
-        controller.setComponentState (state);
-        inSetComponentState = false;
-    }
-
-    std::atomic<int> references { 1 }; // the host's own
-    std::atomic<int> edits { 0 };
-    Vst::IEditController* controller = nullptr; // for the parameters' titles, once created
-    std::atomic<bool> inSetComponentState { false };
-    std::atomic<int> restartsInsideSetComponentState { 0 }, parameterRefreshes { 0 };
-    std::atomic<int> callsFromOtherThreads { 0 };
-
-    // IComponentHandler2
+    // IComponentHandler2: each call is printed with the count so far ("plug-in state changed: 3").
     tresult PLUGIN_API setDirty (TBool) override
     {
         noteThread ("setDirty");
+        print ("plug-in state changed: " + juce::String (++dirtyCalls));
         return kResultOk;
     }
     tresult PLUGIN_API requestOpenEditor (FIDString) override { return kResultFalse; }
     tresult PLUGIN_API startGroupEdit() override { return kResultFalse; }
     tresult PLUGIN_API finishGroupEdit() override { return kResultFalse; }
 
+    // [message thread] The host's own calls into the controller, each marked while it runs.
+    void setComponentState (Vst::IEditController& c, IBStream* state)
+    {
+        const ScopedHostCall call (*this, true);
+        c.setComponentState (state);
+    }
+    tresult setParamNormalized (Vst::IEditController& c, Vst::ParamID id, Vst::ParamValue value)
+    {
+        const ScopedHostCall call (*this, false);
+        return c.setParamNormalized (id, value);
+    }
+    Vst::ParamValue getParamNormalized (Vst::IEditController& c, Vst::ParamID id)
+    {
+        const ScopedHostCall call (*this, false);
+        return c.getParamNormalized (id);
+    }
+
+    // [message thread] The parameter's title, as the host shows it.
+    juce::String titleOf (Vst::ParamID id) const
+    {
+        if (controller != nullptr)
+        {
+            for (int32 i = 0, n = controller->getParameterCount(); i < n; ++i)
+            {
+                Vst::ParameterInfo info {};
+                if (controller->getParameterInfo (i, info) == kResultOk && info.id == id)
+                    return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title)));
+            }
+        }
+        return juce::String ((juce::int64) id);
+    }
+
+    // [message thread] The id of the parameter with that title, or nothing.
+    std::optional<Vst::ParamID> idOf (const juce::String& title) const
+    {
+        if (controller != nullptr)
+            for (int32 i = 0, n = controller->getParameterCount(); i < n; ++i)
+                if (Vst::ParameterInfo info {}; controller->getParameterInfo (i, info) == kResultOk
+                                                && juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title))) == title)
+                    return info.id;
+        return std::nullopt;
+    }
+
+    std::atomic<int> references { 1 }; // the host's own
+    std::atomic<int> edits { 0 };
+    Vst::IEditController* controller = nullptr;  // for the parameters' titles, once created
+    Vst::IAudioProcessor* processor = nullptr;   // for the latency, once created
+    std::atomic<Linux::IRunLoop*> runLoop { nullptr }; // offered when set
+    // Whether the host offers the plug-in its run loop now (its thread, for the plug-in's messages).
+    std::atomic<bool> runLoopOffered { false };
+    std::atomic<Clock::time_point> lastParameterSet { Clock::now() };
+    std::atomic<bool> inSetComponentState { false };
+    std::atomic<int> restartsInsideSetComponentState { 0 }, parameterRefreshes { 0 }, latencyChanges { 0 }, dirtyCalls { 0 };
+    std::atomic<int> callsFromOtherThreads { 0 }, callsFromPluginThread { 0 }, callsInsideHostCalls { 0 };
+
 private:
-    void noteThread (const char* call)
+    struct ScopedHostCall
+    {
+        ScopedHostCall (ComponentHandler& h, bool stateCall) : handler (h), state (stateCall)
+        {
+            ++handler.hostCallDepth;
+            if (state)
+                handler.inSetComponentState = true;
+        }
+        ~ScopedHostCall()
+        {
+            if (state)
+                handler.inSetComponentState = false;
+            --handler.hostCallDepth;
+        }
+        ComponentHandler& handler;
+        const bool state;
+    };
+
+    // Returns whether the call came on the host's thread.
+    bool noteThread (const char* call)
     {
         if (std::this_thread::get_id() == hostThread)
-            return;
-        ++callsFromOtherThreads;
-        std::cout << "call into the host from another thread: " << call << std::endl;
+        {
+            if (hostCallDepth > 0)
+            {
+                ++callsInsideHostCalls;
+                print ("call into the host from inside one of its calls: " + juce::String (call));
+            }
+            return true;
+        }
+        if (runLoopOffered.load())
+        {
+            ++callsFromOtherThreads;
+            print ("call into the host from another thread: " + juce::String (call));
+        }
+        else
+        {
+            ++callsFromPluginThread;
+            print ("call into the host from the plug-in's own thread: " + juce::String (call));
+        }
+        return false;
+    }
+
+    // One line at a time, whatever thread prints it.
+    void print (const juce::String& line)
+    {
+        const std::scoped_lock lock { printing };
+        std::cout << line << std::endl;
     }
 
     const std::thread::id hostThread = std::this_thread::get_id();
+    int hostCallDepth = 0; // [host's thread] the host's calls into the controller under way
+    std::mutex printing;
 };
 
 //==============================================================================
-// The frame a view lives in, and the Linux run loop the plug-in finds through it. The host owns it
-// (it outlives every view); the reference count only tells whether the plug-in still holds it. Every
-// member runs on the host's message thread, the thread that runs the loop: a plug-in registers and
-// asks for resizes from its UI thread, which on Linux is the host's.
-class PlugFrame final : public IPlugFrame, public Linux::IRunLoop
+// The host's Linux run loop: the plug-in finds it through a view's frame, and, as the host chooses,
+// through its component handler or its context. The host owns it (it outlives the module); the
+// reference count only tells whether the plug-in still holds it. Every member runs on the host's
+// message thread, the thread that runs the loop: a plug-in registers from its UI thread, which on Linux
+// is the host's.
+class HostRunLoop final : public Linux::IRunLoop
 {
 public:
-    explicit PlugFrame (X11HostWindow& w) : window (w) {}
+    explicit HostRunLoop (X11HostWindow& w) : window (w) {}
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
-        if (isOneOf (iid, { FUnknown::iid, IPlugFrame::iid }))
-            return handOut (static_cast<IPlugFrame*> (this), obj);
-        if (isOneOf (iid, { Linux::IRunLoop::iid }))
+        if (isOneOf (iid, { FUnknown::iid, Linux::IRunLoop::iid }))
             return handOut (static_cast<Linux::IRunLoop*> (this), obj);
         *obj = nullptr;
         return kNoInterface;
@@ -258,17 +366,6 @@ public:
     uint32 PLUGIN_API addRef() override { return (uint32) ++references; }
     uint32 PLUGIN_API release() override { return (uint32) --references; }
 
-    // IPlugFrame: the view asks for a new size; the window takes it, then the view is told.
-    tresult PLUGIN_API resizeView (IPlugView* requester, ViewRect* newSize) override
-    {
-        if (requester == nullptr || requester != view || newSize == nullptr)
-            return kInvalidArgument;
-        ++resizeRequests;
-        window.resize (newSize->getWidth(), newSize->getHeight());
-        return requester->onSize (newSize);
-    }
-
-    // IRunLoop
     tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
     {
         if (handler == nullptr || fd < 0)
@@ -380,10 +477,8 @@ public:
             callHandler (id, false);
     }
 
-    IPlugView* view = nullptr;
     std::function<bool()> stopEarly; // runUntil ends early once it returns true
     std::atomic<int> references { 1 }; // the host's own
-    int resizeRequests = 0;
     int handlersRegistered = 0, timersRegistered = 0;
     // Calls of event handlers for the plug-in's connections to the X server, and for its other
     // descriptors (a JUCE plug-in's message queue, through which its timers and messages arrive).
@@ -496,6 +591,46 @@ private:
     std::vector<Handler> handlers;
     std::vector<Timer> timers;
     uint64_t nextId = 1;
+};
+
+//==============================================================================
+// The frame a view lives in, through which the plug-in also finds the host's run loop. The host owns it
+// (it outlives every view); the reference count only tells whether the plug-in still holds it.
+// [message thread]
+class PlugFrame final : public IPlugFrame
+{
+public:
+    PlugFrame (X11HostWindow& w, HostRunLoop& loop) : window (w), runLoop (loop) {}
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (isOneOf (iid, { FUnknown::iid, IPlugFrame::iid }))
+            return handOut (static_cast<IPlugFrame*> (this), obj);
+        if (isOneOf (iid, { Linux::IRunLoop::iid }))
+            return handOut (static_cast<Linux::IRunLoop*> (&runLoop), obj);
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return (uint32) ++references; }
+    uint32 PLUGIN_API release() override { return (uint32) --references; }
+
+    // The view asks for a new size; the window takes it, then the view is told.
+    tresult PLUGIN_API resizeView (IPlugView* requester, ViewRect* newSize) override
+    {
+        if (requester == nullptr || requester != view || newSize == nullptr)
+            return kInvalidArgument;
+        ++resizeRequests;
+        window.resize (newSize->getWidth(), newSize->getHeight());
+        return requester->onSize (newSize);
+    }
+
+    IPlugView* view = nullptr;
+    std::atomic<int> references { 1 }; // the host's own
+    int resizeRequests = 0;
+
+private:
+    X11HostWindow& window;
+    HostRunLoop& runLoop;
 };
 
 //==============================================================================
@@ -652,11 +787,53 @@ public:
     // [any thread] Frames played so far.
     int64_t framesPlayed() const noexcept { return blocksProcessed.load() * blockSize; }
 
+    // [message thread] Hands a parameter's new value to the processor at the start of the next block, as a
+    // host passes on a change made through its controls or its automation.
+    void setParameter (Vst::ParamID id, Vst::ParamValue value)
+    {
+        pendingId = id;
+        pendingValue = value;
+        parameterPending.store (true, std::memory_order_release);
+    }
+
 private:
     struct Bus
     {
         std::vector<std::vector<float>> samples;
         std::vector<float*> pointers;
+    };
+
+    // One parameter's new value for one block: a queue with a single point at the block's start.
+    // The host owns it; the processor reads it during process only. [audio thread]
+    class OneParameterChange final : public Vst::IParameterChanges, public Vst::IParamValueQueue
+    {
+    public:
+        int32 PLUGIN_API getParameterCount() override { return 1; }
+        Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override { return index == 0 ? this : nullptr; }
+        Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
+
+        Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        int32 PLUGIN_API getPointCount() override { return 1; }
+        tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& point) override
+        {
+            if (index != 0)
+                return kResultFalse;
+            sampleOffset = 0;
+            point = value;
+            return kResultTrue;
+        }
+        tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
+
+        tresult PLUGIN_API queryInterface (const TUID, void** obj) override
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        uint32 PLUGIN_API addRef() override { return 1; }
+        uint32 PLUGIN_API release() override { return 1; }
+
+        Vst::ParamID id = 0;
+        Vst::ParamValue value = 0.0;
     };
 
     // [audio thread]
@@ -696,6 +873,17 @@ private:
                     for (int i = 0; i < blockSize; ++i)
                         main[c][(size_t) i] = length > 0 ? input.getSample (source, (position + i) % length) : 0.0f;
                 }
+            }
+
+            if (parameterPending.exchange (false, std::memory_order_acquire))
+            {
+                change.id = pendingId.load();
+                change.value = pendingValue.load();
+                data.inputParameterChanges = &change;
+            }
+            else
+            {
+                data.inputParameterChanges = nullptr;
             }
 
             processor.process (data);
@@ -747,6 +935,10 @@ private:
     std::atomic<int> recordedFrames { 0 };
     bool active = false;
     std::atomic<bool> stop { false };
+    std::atomic<Vst::ParamID> pendingId { 0 };
+    std::atomic<Vst::ParamValue> pendingValue { 0.0 };
+    std::atomic<bool> parameterPending { false };
+    OneParameterChange change; // [audio thread]
     std::thread thread;
 };
 
@@ -1169,11 +1361,14 @@ juce::String describeThreadWaits (pid_t audioThread)
 }
 
 // The control's commands that work with or without a view: `restore FILE`, `threads` (how the other
-// threads than the host's loop and the audio thread wait, see describeThreadWaits) and the waits
-// (`frames N`, `calls N`, `refreshes N`). Returns whether the line was one of them. [message thread]
+// threads than the host's loop and the audio thread wait, see describeThreadWaits), `param NAME=VALUE`
+// (a parameter set as a host's control sets it: the controller's value, and the processor's from the
+// audio thread's next block) and the waits (`frames N`, `calls N`, `refreshes N`, `dirty N`). Returns
+// whether the line was one of them. [message thread]
 bool handleCommonCommand (const juce::String& line, PluginObjects& plugin, ComponentHandler& handler,
-                          std::vector<std::pair<juce::String, int64_t>>& waits, juce::String& controlError, pid_t audioThread)
+                          std::vector<std::pair<juce::String, int64_t>>& waits, juce::String& controlError, AudioThread* audio)
 {
+    const auto audioThread = audio != nullptr ? audio->threadId.load() : 0;
     const auto command = line.upToFirstOccurrenceOf (" ", false, false);
     const auto argument = line.fromFirstOccurrenceOf (" ", false, false).trim();
     if (line == "threads")
@@ -1186,7 +1381,25 @@ bool handleCommonCommand (const juce::String& line, PluginObjects& plugin, Compo
         controlError = restoreState (plugin, handler, juce::File::getCurrentWorkingDirectory().getChildFile (argument));
         return true;
     }
-    if ((command == "frames" || command == "calls" || command == "refreshes") && argument.containsOnly ("0123456789")
+    if (command == "param" && argument.contains ("="))
+    {
+        const auto name = argument.upToLastOccurrenceOf ("=", false, false).trim();
+        const auto value = juce::jlimit (0.0, 1.0, argument.fromLastOccurrenceOf ("=", false, false).trim().getDoubleValue());
+        const auto id = handler.idOf (name);
+        if (! id.has_value())
+        {
+            controlError = "no parameter named \"" + name + "\"";
+            return true;
+        }
+        handler.lastParameterSet = Clock::now();
+        handler.setParamNormalized (*plugin.controller, *id, value);
+        if (audio != nullptr)
+            audio->setParameter (*id, value);
+        std::cout << "parameter set: " << name << " = " << value << ", reads back " << handler.getParamNormalized (*plugin.controller, *id)
+                  << (audio == nullptr ? " (no audio plays: the processor does not hear it)" : "") << std::endl;
+        return true;
+    }
+    if ((command == "frames" || command == "calls" || command == "refreshes" || command == "dirty") && argument.containsOnly ("0123456789")
         && argument.isNotEmpty())
     {
         waits.emplace_back (command, argument.getLargeIntValue());
@@ -1195,12 +1408,16 @@ bool handleCommonCommand (const juce::String& line, PluginObjects& plugin, Compo
     return false;
 }
 
-// Answers each wait whose count has been reached ("frames: F", "calls: C", "refreshes: R"). [message thread]
-void answerWaits (std::vector<std::pair<juce::String, int64_t>>& waits, int64_t frames, int64_t calls, int64_t refreshes)
+// Answers each wait whose count has been reached ("frames: F", "calls: C", "refreshes: R", "dirty: D").
+// [message thread]
+void answerWaits (std::vector<std::pair<juce::String, int64_t>>& waits, int64_t frames, int64_t calls, const ComponentHandler& handler)
 {
     for (auto it = waits.begin(); it != waits.end();)
     {
-        const auto reached = it->first == "frames" ? frames : it->first == "calls" ? calls : refreshes;
+        const auto reached = it->first == "frames"      ? frames
+                             : it->first == "calls"     ? calls
+                             : it->first == "refreshes" ? (int64_t) handler.parameterRefreshes.load()
+                                                        : (int64_t) handler.dirtyCalls.load();
         if (reached >= it->second)
         {
             std::cout << it->first << ": " << reached << std::endl;
@@ -1236,7 +1453,12 @@ int runEditorSession (const EditorOptions& options)
 
     juce::String error;
     int exitCode = 0;
+    // The run loop outlives the module: a plug-in that found it through the context may hold it until it
+    // is unloaded.
+    HostRunLoop runLoop (window);
     HostContext context;
+    if (options.runLoopOffer == RunLoopOffer::context)
+        context.runLoop = &runLoop;
     {
         Module module (options.bundle, error);
         if (error.isNotEmpty())
@@ -1246,13 +1468,22 @@ int runEditorSession (const EditorOptions& options)
             factory3->setHostContext (&context);
 
         ComponentHandler handler;
+        handler.runLoopOffered = options.runLoopOffer == RunLoopOffer::context;
         X11HostWindow::installErrorHandler();
         {
             PluginObjects plugin;
             if (! createPlugin (*module.factory, &context, &handler, plugin, error))
                 return failWith (error);
+            const FUnknownPtr<Vst::IAudioProcessor> processor (plugin.component);
+            if (processor == nullptr)
+                return failWith ("the component is no audio processor");
             handler.controller = plugin.controller;
-            const juce::ErasedScopeGuard forgetController ([&handler] { handler.controller = nullptr; });
+            handler.processor = processor;
+            const juce::ErasedScopeGuard forgetPlugin ([&handler]
+            {
+                handler.controller = nullptr;
+                handler.processor = nullptr;
+            });
             syncController (plugin, handler);
 
             if (options.stateIn.has_value())
@@ -1262,33 +1493,55 @@ int runEditorSession (const EditorOptions& options)
                     return failWith (error);
             }
 
-            PlugFrame frame (window);
-            std::vector<std::pair<juce::String, int64_t>> waits; // ("frames", "calls" or "refreshes", at least)
+            PlugFrame frame (window, runLoop);
+            std::vector<std::pair<juce::String, int64_t>> waits; // ("frames", "calls", "refreshes" or "dirty", at least)
+
+            // Audio plays when some is given, and silence when only the output is asked for (the silence
+            // outlives the thread that reads it). It starts once the view is attached, so that the editor
+            // sees it from its first block, or with the stretch before the view when there is one.
+            juce::AudioBuffer<float> silence (2, juce::jmax (1, options.blockSize));
+            silence.clear();
+            std::unique_ptr<AudioThread> audio;
+            const auto startAudio = [&]
+            {
+                if (audio != nullptr || ! (options.audio.has_value() || options.outputWav.has_value()))
+                    return true;
+                // Room for the whole run and a second more (the view's removal, the last blocks).
+                const auto recordFrames = options.outputWav.has_value()
+                                              ? (int) std::ceil ((options.seconds + options.beforeView.value_or (0.0) + 1.0) * options.sampleRate)
+                                              : 0;
+                audio = std::make_unique<AudioThread> (*plugin.component, *processor, options.audio.has_value() ? *options.audio : silence,
+                                                       options, recordFrames, error);
+                return error.isEmpty();
+            };
 
             // With no view yet, the host's loop runs as it does while a host shows no editor: the plug-in
-            // has no run loop of the host's, and the control may restore a state or open the view.
+            // has no run loop of the host's (unless its context offers one), and the control may restore a
+            // state, set a parameter or open the view.
             if (options.beforeView.has_value())
             {
+                if (! startAudio())
+                    return failWith (error);
                 std::cout << "no editor: for " << *options.beforeView << " s at most" << std::endl;
                 bool openAsked = false;
                 juce::String controlError;
-                CpuMeter cpu (nullptr);
+                CpuMeter cpu (audio.get());
                 cpu.begin ("no editor");
-                frame.runUntil (Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (*options.beforeView)),
-                                [&]() -> bool
-                                {
-                                    if (control == nullptr)
-                                        return true;
-                                    for (const auto& line : control->readLines())
-                                    {
-                                        if (line == "open")
-                                            openAsked = true;
-                                        else if (! handleCommonCommand (line, plugin, handler, waits, controlError, 0) && line.isNotEmpty())
-                                            controlError = "unknown control command before the view \"" + line + "\"";
-                                    }
-                                    answerWaits (waits, 0, frame.runLoopCalls(), handler.parameterRefreshes.load());
-                                    return ! openAsked && controlError.isEmpty();
-                                });
+                runLoop.runUntil (Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (*options.beforeView)),
+                                  [&]() -> bool
+                                  {
+                                      if (control == nullptr)
+                                          return true;
+                                      for (const auto& line : control->readLines())
+                                      {
+                                          if (line == "open")
+                                              openAsked = true;
+                                          else if (! handleCommonCommand (line, plugin, handler, waits, controlError, audio.get()) && line.isNotEmpty())
+                                              controlError = "unknown control command before the view \"" + line + "\"";
+                                      }
+                                      answerWaits (waits, audio != nullptr ? audio->framesPlayed() : 0, runLoop.runLoopCalls(), handler);
+                                      return ! openAsked && controlError.isEmpty();
+                                  });
                 cpu.end();
                 if (controlError.isNotEmpty())
                     return failWith (controlError);
@@ -1296,12 +1549,16 @@ int runEditorSession (const EditorOptions& options)
             }
 
             if (options.untilFile.has_value())
-                frame.stopEarly = [file = *options.untilFile] { return file.exists(); };
+                runLoop.stopEarly = [file = *options.untilFile] { return file.exists(); };
             window.onViewMapped = [] (uint64_t id)
             { std::cout << "view mapped: 0x" << juce::String::toHexString ((juce::int64) id) << std::endl; };
             window.onKeyboardFocusInside = [] (bool inside)
             { std::cout << "keyboard focus: " << (inside ? "in the view" : "left the view") << std::endl; };
             window.onKey = [] (const juce::String& keysym) { std::cout << "host key: " << keysym << std::endl; };
+            // A host that offers its run loop through its component handler does so once it makes a window
+            // for the editor, before it asks for the view (as Ardour 7.3 does), and from then on.
+            if (options.runLoopOffer == RunLoopOffer::handler)
+                handler.runLoop = &runLoop;
             auto view = owned (plugin.controller->createView (Vst::ViewType::kEditor));
             if (view == nullptr)
                 return failWith ("the controller created no \"editor\" view");
@@ -1320,6 +1577,8 @@ int runEditorSession (const EditorOptions& options)
             view->setFrame (&frame);
             if (view->attached ((void*) (uintptr_t) window.windowId(), kPlatformTypeX11EmbedWindowID) != kResultOk)
                 return failWith ("the view refused to attach to the window");
+            // From here on the plug-in has the host's run loop, through the frame at least.
+            handler.runLoopOffered = true;
             // A failure below still detaches the view before it is released.
             bool viewRemoved = false;
             const juce::ErasedScopeGuard removeOnFailure ([&]
@@ -1327,6 +1586,22 @@ int runEditorSession (const EditorOptions& options)
                 if (! viewRemoved)
                     view->removed();
             });
+            // Removes the view as a host does when it closes the plug-in's editor for good: the window
+            // stays, the loop and the audio go on. Where the frame was the only offer of the host's run loop,
+            // the plug-in has none from here on. Returns whether the view agreed.
+            const auto removeView = [&]
+            {
+                if (options.runLoopOffer == RunLoopOffer::frame)
+                    handler.runLoopOffered = false;
+                const auto removed = view->removed();
+                viewRemoved = true;
+                std::cout << "removed: " << (removed == kResultOk ? "ok" : "failed") << std::endl;
+                view->setFrame (nullptr);
+                frame.view = nullptr;
+                view = nullptr;
+                window.processPendingEvents();
+                return removed == kResultOk;
+            };
             // The plug-in may have put in an X error handler of its own while attaching.
             X11HostWindow::installErrorHandler();
             window.sync();
@@ -1334,36 +1609,21 @@ int runEditorSession (const EditorOptions& options)
             std::cout << "window: 0x" << juce::String::toHexString ((juce::int64) window.windowId()) << " at " << position.x << ","
                       << position.y << std::endl;
 
-            // Audio plays when some is given, and silence when only the output is asked for (the silence
-            // outlives the thread that reads it). It starts once the view is attached, so that the editor
-            // sees it from its first block.
-            juce::AudioBuffer<float> silence (2, juce::jmax (1, options.blockSize));
-            silence.clear();
-            std::unique_ptr<AudioThread> audio;
-            if (options.audio.has_value() || options.outputWav.has_value())
-            {
-                FUnknownPtr<Vst::IAudioProcessor> processor (plugin.component);
-                if (processor == nullptr)
-                    return failWith ("the component is no audio processor");
-                // Room for the whole run and a second more (the view's removal, the last blocks).
-                const auto recordFrames = options.outputWav.has_value() ? (int) std::ceil ((options.seconds + 1.0) * options.sampleRate) : 0;
-                audio = std::make_unique<AudioThread> (*plugin.component, *processor, options.audio.has_value() ? *options.audio : silence,
-                                                       options, recordFrames, error);
-                if (error.isNotEmpty())
-                    return failWith (error);
-            }
+            if (! startAudio())
+                return failWith (error);
 
             // What the loop watches for after each turn: the first painted picture, the first sound,
             // and the control's commands (waits for frames or calls answered once they are reached).
             const auto start = Clock::now();
             auto secondsSinceStart = [start] { return std::chrono::duration<double> (Clock::now() - start).count(); };
-            bool painted = false, soundReported = false, endedByControl = false;
+            bool painted = false, soundReported = false, endedByControl = false, removeViewResult = true;
+            auto hidden = false; // the window unmapped, the view still attached
             auto nextPaintCheck = start;
             juce::String controlError;
             auto framesPlayed = [&audio] { return audio != nullptr ? audio->framesPlayed() : (int64_t) 0; };
             const auto watch = [&]() -> bool
             {
-                if (! painted && Clock::now() >= nextPaintCheck)
+                if (! painted && ! viewRemoved && Clock::now() >= nextPaintCheck)
                 {
                     // A bare window is one colour; the editor's first paint brings many at once.
                     const auto colours = window.sampledColours (4);
@@ -1394,24 +1654,34 @@ int runEditorSession (const EditorOptions& options)
                         if (! takeScreenshot (window, juce::File::getCurrentWorkingDirectory().getChildFile (argument), "screenshot taken"))
                             controlError = "cannot take the screenshot " + argument;
                     }
+                    else if (command == "remove" && ! viewRemoved)
+                    {
+                        removeViewResult = removeView();
+                    }
+                    else if (command == "hide" || command == "show")
+                    {
+                        hidden = command == "hide";
+                        window.setMapped (! hidden);
+                        window.sync();
+                        std::cout << (hidden ? "hidden: by the control" : "shown: by the control") << std::endl;
+                    }
                     else if (command == "focus")
                     {
                         // Once the plug-in has handled the input sent before the command.
                         window.sync();
-                        frame.handleQueuedXEvents();
+                        runLoop.handleQueuedXEvents();
                         std::cout << "focus: 0x" << juce::String::toHexString ((juce::int64) window.focusWindow()) << std::endl;
                     }
                     else if (command == "status")
                     {
-                        std::cout << "status: " << framesPlayed() << " audio frames, " << frame.runLoopCalls() << " run-loop calls" << std::endl;
+                        std::cout << "status: " << framesPlayed() << " audio frames, " << runLoop.runLoopCalls() << " run-loop calls" << std::endl;
                     }
-                    else if (! handleCommonCommand (line, plugin, handler, waits, controlError, audio != nullptr ? audio->threadId.load() : 0)
-                             && line.isNotEmpty())
+                    else if (! handleCommonCommand (line, plugin, handler, waits, controlError, audio.get()) && line.isNotEmpty())
                     {
                         controlError = "unknown control command \"" + line + "\"";
                     }
                 }
-                answerWaits (waits, framesPlayed(), frame.runLoopCalls(), handler.parameterRefreshes.load());
+                answerWaits (waits, framesPlayed(), runLoop.runLoopCalls(), handler);
                 return ! endedByControl && controlError.isEmpty();
             };
 
@@ -1437,21 +1707,20 @@ int runEditorSession (const EditorOptions& options)
             // descriptors and its timers, as a host's loop does: its own 10 ms turns no longer count in what
             // the editor costs. The first sound is then reported at the end of the stretch at the latest
             // (with the frame it came in).
-            const auto watchNeeded = [&] { return control != nullptr || ! painted; };
+            const auto watchNeeded = [&] { return control != nullptr || ! (painted || viewRemoved); };
             const auto runWatching = [&] (Clock::time_point until)
             {
                 if (watchNeeded())
-                    frame.runUntil (until, [&] { return watch() && watchNeeded(); });
+                    runLoop.runUntil (until, [&] { return watch() && watchNeeded(); });
                 if (! endedByControl && controlError.isEmpty() && Clock::now() < until)
                 {
-                    frame.runUntil (until);
+                    runLoop.runUntil (until);
                     watch();
                 }
             };
 
             CpuMeter cpu (audio.get());
             cpu.begin ("showing");
-            auto hidden = false;
             for (const auto& [time, step] : steps)
             {
                 if (endedByControl || controlError.isNotEmpty())
@@ -1500,7 +1769,7 @@ int runEditorSession (const EditorOptions& options)
             {
                 window.setMapped (true);
                 std::cout << "shown again: at the end" << std::endl;
-                frame.runUntil (Clock::now() + std::chrono::milliseconds (250));
+                runLoop.runUntil (Clock::now() + std::chrono::milliseconds (250));
             }
             window.sync();
             if (controlError.isNotEmpty())
@@ -1514,30 +1783,28 @@ int runEditorSession (const EditorOptions& options)
             }
 
 
-            ViewRect size;
-            if (view->getSize (&size) != kResultOk)
-                return failWith ("the view reports no size");
-            const auto windowBounds = window.currentBounds();
-            std::cout << "view size: " << describe (size) << std::endl;
-            std::cout << "window size: " << windowBounds.getWidth() << "x" << windowBounds.getHeight() << std::endl;
+            if (! viewRemoved)
+            {
+                ViewRect size;
+                if (view->getSize (&size) != kResultOk)
+                    return failWith ("the view reports no size");
+                const auto windowBounds = window.currentBounds();
+                std::cout << "view size: " << describe (size) << std::endl;
+                std::cout << "window size: " << windowBounds.getWidth() << "x" << windowBounds.getHeight() << std::endl;
+            }
             std::cout << "resize requests: " << frame.resizeRequests << std::endl;
-            std::cout << "run loop: " << frame.handlersRegistered << " event handler registrations, "
-                      << frame.timersRegistered << " timer registrations" << std::endl;
-            std::cout << "event handler callbacks: " << frame.xConnectionCalls + frame.otherDescriptorCalls << " ("
-                      << frame.xConnectionCalls << " for X connections, " << frame.otherDescriptorCalls
+            std::cout << "run loop: " << runLoop.handlersRegistered << " event handler registrations, "
+                      << runLoop.timersRegistered << " timer registrations" << std::endl;
+            std::cout << "event handler callbacks: " << runLoop.xConnectionCalls + runLoop.otherDescriptorCalls << " ("
+                      << runLoop.xConnectionCalls << " for X connections, " << runLoop.otherDescriptorCalls
                       << " for other descriptors)" << std::endl;
-            std::cout << "timer callbacks: " << frame.timerCalls << std::endl;
+            std::cout << "timer callbacks: " << runLoop.timerCalls << std::endl;
 
             if (options.screenshot.has_value() && ! takeScreenshot (window, *options.screenshot, "screenshot"))
                 return failWith ("cannot take the screenshot " + options.screenshot->getFullPathName());
 
-            const auto removed = view->removed();
-            viewRemoved = true;
-            std::cout << "removed: " << (removed == kResultOk ? "ok" : "failed") << std::endl;
-            view->setFrame (nullptr);
-            frame.view = nullptr;
-            view = nullptr;
-            window.processPendingEvents();
+            if (! viewRemoved)
+                removeViewResult = removeView();
 
             if (audio != nullptr)
             {
@@ -1571,18 +1838,37 @@ int runEditorSession (const EditorOptions& options)
             std::cout << "parameter edits from the plug-in: " << handler.edits.load() << std::endl;
             std::cout << "restarts from inside setComponentState: " << handler.restartsInsideSetComponentState.load()
                       << std::endl;
+            std::cout << "calls into the host from inside its own calls: " << handler.callsInsideHostCalls.load() << std::endl;
             std::cout << "parameter refreshes asked by the plug-in: " << handler.parameterRefreshes.load() << std::endl;
+            std::cout << "latency changes: " << handler.latencyChanges.load() << std::endl;
+            std::cout << "plug-in state changes: " << handler.dirtyCalls.load() << std::endl;
             std::cout << "calls into the host from another thread: " << handler.callsFromOtherThreads.load() << std::endl;
-            if (handler.callsFromOtherThreads.load() != 0)
+            std::cout << "calls into the host from the plug-in's own thread: " << handler.callsFromPluginThread.load() << std::endl;
+            if (handler.callsFromOtherThreads.load() != 0 || handler.callsInsideHostCalls.load() != 0)
                 exitCode = 1;
-            std::cout << "left registered after removal: " << frame.handlersLeft() << " event handlers, " << frame.timersLeft()
-                      << " timers" << std::endl;
+            // Where only the frame offered the run loop, the plug-in lets go of it with the view; otherwise
+            // it may keep it until it is released (below).
+            if (options.runLoopOffer == RunLoopOffer::frame)
+            {
+                std::cout << "left registered after removal: " << runLoop.handlersLeft() << " event handlers, " << runLoop.timersLeft()
+                          << " timers" << std::endl;
+                if (runLoop.handlersLeft() != 0 || runLoop.timersLeft() != 0)
+                    exitCode = 1;
+            }
             std::cout << "frame references held by the plug-in: " << (frame.references.load() - 1) << std::endl;
-            if (removed != kResultOk || frame.handlersLeft() != 0 || frame.timersLeft() != 0 || frame.references.load() != 1)
+            if (! removeViewResult || frame.references.load() != 1)
                 exitCode = 1;
         }
+        // The plug-in's objects are released: nothing of theirs stays with the host's run loop.
+        std::cout << "left registered after release: " << runLoop.handlersLeft() << " event handlers, " << runLoop.timersLeft()
+                  << " timers" << std::endl;
+        if (runLoop.handlersLeft() != 0 || runLoop.timersLeft() != 0)
+            exitCode = 1;
     }
     std::cout << "unloaded" << std::endl;
+    std::cout << "run loop references held after unloading: " << (runLoop.references.load() - 1) << std::endl;
+    if (runLoop.references.load() != 1)
+        exitCode = 1;
 
     std::cout << "X errors: " << X11HostWindow::errorCount() << std::endl;
     if (X11HostWindow::errorCount() != 0)

@@ -10,6 +10,18 @@
 // Linux IRunLoop, and the host's own event loop serving the plug-in's file descriptors and timers.
 namespace vantrelo::host
 {
+// Where the host offers the plug-in its Linux run loop (the host's thread for the plug-in's messages): only
+// through a view's frame while the view is attached, as most hosts do (a host showing no editor offers
+// none); also through its component handler from the first view on, as Ardour 7.3 does once it has made a
+// window for the editor; or through its context from the start (the factory's host context and
+// initialize's), with or without a view.
+enum class RunLoopOffer
+{
+    frame,
+    handler,
+    context
+};
+
 struct EditorOptions
 {
     juce::File bundle;
@@ -47,6 +59,7 @@ struct EditorOptions
     // the control says "open", this long at most), as a host does while it shows no editor; the CPU of
     // that stretch is printed as "cpu no editor".
     std::optional<double> beforeView;
+    RunLoopOffer runLoopOffer = RunLoopOffer::frame;
 };
 
 // [message thread] Runs the whole session (load, restore, view, event loop, screenshot, removal,
@@ -66,6 +79,17 @@ struct EditorOptions
 //                         has handled the input sent before the command
 //   refreshes N           "refreshes: R" once the plug-in has asked at least N times for its parameters to be read
 //                         again (restartComponent with kParamValuesChanged)
+//   dirty N               "dirty: D" once the plug-in has told the host at least N times that its state changed
+//                         (setDirty; each call also prints "plug-in state changed: D" as it arrives)
+//   param NAME=VALUE      sets the parameter with that title to a normalised value as a host's control or its
+//                         automation does: the controller's value now, the processor's at the audio thread's next
+//                         block ("parameter set: NAME = VALUE, reads back V"); a latency change the plug-in then
+//                         reports prints "latency change: N samples, T ms after the parameter was set, on the
+//                         host's thread" (or "from another thread") as it arrives
+//   remove                removes the view now, as a host closes an editor for good; the window, the loop and the
+//                         audio go on
+//   hide, show            unmaps the host's window with the view attached, as a host closes a plug-in's window, and
+//                         maps it again ("hidden: by the control", "shown: by the control")
 //   restore FILE          restores a saved state into the component and the controller now, as a preset load does
 //   open                  (before the view, with `beforeView`) creates and attaches the view now
 //   threads               how the threads but the host's loop and the audio thread wait now, by the system
@@ -75,9 +99,13 @@ struct EditorOptions
 // (showing, hidden, showing again) it prints the CPU time of the host's loop thread (the plug-in's GUI work runs
 // there), of the audio thread and of the process's other threads, and each other thread's CPU time and
 // wakeups. At the end it prints the calls the plug-in made into the host's component handler from another
-// thread than the host's ("calls into the host from another thread: N"). Returns the process's exit code: 0
-// when every step worked, no X error was reported, the plug-in left nothing registered with the
-// host's run loop and made no call into the host from another thread. The host's window has the display's
+// thread than the host's while the host offered its run loop ("calls into the host from another thread: N"),
+// those made from the plug-in's own thread while it offered none ("calls into the host from the plug-in's own
+// thread: N"), and those made on the host's thread from inside one of its own calls into the controller
+// ("calls into the host from inside its own calls: N"). Returns the process's exit code: 0 when every step
+// worked, no X error was reported, the plug-in left nothing registered with the host's run loop (once the
+// view is removed where only the frame offered it, once the plug-in is released otherwise) and made no call
+// into the host from another thread while it offered its run loop, nor from inside its calls. The host's window has the display's
 // keyboard focus from the start; each key pressed while it has it prints "host key: KEYSYM".
 int runEditorSession (const EditorOptions&);
 } // namespace vantrelo::host

@@ -3,6 +3,11 @@
 #include <map>
 #include <random>
 
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); // JUCE's message loop, one step
+}
+
 namespace vantrelo::host
 {
 namespace
@@ -115,6 +120,13 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> SimplePlayHead::getPosition() 
     return info;
 }
 
+void dispatchPendingMessages()
+{
+    while (juce::detail::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
 juce::AudioBuffer<float> process (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, const ProcessOptions& options)
 {
     const auto channels = std::max (1, options.channels);
@@ -127,6 +139,7 @@ juce::AudioBuffer<float> process (juce::AudioPluginInstance& plugin, const juce:
     plugin.setPlayHead (&playHead);
     plugin.setNonRealtime (false);
     plugin.prepareToPlay (options.sampleRate, maxBlock);
+    dispatchPendingMessages();
 
     juce::AudioBuffer<float> output (channels, totalSamples);
     juce::AudioBuffer<float> block (std::max (channels, plugin.getTotalNumInputChannels()), maxBlock);
@@ -165,6 +178,7 @@ juce::AudioBuffer<float> process (juce::AudioPluginInstance& plugin, const juce:
         start += n;
         if (playHead.playing)
             playHead.timeInSamples += n;
+        dispatchPendingMessages();
     }
 
     plugin.releaseResources();

@@ -55,7 +55,13 @@ public:
     int64_t timeInSamples = 0;
 };
 
-// Prepares the plug-in and runs the input through it block by block; returns the output.
+// [message thread] Runs the host's message loop until nothing waits in it: among what waits are the plug-in's
+// messages, which run on this thread once the plug-in has found the host's run loop (JUCE's hosting offers
+// it), and with them the plug-in's calls into the host (a new latency, parameter values to read again).
+void dispatchPendingMessages();
+
+// Prepares the plug-in and runs the input through it block by block, with the host's messages handled
+// after the preparation and after each block; returns the output.
 juce::AudioBuffer<float> process (juce::AudioPluginInstance&, const juce::AudioBuffer<float>& input, const ProcessOptions&);
 
 juce::AudioBuffer<float> readAudioFile (const juce::File&, double& sampleRate, juce::String& errorMessage);

@@ -9,6 +9,7 @@
 //   vantrelo-host editor BUNDLE [--seconds S] [--screenshot OUT.png] [--midway-screenshot OUT.png] [--scale 0|1|2] [--state-in FILE]
 //                 [--generate clicks|silence|noise | --in IN.wav] [--rate HZ] [--block N] [--playing] [--output-wav OUT.wav]
 //                 [--state-out FILE] [--until-file FILE] [--control FIFO] [--hide-from S [--hide-until S]] [--before-view S]
+//                 [--host-run-loop frame|handler|context]
 
 #include "EditorSession.h"
 #include "PluginHost.h"
@@ -45,7 +46,8 @@ Arguments parse (int argc, char** argv)
     Arguments a;
     const juce::StringArray valueOptions { "--rate", "--block", "--out", "--in", "--generate", "--seconds", "--seed",
                                            "--state-in", "--state-out", "--screenshot", "--midway-screenshot", "--scale",
-                                           "--output-wav", "--until-file", "--control", "--hide-from", "--hide-until", "--before-view" };
+                                           "--output-wav", "--until-file", "--control", "--hide-from", "--hide-until", "--before-view",
+                                           "--host-run-loop" };
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
@@ -286,6 +288,12 @@ int showEditor (const Arguments& args)
         options.hideUntil = args.get ("--hide-until").getDoubleValue();
     if (args.options.count ("--before-view") > 0)
         options.beforeView = args.get ("--before-view").getDoubleValue();
+    if (const auto offer = args.get ("--host-run-loop", "frame"); offer == "handler")
+        options.runLoopOffer = RunLoopOffer::handler;
+    else if (offer == "context")
+        options.runLoopOffer = RunLoopOffer::context;
+    else if (offer != "frame")
+        return fail ("--host-run-loop takes frame, handler or context");
 
     if (args.options.count ("--in") > 0)
     {
@@ -386,6 +394,7 @@ int run (const Arguments& args)
     if (args.command == "info")
     {
         plugin.prepareToPlay (rate, block);
+        dispatchPendingMessages();
         for (const auto& line : describePlugin (loaded))
             std::cout << line << std::endl;
         for (const auto& line : describeParameters (plugin))
