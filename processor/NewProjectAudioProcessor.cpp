@@ -36,6 +36,9 @@ NewProjectAudioProcessor::NewProjectAudioProcessor()
 
     openDebugCsv();
 
+    // What the host knows of the kit from the start: nothing changed yet.
+    kitDigestHostKnows.store (digestKitForHost());
+
     // Nothing else runs on a timer: an idle instance with no editor wakes no thread of its own.
    #if VANTRELO_DEBUG_LOG
     startTimer (500);
@@ -114,6 +117,7 @@ void NewProjectAudioProcessor::timerCallback()
 void NewProjectAudioProcessor::handleAsyncUpdate()
 {
     notifyTailChangeIfPending();
+    tellHostIfStateChanged();
 }
 
 juce::File NewProjectAudioProcessor::getDebugLogFile()

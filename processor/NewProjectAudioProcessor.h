@@ -95,7 +95,11 @@ public:
     }
     // [any thread] Samples decoded from now on get the polarity of their first transient.
     bool getSampleAutoPhase() const noexcept override { return sampleAutoPhase.load(); }
-    void setSampleAutoPhase (bool shouldDetect) noexcept override { sampleAutoPhase.store (shouldDetect); }
+    void setSampleAutoPhase (bool shouldDetect) noexcept override
+    {
+        sampleAutoPhase.store (shouldDetect);
+        noteStateChangedForHost();
+    }
 
     //==============================================================================
     // Slot matrices: four slots of 12 velocity layers × 5 round robins with undo, their playback
@@ -422,7 +426,8 @@ private:
     static BusesProperties makeBuses();
     // [message thread] The debug log's flush, twice a second (only in builds with the debug log).
     void timerCallback() override;
-    // [message thread] A tail change made on another thread, told to the host from the message thread.
+    // [message thread] A tail change made on another thread, and a change of the kit the host saves, told
+    // to the host from the message thread.
     void handleAsyncUpdate() override;
 
     // [audio thread or host preparation thread] The full engine reset.
@@ -746,7 +751,34 @@ private:
     // Bumped after each change that getKitStateChangeCounter covers (release: an editor that sees the new
     // count reads the change).
     std::atomic<uint64_t> kitStateChangeCounter { 0 };
-    void noteKitStateChanged() noexcept { kitStateChangeCounter.fetch_add (1, std::memory_order_acq_rel); }
+    void noteKitStateChanged() noexcept
+    {
+        kitStateChangeCounter.fetch_add (1, std::memory_order_acq_rel);
+        noteStateChangedForHost();
+    }
+
+    // The host saves the kit with its project and marks the project modified when the plug-in tells it that
+    // its state changed outside the parameters. What the state holds of the kit (the matrices with their
+    // modes, velocity ranges, mutes and cells, the active slot, the sample options, the instance's name and
+    // its linked instances; not the browser's folder or the UI scale) is kept as a digest: after a change of
+    // any of it (an edit, a load, undo) the host is told, once, from the message thread, and only when the
+    // digest differs from the one the host last knew. A restore is no such change: its result is what the
+    // host knows. (NewProjectAudioProcessorState.cpp)
+    // [any thread] A change of the kit may have happened.
+    void noteStateChangedForHost() noexcept
+    {
+        hostStateCheckPending.store (true);
+        triggerAsyncUpdate();
+    }
+    // [message thread] Tells the host when the kit's digest moved.
+    void tellHostIfStateChanged();
+    // [any thread but the audio thread] The digest of what the state holds of the kit.
+    uint64_t digestKitForHost();
+    // [any thread but the audio thread] The matrices as the state writes them, and the active slot's files.
+    juce::ValueTree createMatrixStateTree (juce::StringArray& activeSlotFiles);
+    std::atomic<bool> hostStateCheckPending { false };
+    std::atomic<int> restoresInProgress { 0 };
+    std::atomic<uint64_t> kitDigestHostKnows { 0 };
     // Requests to the audio thread, exchanged to false at the start of its next block.
     AuditionRequest auditionRequest;
     std::atomic<bool> resetVoicesRequested { false };

@@ -91,6 +91,7 @@ void NewProjectAudioProcessor::setSelectedLinkIds (const std::vector<uint64_t>& 
 
     // The audio thread loads the count with acquire ordering before it reads the ids.
     selectedLinkCount.store ((int) taken.size(), std::memory_order_release);
+    noteStateChangedForHost();
 }
 
 void NewProjectAudioProcessor::clearSelectedLinkIds()

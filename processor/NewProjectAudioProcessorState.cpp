@@ -585,23 +585,11 @@ juce::ValueTree parameterPartOf (const juce::ValueTree& tree)
 
 //==============================================================================
 // [message thread or host thread]
-void NewProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+juce::ValueTree NewProjectAudioProcessor::createMatrixStateTree (juce::StringArray& activeSlotFiles)
 {
-    using Registry = InstanceLinkRegistry;
-
-    auto tree = parameters.copyState();
-
-    // Only what this version owns is written, in a fixed order: a state restored earlier may have
-    // brought its own matrix, attributes this version no longer writes, or other foreign content.
-    tree.removeAllProperties (nullptr);
-    for (int i = tree.getNumChildren(); --i >= 0;)
-        if (! tree.getChild (i).hasType (ids::parameter))
-            tree.removeChild (i, nullptr);
-
     // The matrices, the active slot and its file list are read in one section of the slot bank's matrix
     // lock, which every change of them holds: the saved list is always the saved active slot's.
     juce::ValueTree matrix (ids::matrixState);
-    juce::StringArray activeSlotFiles;
     slotBank.readAllSlots ([&] (const vantrelo::SlotBank::Matrices& matrices, int active, const juce::StringArray& files)
     {
         activeSlotFiles = files;
@@ -625,6 +613,50 @@ void NewProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
             matrix.appendChild (slotTree, nullptr);
         }
     });
+    return matrix;
+}
+
+uint64_t NewProjectAudioProcessor::digestKitForHost()
+{
+    juce::StringArray activeSlotFiles;
+    juce::ValueTree kit ("kit");
+    kit.appendChild (createMatrixStateTree (activeSlotFiles), nullptr);
+    kit.setProperty (ids::sampleAutoTrim, sampleAutoTrim.load(), nullptr);
+    kit.setProperty (ids::sampleAutoPhase, sampleAutoPhase.load(), nullptr);
+    kit.setProperty (ids::instanceLinkName, getInstanceLinkName(), nullptr);
+    juce::StringArray selected;
+    for (const auto id : getSelectedLinkIds())
+        selected.add (InstanceLinkRegistry::toHexId (id));
+    kit.setProperty (ids::selectedInstanceLinkIds, selected.joinIntoString (","), nullptr);
+    return (uint64_t) kit.toXmlString().hashCode64();
+}
+
+void NewProjectAudioProcessor::tellHostIfStateChanged()
+{
+    // A restore under way makes its result what the host knows once it ends.
+    if (restoresInProgress.load() > 0 || ! hostStateCheckPending.exchange (false))
+        return;
+
+    const auto digest = digestKitForHost();
+    if (kitDigestHostKnows.exchange (digest) != digest)
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void NewProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    using Registry = InstanceLinkRegistry;
+
+    auto tree = parameters.copyState();
+
+    // Only what this version owns is written, in a fixed order: a state restored earlier may have
+    // brought its own matrix, attributes this version no longer writes, or other foreign content.
+    tree.removeAllProperties (nullptr);
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (! tree.getChild (i).hasType (ids::parameter))
+            tree.removeChild (i, nullptr);
+
+    juce::StringArray activeSlotFiles;
+    const auto matrix = createMatrixStateTree (activeSlotFiles);
 
     tree.setProperty (ids::selectedSampleFiles, activeSlotFiles.joinIntoString ("\n"), nullptr);
     tree.setProperty (ids::lastDirectory, getLastDirectory(), nullptr);
@@ -665,6 +697,15 @@ void NewProjectAudioProcessor::setStateInformation (const void* data, int sizeIn
 
     // Everything below runs as one load: no editor load or rate change interleaves with it.
     const auto loading = lockSampleLoading();
+
+    // What the restore leaves is what the host knows of the kit: it is told of no change.
+    ++restoresInProgress;
+    const juce::ErasedScopeGuard restoreEnded ([this]
+    {
+        kitDigestHostKnows.store (digestKitForHost());
+        hostStateCheckPending.store (false);
+        --restoresInProgress;
+    });
 
     // Parameters first: the velocity ranges below are seeded from them.
     parameters.replaceState (parameterPartOf (tree));

@@ -456,8 +456,10 @@ TEST_P (EditorInput, TheSamplesButtonOpensTheBrowser)
 //==============================================================================
 // A small kit built by hand and saved: SAMPLES opens the browser on a folder of samples, ADD ALL stages
 // them, LOAD BIN loads them into slot 1; AUTO switches the slot to manual, a filled cell is dragged
-// onto an empty one, and a name is typed into the NAME cell. The state the host writes at the end holds
-// all of it; a second run restores it and saves it again, unchanged.
+// onto an empty one, and a name is typed into the NAME cell. Each of the edits tells the host that the
+// plug-in's state changed (setDirty: a host marks its project modified, so that quitting asks to save),
+// and nothing before the first does (opening the editor, the browser, staging files in the BIN). The
+// state the host writes at the end holds all of it; a second run restores it and saves it again, unchanged.
 TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
 {
     const auto samples = folder.getChildFile ("Snares");
@@ -547,6 +549,15 @@ TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
         if (! staged.isValid())
             keepStuck ("bin-empty");
         ASSERT_TRUE (staged.isValid()) << "ADD ALL staged nothing\n" << session.output;
+        EXPECT_EQ (session.ask ("dirty 0", "dirty"), "0") << "nothing the state holds has changed yet\n" << session.output;
+        // Each edit below tells the host once more that the state changed.
+        int stateChanges = 0;
+        const auto expectStateChangeTold = [&] (const char* edit)
+        {
+            const auto told = session.ask ("dirty " + juce::String (stateChanges + 1), "dirty");
+            ASSERT_TRUE (told.isNotEmpty()) << edit << "\n" << session.output;
+            stateChanges = told.getIntValue();
+        };
 
         clicked = clickAt (display, origin + loadBin.getCentre());
         ASSERT_TRUE (clicked.isEmpty()) << clicked;
@@ -559,6 +570,7 @@ TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
         if (! loaded.isValid())
             keepStuck ("not-loaded");
         ASSERT_TRUE (loaded.isValid()) << "the samples did not load, or the browser did not close\n" << session.output;
+        expectStateChangeTold ("LOAD BIN");
 
         // V and R, which a slot in manual mode disables (a hover over AUTO leaves them as they are).
         const auto priorityButtons = inEditor (access->velocityPriorityButton()).getUnion (inEditor (access->roundRobinPriorityButton()));
@@ -581,6 +593,7 @@ TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
         if (! manual.isValid())
             keepStuck ("still-auto");
         ASSERT_TRUE (manual.isValid()) << "AUTO did not switch the slot to manual\n" << session.output;
+        expectStateChangeTold ("AUTO to manual");
         // The drag, until the picture shows the cell moved: a release the server places where the pointer
         // was before (the source cell) moves nothing, and the drag is made again (at most three times).
         const auto targetCentre = cellCentre (target.x, target.y);
@@ -601,6 +614,7 @@ TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
         if (! moved.isValid())
             keepStuck ("not-moved");
         ASSERT_TRUE (moved.isValid()) << "the drag moved nothing\n" << session.output;
+        expectStateChangeTold ("a cell moved");
         // The name typed into the NAME cell's field and committed with Return, the pointer over the
         // editor all along.
         const auto opened = clickAndStay (display, origin + access->layout().nameCell.getCentre());
@@ -616,6 +630,7 @@ TEST_P (EditorInput, AKitBuiltByClicksIsSavedAndRestored)
                      { return vantrelo::test::differingPixels (loaded, picture, overlay) > overlay.getWidth() * overlay.getHeight() / 2; })
                          .isValid())
             << session.output;
+        expectStateChangeTold ("the name typed");
 
         session.finish();
         ASSERT_EQ (session.exitCode, 0) << session.output;

@@ -625,7 +625,11 @@ TEST (Triggering, TheTailIsTheLongestLoadedSampleUpToThirtySeconds)
     struct ChangeCounter final : juce::AudioProcessorListener
     {
         void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++changes; }
+        // The tail's notification carries no detail (a change of the kit the host saves carries its own).
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            changes += details.nonParameterStateChanged ? 0 : 1;
+        }
         int changes = 0;
     };
 
