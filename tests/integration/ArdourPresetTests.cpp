@@ -272,12 +272,12 @@ TEST_F (ArdourPresets, ASessionSavedWhileASampleWasMissingHoldsTheWholeKitOnceIt
 
     ASSERT_TRUE (away.createDirectory() && kit.getChildFile ("Kick_V1_RR1.wav").moveFileTo (away.getChildFile ("Kick_V1_RR1.wav")));
     const auto whileAway = runStep ("reopen", "while-away");
-    EXPECT_EQ (kitCellsOf (whileAway), wholeKit) << "the state saved while the file was away:\n" << whileAway.toXmlString();
+    EXPECT_EQ (kitCellsOf (whileAway).joinIntoString ("\n"), wholeKit.joinIntoString ("\n")) << "the state saved while the file was away";
     EXPECT_FALSE (loadedFilesOf (whileAway).contains ("Kick_V1_RR1.wav"));
 
     ASSERT_TRUE (away.getChildFile ("Kick_V1_RR1.wav").moveFileTo (kit.getChildFile ("Kick_V1_RR1.wav")));
     const auto back = runStep ("reopen", "back");
-    EXPECT_EQ (kitCellsOf (back), wholeKit) << back.toXmlString();
-    EXPECT_EQ (loadedFilesOf (back), loadedFilesOf (created)) << back.toXmlString();
+    EXPECT_EQ (kitCellsOf (back).joinIntoString ("\n"), wholeKit.joinIntoString ("\n"));
+    EXPECT_EQ (loadedFilesOf (back).joinIntoString ("\n"), loadedFilesOf (created).joinIntoString ("\n"));
 }
 } // namespace

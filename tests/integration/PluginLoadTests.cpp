@@ -524,14 +524,14 @@ TEST (BundleState, SamplesMissingAtARestoreStayInTheSavedStateAndLoadOnceBack)
     const auto missing = process (kit.getChildFile ("demo-kit.state"), "missing");
     ASSERT_EQ (missing.exitCode, 0) << missing.output;
     const auto missingKit = savedKitIn (folder.getChildFile ("missing.state"));
-    EXPECT_EQ (missingKit.cells, wholeKit.cells);
+    EXPECT_EQ (missingKit.cells.joinIntoString ("\n"), wholeKit.cells.joinIntoString ("\n"));
     EXPECT_EQ (missingKit.selectedFiles.size(), 7);
     EXPECT_FALSE (missingKit.selectedFiles.contains ("Kick_V1_RR1.wav"));
 
     // Saved again while they are still away: the same kit.
     const auto again = process (folder.getChildFile ("missing.state"), "again");
     ASSERT_EQ (again.exitCode, 0) << again.output;
-    EXPECT_EQ (savedKitIn (folder.getChildFile ("again.state")).cells, wholeKit.cells);
+    EXPECT_EQ (savedKitIn (folder.getChildFile ("again.state")).cells.joinIntoString ("\n"), wholeKit.cells.joinIntoString ("\n"));
 
     // The files back, the state saved while they were away restores the whole kit, which plays exactly as
     // the kit that never missed a file.
@@ -540,8 +540,8 @@ TEST (BundleState, SamplesMissingAtARestoreStayInTheSavedStateAndLoadOnceBack)
     const auto back = process (folder.getChildFile ("again.state"), "back");
     ASSERT_EQ (back.exitCode, 0) << back.output;
     const auto backKit = savedKitIn (folder.getChildFile ("back.state"));
-    EXPECT_EQ (backKit.cells, wholeKit.cells);
-    EXPECT_EQ (backKit.selectedFiles, wholeKit.selectedFiles);
+    EXPECT_EQ (backKit.cells.joinIntoString ("\n"), wholeKit.cells.joinIntoString ("\n"));
+    EXPECT_EQ (backKit.selectedFiles.joinIntoString ("\n"), wholeKit.selectedFiles.joinIntoString ("\n"));
 
     juce::MemoryBlock wholeOutput, missingOutput, backOutput;
     ASSERT_TRUE (folder.getChildFile ("whole.wav").loadFileAsData (wholeOutput));
