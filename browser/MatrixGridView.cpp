@@ -7,6 +7,7 @@
 #include "editor/EditorAnimation.h"
 #include "editor/NewProjectAudioProcessorEditor.h"
 #include "editor/UiScale.h"
+#include "platform/FileNameBytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +84,19 @@ MatrixGridGeometry MatrixGridView::computeGeometry (juce::Rectangle<int> area, f
     grid.x = (float) area.getX() + 6.0f * s;
     grid.y = (float) area.getY() + 4.0f * s;
     return grid;
+}
+
+juce::String MatrixGridView::unloadedFilesMessage (const UnloadedSampleFiles& files)
+{
+    const auto count = files.count();
+    if (count <= 0)
+        return {};
+
+    const auto reasons = files.unreadable == 0 ? juce::String ("missing")
+                         : files.missing == 0  ? juce::String ("unreadable")
+                                               : juce::String (files.missing) + " missing, " + juce::String (files.unreadable) + " unreadable";
+    return (count == 1 ? juce::String ("1 sample file") : juce::String (count) + " sample files") + " could not be loaded (" + reasons
+           + "): \"" + fileNameBytes::displayName (files.firstPath) + "\"";
 }
 
 MatrixGridGeometry MatrixGridView::geometry() const
@@ -186,7 +200,7 @@ bool MatrixGridView::getLayerRangeWithContent (int& first, int& end)
         for (int row = 0; row < rows; ++row)
         {
             const auto cell = context.connection.getMatrixCell (slot, layer, row);
-            if (cell.hasSample && cell.enabled)
+            if (cell.isLoaded() && cell.enabled)
             {
                 if (! found)
                     first = layer;
@@ -312,7 +326,7 @@ bool MatrixGridView::audition (juce::Point<float> point, bool force)
         return false;
     }
 
-    if (const auto cell = connection.getMatrixCell (slot, layer, row); ! (cell.hasSample && cell.enabled))
+    if (const auto cell = connection.getMatrixCell (slot, layer, row); ! (cell.isLoaded() && cell.enabled))
     {
         auditionCell = { -1, -1 };
         return false;
@@ -349,7 +363,7 @@ void MatrixGridView::flashChangedCells (const CellPathSnapshot& snapshot, int sl
         {
             const auto index = (size_t) cellIndex (layer, row);
             const auto cell = context.connection.getMatrixCell (s, layer, row);
-            if (cell.hasSample && cell.path.isNotEmpty() && cell.path != snapshot[index])
+            if (cell.isLoaded() && cell.path.isNotEmpty() && cell.path != snapshot[index])
             {
                 cellFlash[index] = 1.0f;
                 any = true;
@@ -647,7 +661,7 @@ void MatrixGridView::paint (juce::Graphics& g, juce::Rectangle<int> area)
         {
             auto& cell = cells[(size_t) cellIndex (layer, row)];
             cell = context.connection.getMatrixCell (slot, layer, row);
-            layerFilled[(size_t) layer] = layerFilled[(size_t) layer] || cell.hasSample;
+            layerFilled[(size_t) layer] = layerFilled[(size_t) layer] || cell.isLoaded();
         }
     }
 
@@ -687,6 +701,22 @@ void MatrixGridView::paint (juce::Graphics& g, juce::Rectangle<int> area)
             {
                 g.setColour (withAlphaFactor (juce::Colour (0xff1e222a), muted ? 0.48f : 1.0f));
                 g.drawRect (r, stroke);
+                continue;
+            }
+
+            // A cell whose file did not load holds no sample: an empty cell, outlined in red, with a red
+            // corner at its top right.
+            if (cell.isUnloaded())
+            {
+                const juce::Colour mark (0xffdd4a4a);
+                const auto fade = muted ? 0.48f : 1.0f;
+                g.setColour (withAlphaFactor (mark, 0.5f * fade));
+                g.drawRect (r, stroke);
+                const auto leg = (float) roundToIntEven (7.0f * s);
+                juce::Path corner;
+                corner.addTriangle (r.getRight() - leg, r.getY(), r.getRight(), r.getY(), r.getRight(), r.getY() + leg);
+                g.setColour (withAlphaFactor (mark, 0.9f * fade));
+                g.fillPath (corner);
                 continue;
             }
 

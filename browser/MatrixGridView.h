@@ -48,6 +48,9 @@ public:
 
     // [any thread] The grid inside a matrix strip at a scale factor (limited to 1..2).
     static MatrixGridGeometry computeGeometry (juce::Rectangle<int> strip, float scale) noexcept;
+    // [any thread] The message that tells how many files the slots name that did not load and why, naming
+    // the first: `2 sample files could not be loaded (missing): "Kick_V1_RR1.wav"`; empty when there are none.
+    static juce::String unloadedFilesMessage (const UnloadedSampleFiles&);
     // [message thread] The grid in the current strip at the current scale.
     MatrixGridGeometry geometry() const;
     // [message thread] Asks the owner to repaint the strip.
@@ -89,7 +92,7 @@ public:
     // [message thread] The cells' file paths of a slot, to compare after an edit.
     CellPathSnapshot snapshotSlot (int slot);
     // [message thread] Flashes the cells of the slot whose path changed since the snapshot (emptied cells
-    // do not flash) and repaints the strip when any did.
+    // and cells whose file did not load do not flash) and repaints the strip when any did.
     void flashChangedCells (const CellPathSnapshot&, int slot);
     // [message thread] Flashes the active slot's cell a display frame says a voice started in (the column
     // kept inside the velocity range); true when a cell flashed. dims: the matrix's columns and rows.
@@ -160,7 +163,8 @@ public:
     //==============================================================================
     // [message thread] Paints the grid of the active slot in the strip area: the cells tinted by their
     // layer through the velocity curve, disabled cells marked, cells outside the range shaded, the flashes,
-    // the range line above the grid, and one frame (a file drop, a cell drag's target, or Alt's clearing).
+    // cells whose file did not load as empty cells with a red outline and a red corner, the range line
+    // above the grid, and one frame (a file drop, a cell drag's target, or Alt's clearing).
     void paint (juce::Graphics&, juce::Rectangle<int> area);
 
 private:

@@ -106,6 +106,9 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (juce::AudioProce
 
     startTimer (refreshIntervalMs);
     setSize (vantrelo::roundToIntEven ((float) baseWidth * getUiScaleFactor()), vantrelo::roundToIntEven ((float) baseHeight * getUiScaleFactor()));
+
+    // Files of the kit that did not load (restored before the editor opened) are told at once.
+    followUnloadedSampleFiles (true);
 }
 
 NewProjectAudioProcessorEditor::~NewProjectAudioProcessorEditor()

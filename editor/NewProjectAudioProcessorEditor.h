@@ -323,6 +323,9 @@ private:
     void catchUpAfterHidden();
     void updateMeters();
     void followKitState();          // the toolbar, the matrix, the strip and the BIN after a change made elsewhere
+    // Tells the user, in a toast, of the files the slots name that did not load: when the editor opens
+    // (always) and after each restore or reload the processor counts (getUnloadedFilesNoticeCounter).
+    void followUnloadedSampleFiles (bool always);
     void watchIndicatorParameters(); // at construction: what updateIndicatorCells compares
     void updateIndicatorCells();    // repaints the indicator cells whose parameters changed
     void repaintContentLayer();     // everything the overlays' fades dim
@@ -521,6 +524,7 @@ private:
     vantrelo::TooltipController tooltips { makeTooltipContext() };
 
     vantrelo::StatusToast mainToast, browserToast;
+    uint64_t unloadedFilesNoticeSeen = 0; // the processor's count of restores and reloads last told of
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewProjectAudioProcessorEditor)
 };

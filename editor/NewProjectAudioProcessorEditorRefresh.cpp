@@ -64,8 +64,9 @@ void NewProjectAudioProcessorEditor::timerCallback()
         layoutInstanceLinkList();
 
     // The kit as the processor holds it, changed by a restore, an undo or a load on another thread, or
-    // another editor.
+    // another editor; and the files a restore could not load.
     followKitState();
+    followUnloadedSampleFiles (false);
 
     // Meters.
     updateMeters();
@@ -256,6 +257,18 @@ void NewProjectAudioProcessorEditor::followKitState()
 
     // The matrix strip holds the grid and the indicator strip (NAME, LINK, WAVE).
     repaintArea (layout.matrixStrip);
+}
+
+void NewProjectAudioProcessorEditor::followUnloadedSampleFiles (bool always)
+{
+    // The count first: a restore that lands while the files are read is told at the next tick.
+    const auto notices = connection.getUnloadedFilesNoticeCounter();
+    if (! always && notices == unloadedFilesNoticeSeen)
+        return;
+
+    unloadedFilesNoticeSeen = notices;
+    if (const auto text = vantrelo::MatrixGridView::unloadedFilesMessage (connection.getUnloadedSampleFiles()); text.isNotEmpty())
+        showStatusToast (browserOpen ? ToastTarget::browser : ToastTarget::main, text);
 }
 
 void NewProjectAudioProcessorEditor::watchIndicatorParameters()

@@ -303,6 +303,21 @@ TooltipController::Hit TooltipController::matrixCellTooltip (const MatrixCellInf
                                                        : "None";
     juce::StringArray lines;
     lines.add (browserFiles::fileTooltipLine (cell.path));
+
+    // A cell whose file did not load: why, its place and its path (it has no analysis values).
+    if (cell.isUnloaded())
+    {
+        lines.add (cell.fileProblem == CellFileProblem::missing ? "Not loaded: the file is missing."
+                                                                : "Not loaded: the file cannot be read.");
+        lines.add ("Velocity: " + juce::String (layer + 1));
+        lines.add ("Round Robin: " + juce::String (row + 1));
+        lines.add ("Mapped: " + juce::String (source));
+        if (! cell.enabled)
+            lines.add ("State: Disabled");
+        lines.add ("Path: " + cell.path);
+        return { "matrix.cell." + where, lines.joinIntoString ("\n"), cellBounds };
+    }
+
     lines.add ("Velocity: " + juce::String (layer + 1));
     lines.add ("Round Robin: " + juce::String (row + 1));
     lines.add ("Mapped: " + juce::String (source));

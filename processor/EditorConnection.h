@@ -59,7 +59,13 @@ public:
     virtual uint64_t getKitStateChangeCounter() const noexcept = 0;
     // In manual mode, a filled cell's enabled flag flipped (one undo step); false when nothing changed.
     virtual bool toggleMatrixCellEnabled (int slot, int layer, int row) = 0;
-    virtual void requestAudition (int slot, int layer, int row) = 0;
+    virtual void requestAudition (int slot, int layer, int row) = 0; // nothing for a cell whose file did not load
+    // The files the four slots' current tables name that did not load (missing or unreadable), each counted
+    // once: the editor tells the user of them when it opens and after each restore.
+    virtual UnloadedSampleFiles getUnloadedSampleFiles() = 0;
+    // [any thread] Grows after every restore of a saved state, and after every reload of the slots' files
+    // (at a preparation) that changed which cells loaded, by whichever thread.
+    virtual uint64_t getUnloadedFilesNoticeCounter() const noexcept = 0;
     virtual std::pair<int, int> getMatrixDimensions() = 0;
     virtual int computeWaveformOverview (float* points, int maxPoints) = 0;
     // [any thread]

@@ -153,8 +153,14 @@ public:
     // [message thread] In manual mode, flips a filled cell's enabled flag (one undo step) and publishes the
     // tables; false when the slot is not in manual mode or the cell is empty or out of range.
     bool toggleMatrixCellEnabled (int slot, int layer, int row) override;
-    // [message thread] Asks the audio thread to play one cell of the slot (nothing on a muted slot).
+    // [message thread] Asks the audio thread to play one cell of the slot (nothing on a muted slot, nor for
+    // a cell whose file did not load).
     void requestAudition (int slot, int layer, int row) override;
+    // [message thread or host thread] The files the four slots' current tables name that did not load.
+    vantrelo::UnloadedSampleFiles getUnloadedSampleFiles() override;
+    // [any thread] Grows after every restore of a saved state and after every reload of the slots' files
+    // (redecodeSamplesForSampleRate) that changed which cells loaded.
+    uint64_t getUnloadedFilesNoticeCounter() const noexcept override { return unloadedFilesNoticeCounter.load (std::memory_order_acquire); }
     // [message thread] (12, 5) when the active slot's current table holds a sample, else (0, 0).
     std::pair<int, int> getMatrixDimensions() override;
     // [message thread] Up to 256 points of the loudest playable sample of the active slot; the count.
@@ -224,7 +230,9 @@ public:
     // [host preparation thread] When the rate differs by more than 0.5 Hz from the one the loaded
     // samples were decoded at, decodes the samples of all four slots (both tables) again at
     // currentSampleRate, in place and without an undo step, and clears the undo histories (their
-    // samples would play at the old rate).
+    // samples would play at the old rate); a cell whose file no longer loads keeps its place as a cell
+    // whose file did not load. At any rate, cells whose file did not load are tried again (a drive
+    // mounted since brings them back), in place and without an undo step.
     void redecodeSamplesForSampleRate();
     // [message thread or host thread] Serialises everything that decodes samples into the slots: held
     // by every load; hold it across several loads that must not interleave with another loader.
@@ -779,6 +787,9 @@ private:
     std::atomic<bool> hostStateCheckPending { false };
     std::atomic<int> restoresInProgress { 0 };
     std::atomic<uint64_t> kitDigestHostKnows { 0 };
+    // Bumped after each restore and each reload that changed which cells loaded (getUnloadedFilesNoticeCounter).
+    std::atomic<uint64_t> unloadedFilesNoticeCounter { 0 };
+    void noteUnloadedFilesChecked() noexcept { unloadedFilesNoticeCounter.fetch_add (1, std::memory_order_acq_rel); }
     // Requests to the audio thread, exchanged to false at the start of its next block.
     AuditionRequest auditionRequest;
     std::atomic<bool> resetVoicesRequested { false };

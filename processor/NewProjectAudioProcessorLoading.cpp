@@ -135,6 +135,18 @@ std::vector<NewProjectAudioProcessor::MatrixCell> cellsForAutoArrangement (const
     return cells;
 }
 
+// The cells of a table whose file did not load, but for those of the files being loaded now.
+NewProjectAudioProcessor::CellTable unloadedCellsNotReloaded (const NewProjectAudioProcessor::CellTable& table,
+                                                              const std::vector<SharedSample>& samples)
+{
+    NewProjectAudioProcessor::CellTable cells;
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].isUnloaded()
+            && std::none_of (samples.begin(), samples.end(), [&] (const SharedSample& s) { return sm::isSameFile (s->path, table[i].path); }))
+            cells[i] = table[i];
+    return cells;
+}
+
 void failReport (vantrelo::LoadReport* report, const juce::String& message)
 {
     if (report != nullptr)
@@ -228,6 +240,15 @@ bool NewProjectAudioProcessor::loadSamplesIntoActiveSlot (const juce::StringArra
                 failReport (report, message);
                 return false;
             }
+
+            // An add keeps the cells whose file did not load (a sample cannot be arranged without its
+            // audio): each in its place where the arrangement left it free, else in the first free cell.
+            // A file being loaded now replaces its cells.
+            if (! replace && ! sm::putBackUnloadedCells (table, unloadedCellsNotReloaded (matrix.autoCells, samples)))
+            {
+                failReport (report, "Not enough empty matrix cells.");
+                return false;
+            }
         }
 
         sm::pushUndoSnapshot (matrix);
@@ -274,14 +295,30 @@ void NewProjectAudioProcessor::redecodeSamplesForSampleRate()
 {
     const auto loading = lockSampleLoading();
     const auto rate = currentSampleRate.load();
+    const auto newRate = std::abs (rate - slotBank.getDecodedRate()) > 0.5;
 
-    if (std::abs (rate - slotBank.getDecodedRate()) <= 0.5)
-        return;
+    // At a new rate every sample is decoded again; at any rate the cells whose file did not load are
+    // tried again: a drive mounted since, or a file put back, brings them back.
+    const auto needsDecoding = [newRate] (const MatrixCell& cell) { return cell.isUnloaded() || (newRate && cell.isFilled()); };
+
+    if (! newRate)
+    {
+        bool anyUnloaded = false;
+        slotBank.readAllSlots ([&] (const vantrelo::SlotBank::Matrices& slotMatrices, int, const juce::StringArray&)
+        {
+            for (const auto& matrix : slotMatrices)
+                for (const auto* table : { &matrix.autoCells, &matrix.manualCells })
+                    anyUnloaded = anyUnloaded || std::any_of (table->begin(), table->end(), [] (const MatrixCell& c) { return c.isUnloaded(); });
+        });
+
+        if (! anyUnloaded)
+            return;
+    }
 
     const auto autoTrim = sampleAutoTrim.load();
     const auto autoPhase = sampleAutoPhase.load();
 
-    // Each distinct file once, shared by every cell that holds it; null when it no longer decodes.
+    // Each distinct file once, shared by every cell that holds it; null when it does not decode.
     std::vector<std::pair<juce::String, SharedSample>> redecoded;
     const auto findRedecoded = [&redecoded] (const juce::String& path) -> const std::pair<juce::String, SharedSample>*
     {
@@ -293,18 +330,20 @@ void NewProjectAudioProcessor::redecodeSamplesForSampleRate()
     };
 
     bool anyChange = false;
+    bool loadedCellsChanged = false;
 
     // Files are decoded without the lock; when an edit brought in another file meanwhile, that file is
     // decoded in a further pass. The last pass swaps the samples in under the lock.
     for (int pass = 0; pass < 4; ++pass)
     {
         juce::StringArray missing;
-        const auto swapped = slotBank.editAllSlots ([&] (vantrelo::SlotBank::Matrices& slotMatrices, int&)
+        bool applied = false;
+        slotBank.editAllSlots ([&] (vantrelo::SlotBank::Matrices& slotMatrices, int&)
         {
             for (const auto& matrix : slotMatrices)
                 for (const auto* table : { &matrix.autoCells, &matrix.manualCells })
                     for (const auto& cell : *table)
-                        if (cell.isFilled() && findRedecoded (cell.path) == nullptr
+                        if (needsDecoding (cell) && findRedecoded (cell.path) == nullptr
                             && std::none_of (missing.begin(), missing.end(),
                                              [&] (const juce::String& p) { return sm::isSameFile (p, cell.path); }))
                             missing.add (cell.path);
@@ -312,37 +351,58 @@ void NewProjectAudioProcessor::redecodeSamplesForSampleRate()
             if (! missing.isEmpty() && pass != 3)
                 return false;
 
+            applied = true;
             for (auto& matrix : slotMatrices)
             {
                 for (auto* table : { &matrix.autoCells, &matrix.manualCells })
                 {
                     for (auto& cell : *table)
                     {
-                        if (! cell.isFilled())
+                        if (! needsDecoding (cell))
                             continue;
 
                         const auto* entry = findRedecoded (cell.path);
                         if (entry != nullptr && entry->second != nullptr)
+                        {
+                            loadedCellsChanged = loadedCellsChanged || cell.isUnloaded();
                             sm::refillCell (cell, entry->second, cell.source);
-                        else
-                            cell = MatrixCell {};   // no longer decodable: it would play at the old rate
-
-                        anyChange = true;
+                            anyChange = true;
+                        }
+                        else if (cell.isFilled())
+                        {
+                            // No longer decodable: it would play at the old rate. It keeps its place.
+                            cell = sm::makeUnloadedCell (cell.path, cell.enabled, cell.source, sm::fileProblemNow (cell.path));
+                            loadedCellsChanged = anyChange = true;
+                        }
+                        else if (const auto problem = sm::fileProblemNow (cell.path); problem != cell.fileProblem)
+                        {
+                            cell.fileProblem = problem;
+                            anyChange = true;
+                        }
                     }
                 }
 
                 // Undo steps hold samples decoded at the old rate.
-                matrix.undoHistory.clear();
+                if (newRate)
+                    matrix.undoHistory.clear();
             }
 
-            return true;
+            // The file list (and what an editor shows) follows a change, and the undo steps cleared.
+            return anyChange || newRate;
         });
 
-        if (swapped)
+        if (applied)
             break;
 
         for (const auto& path : missing)
         {
+            // Only a regular file of a sample's name is opened.
+            if (sm::fileProblemNow (path) == vantrelo::CellFileProblem::missing || ! hasLoadableExtension (path))
+            {
+                redecoded.emplace_back (path, nullptr);
+                continue;
+            }
+
             auto batch = decodeAll (slotBank.getDecodedSampleCache(), juce::StringArray (path), rate, autoTrim, autoPhase);
             redecoded.emplace_back (path, batch.empty() ? nullptr : std::move (batch.front()));
         }
@@ -355,4 +415,7 @@ void NewProjectAudioProcessor::redecodeSamplesForSampleRate()
         rebuildLayerSets();
         resetRoundRobinState();
     }
+
+    if (loadedCellsChanged)
+        noteUnloadedFilesChecked();
 }

@@ -148,12 +148,20 @@ void NewProjectAudioProcessor::requestAudition (int slot, int layer, int row)
     if (slotMuted[s].load())
         return;
 
+    // A cell whose file did not load has nothing to play (a request would play a neighbour's sample).
     const auto index = slotBank.playablePosition ((int) s, layer, row);
+    if (index < 0)
+        return;
 
     auditionRequest.slot.store ((int) s, std::memory_order_relaxed);
     auditionRequest.layer.store (layer, std::memory_order_relaxed);
     auditionRequest.index.store (index, std::memory_order_relaxed);
     auditionRequest.pending.store (true, std::memory_order_release);
+}
+
+vantrelo::UnloadedSampleFiles NewProjectAudioProcessor::getUnloadedSampleFiles()
+{
+    return slotBank.getUnloadedFiles();
 }
 
 std::pair<int, int> NewProjectAudioProcessor::getMatrixDimensions()

@@ -231,10 +231,11 @@ private:
 
 //==============================================================================
 // [message thread or host thread, caller holds the matrix mutex]
-// Appends one "state" element named `name` to the slot with a "cell" child for every filled cell of
-// the table, in index order. A cell whose file is missing right now is written all the same: the
-// sample is loaded and playing, and a drive that is unmounted while the project is saved must not
-// erase the placement.
+// Appends one "state" element named `name` to the slot with a "cell" child for every cell of the table
+// that names a file, in index order: the same element for a cell whose file did not load as for any
+// other, so that a reader of any version reads it by its own rules (an older one leaves out a file that
+// is missing). A cell whose file is missing right now is written all the same: a drive that is
+// unmounted while the project is saved must not erase the kit.
 void writeCellList (juce::ValueTree& slotTree, const juce::String& name, const CellTable& table)
 {
     juce::ValueTree list (ids::state);
@@ -267,9 +268,13 @@ void writeCellList (juce::ValueTree& slotTree, const juce::String& name, const C
 
 // [message thread or host thread]
 // Reads one saved table into `target`: every cell whose file exists and decodes goes to its saved
-// column and row with its enabled flag and source (a later cell for the same place wins). Cells whose
-// file is missing or does not decode are left out; the others never depend on them. Returns the
-// number of cells restored; with none, `target` stays as it was.
+// column and row with its enabled flag and source (a later cell for the same place wins). A place none
+// of whose files loads (missing, damaged, refused) keeps its last saved cell as a cell whose file did
+// not load: its path, flags and place stay in the kit and in every later save, and a restore once the
+// file is back loads it. Paths that are not absolute name no file of ours and are left out. Returns the
+// number of cells whose sample loaded. The table read replaces `target` when any of its cells loaded,
+// or when it names cells and `target` holds no loaded one (of two tables saved for one place, one
+// that loads wins over one that does not).
 //
 // Only the entry that wins its place is decoded: each place takes its saved entries from the last one
 // back and stops at the first whose file decodes, so a table of any length decodes at most one file
@@ -343,26 +348,42 @@ int restoreCellList (const juce::ValueTree& stateTree, CellTable& target, Restor
     CellTable table;
     for (size_t place = 0; place < saved.size(); ++place)
     {
-        if (candidate[place] < 0)
-            continue;
+        if (candidate[place] >= 0)
+        {
+            const auto& entry = saved[place][(size_t) candidate[place]];
+            if (auto sample = restored.find (candidatePath[place]))
+                table[place] = sm::makeCell (std::move (sample), entry.enabled, entry.source);
 
-        const auto& entry = saved[place][(size_t) candidate[place]];
-        if (auto sample = restored.find (candidatePath[place]))
-            table[place] = sm::makeCell (std::move (sample), entry.enabled, entry.source);
+            continue;
+        }
+
+        // No file of this place loads: its last entry that names a file stays, without a sample.
+        for (auto index = (int) saved[place].size(); --index >= 0;)
+        {
+            const auto& entry = saved[place][(size_t) index];
+            if (const auto path = absolutePathFromState (entry.path.trim()); path.isNotEmpty())
+            {
+                table[place] = sm::makeUnloadedCell (path, entry.enabled, entry.source, sm::fileProblemNow (path));
+                break;
+            }
+        }
     }
 
-    const auto count = (int) std::count_if (table.begin(), table.end(), [] (const auto& c) { return c.isFilled(); });
-    if (count > 0)
+    const auto isLoaded = [] (const auto& c) { return c.isFilled(); };
+    const auto loaded = (int) std::count_if (table.begin(), table.end(), isLoaded);
+    const auto named = std::any_of (table.begin(), table.end(), [] (const auto& c) { return c.hasSample; });
+    if (loaded > 0 || (named && std::none_of (target.begin(), target.end(), isLoaded)))
         sm::moveCellArray (target, table);
 
-    return count;
+    return loaded;
 }
 
 // [message thread or host thread, caller holds the sample-loading lock]
 // Reads a "matrixState" element and replaces the four slot matrices with what it holds, in one step
 // under the slot bank's matrix lock: modes, priorities and both tables, with empty undo histories, and
-// the active slot with its file list; then the velocity ranges and mute flags. Slots the element does not mention,
-// and tables none of whose files restore, come back empty. Returns true when at least one cell was restored.
+// the active slot with its file list; then the velocity ranges and mute flags. Slots the element does not
+// mention come back empty; cells whose file does not load keep their places without a sample (see
+// restoreCellList). Returns true when at least one cell's sample loaded.
 bool restoreMatrixState (NewProjectAudioProcessor& p, const juce::ValueTree& tree, RestoredSamples& restored)
 {
     if (! tree.isValid())
@@ -783,6 +804,8 @@ void NewProjectAudioProcessor::setStateInformation (const void* data, int sizeIn
                 setLastDirectory (parent.getFullPathName());
     }
 
-    // Once more at the end: an editor that looked in the middle of the restore looks again.
+    // Once more at the end: an editor that looked in the middle of the restore looks again, and tells
+    // the user of the files that did not load.
     noteKitStateChanged();
+    noteUnloadedFilesChecked();
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace vantrelo
 {
@@ -140,6 +141,9 @@ int SlotBank::playablePosition (int slot, int layer, int row) const
     const std::lock_guard<std::mutex> lock (matrixMutex);
     const auto& table = matrices[slotIndex (slot)].currentCells();
 
+    if (table[cellAt (layer, row)].isUnloaded())
+        return -1;
+
     if (! table[cellAt (layer, row)].isPlayable())
         return row;
 
@@ -149,6 +153,38 @@ int SlotBank::playablePosition (int slot, int layer, int row) const
             ++index;
 
     return index;
+}
+
+UnloadedSampleFiles SlotBank::getUnloadedFiles() const
+{
+    UnloadedSampleFiles files;
+    std::vector<juce::String> counted;
+
+    const std::lock_guard<std::mutex> lock (matrixMutex);
+    const auto active = getActiveSlot();
+
+    for (int k = 0; k < numSlots; ++k)
+    {
+        const auto slot = k == 0 ? active : (k <= active ? k - 1 : k);
+
+        for (const auto& cell : matrices[(size_t) slot].currentCells())
+        {
+            if (! cell.isUnloaded()
+                || std::any_of (counted.begin(), counted.end(), [&] (const juce::String& p) { return sm::isSameFile (p, cell.path); }))
+                continue;
+
+            counted.push_back (cell.path);
+            if (files.firstPath.isEmpty())
+                files.firstPath = cell.path;
+
+            if (cell.fileProblem == CellFileProblem::missing)
+                ++files.missing;
+            else
+                ++files.unreadable;
+        }
+    }
+
+    return files;
 }
 
 //==============================================================================
@@ -182,6 +218,8 @@ bool SlotBank::setMode (int slot, int newMode, juce::String* message)
                 return false;
             }
 
+            // Both tables hold 60 cells at most: there is room for every one.
+            sm::putBackUnloadedCells (arranged, matrix.manualCells);
             sm::pushUndoSnapshot (matrix);
             sm::moveCellArray (matrix.autoCells, arranged);
         }
@@ -213,6 +251,7 @@ bool SlotBank::setPriority (int slot, int newPriority)
             CellTable arranged;
             if (binArrangement::arrangeBinIntoMatrix (cells, newPriority, arranged, nullptr))
             {
+                sm::putBackUnloadedCells (arranged, matrix.autoCells);
                 sm::moveCellArray (matrix.autoCells, arranged);
                 storeActiveSlotFiles();
                 replaced = true;

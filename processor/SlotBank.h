@@ -69,7 +69,8 @@ public:
     int getActiveSlot() const noexcept { return juce::jlimit (0, numSlots - 1, activeSlot.load()); }
     // [message thread or host thread] Makes the slot active and its files the file list, in one step.
     void setActiveSlot (int slot);
-    // [message thread or host thread] The distinct existing files of the active slot's current table.
+    // [message thread or host thread] The distinct existing files of the active slot's current table that
+    // loaded (cells whose file did not load are not listed).
     juce::StringArray getSelectedFiles() const;
     // [message thread or host thread] Renews the file list from the active slot (edits keep it current;
     // this picks up files removed from the disk since).
@@ -92,8 +93,11 @@ public:
     // [message thread] The active slot's current table holds a sample.
     bool activeSlotHasSample() const;
     // [message thread] The position of a playable cell among the playable cells of its layer (above it in
-    // the row order); for a cell that cannot play, its row. Layer and row are clamped into range.
+    // the row order); for another cell that cannot play, its row; -1 for a cell whose file did not load
+    // (it has nothing to audition). Layer and row are clamped into range.
     int playablePosition (int slot, int layer, int row) const;
+    // [message thread or host thread] The files the four slots' current tables name that did not load.
+    UnloadedSampleFiles getUnloadedFiles() const;
 
     //==============================================================================
     // Edits of one slot. Each one that changes something is one undo step (at most 32 are kept), renews the
@@ -101,10 +105,12 @@ public:
 
     // [message thread] Switches the slot's current table. False when nothing changes; when switching to auto
     // mode cannot arrange the manual samples, the slot keeps its mode and tables, false is returned and
-    // `message` (when given) gets the arrangement's message.
+    // `message` (when given) gets the arrangement's message. Cells whose file did not load keep their place
+    // in the new automatic table where the arrangement leaves it free (else the first free cells).
     bool setMode (int slot, int mode, juce::String* message);
-    // [message thread] Records the priority (one undo step) and re-arranges the auto table in auto mode.
-    // True only when the auto table was re-arranged; a new priority is reported to the owner either way.
+    // [message thread] Records the priority (one undo step) and re-arranges the auto table in auto mode
+    // (cells whose file did not load kept as setMode keeps them). True only when the auto table was
+    // re-arranged; a new priority is reported to the owner either way.
     bool setPriority (int slot, int priority);
     // [message thread] Empties a filled cell of the current table; false when it was empty.
     bool clearCell (int slot, int layer, int row);

@@ -66,7 +66,8 @@ juce::StringArray collectSelectedFiles (const CellTable& table)
 
     for (const auto& cell : table)
     {
-        if (! cell.hasSample || cell.path.isEmpty() || ! juce::File::isAbsolutePath (cell.path)
+        // Only files that loaded: a cell whose file did not load is reported apart (it holds no sample).
+        if (! cell.isFilled() || cell.path.isEmpty() || ! juce::File::isAbsolutePath (cell.path)
             || ! juce::File (cell.path).existsAsFile())
             continue;
 

@@ -36,7 +36,7 @@ namespace vantrelo::playbackTables
 // [message thread] The playback table of one cell table; null when no cell is playable.
 std::shared_ptr<const LayerSet> compileLayerSet (const CellTable& table);
 
-// [message thread] The distinct existing files of a cell table, in index order (paths naming the same
-// file are listed once).
+// [message thread] The distinct existing files of a cell table's loaded samples, in index order (paths
+// naming the same file are listed once); cells whose file did not load are not listed.
 juce::StringArray collectSelectedFiles (const CellTable& table);
 } // namespace vantrelo::playbackTables

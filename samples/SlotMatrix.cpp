@@ -1,4 +1,5 @@
 #include "samples/SlotMatrix.h"
+#include "samples/SampleReader.h"
 
 #include <algorithm>
 
@@ -33,9 +34,10 @@ std::vector<juce::String> collectCellPaths (const CellTable& table)
 {
     std::vector<juce::String> paths;
 
+    // A cell whose file did not load is part of the kit whether or not its file is there now.
     for (const auto& cell : table)
-        if (cell.hasSample && cell.path.isNotEmpty() && juce::File::isAbsolutePath (cell.path)
-            && juce::File (cell.path).existsAsFile())
+        if (cell.hasSample && cell.path.isNotEmpty()
+            && (cell.isUnloaded() || (juce::File::isAbsolutePath (cell.path) && juce::File (cell.path).existsAsFile())))
             paths.push_back (cell.path);
 
     std::sort (paths.begin(), paths.end(), [] (const juce::String& a, const juce::String& b) { return a.compare (b) < 0; });
@@ -68,10 +70,10 @@ void placeLayerByLayer (CellTable& table, std::vector<MatrixCell>& pool)
 CellTable rebuildManualFromAuto (const CellTable& manualTable, const CellTable& autoTable)
 {
     CellTable result;
-    const auto anyManualFilled = std::any_of (manualTable.begin(), manualTable.end(),
-                                              [] (const MatrixCell& c) { return c.isFilled(); });
+    const auto anyManualCell = std::any_of (manualTable.begin(), manualTable.end(),
+                                            [] (const MatrixCell& c) { return c.hasSample; });
 
-    if (! anyManualFilled)
+    if (! anyManualCell)
     {
         copyCellArray (result, autoTable);
         for (auto& cell : result)
@@ -81,7 +83,12 @@ CellTable rebuildManualFromAuto (const CellTable& manualTable, const CellTable& 
         return result;
     }
 
-    auto pool = collectFilledCells (autoTable);
+    // The automatic table's cells, those whose file did not load among them: they are part of the kit.
+    std::vector<MatrixCell> pool;
+    pool.reserve ((size_t) matrixCellCount);
+    for (const auto& cell : autoTable)
+        if (cell.isFilled() || cell.isUnloaded())
+            pool.push_back (cell);
 
     for (size_t i = 0; i < manualTable.size(); ++i)
     {
@@ -95,7 +102,8 @@ CellTable rebuildManualFromAuto (const CellTable& manualTable, const CellTable& 
             continue;
 
         auto& target = result[i];
-        target = std::move (*found);
+        // A file that loaded in one table and not in the other keeps its sample.
+        target = found->isFilled() || ! manual.isFilled() ? std::move (*found) : manual;
         pool.erase (found);
         target.enabled = manual.enabled;
         target.source = sourceManual;
@@ -103,6 +111,35 @@ CellTable rebuildManualFromAuto (const CellTable& manualTable, const CellTable& 
 
     placeLayerByLayer (result, pool);
     return result;
+}
+
+bool putBackUnloadedCells (CellTable& table, const CellTable& from)
+{
+    std::vector<const MatrixCell*> displaced;
+
+    for (size_t i = 0; i < from.size(); ++i)
+    {
+        if (! from[i].isUnloaded())
+            continue;
+
+        if (table[i].hasSample)
+            displaced.push_back (&from[i]);
+        else
+            table[i] = from[i];
+    }
+
+    size_t next = 0;
+    for (int layer = 0; layer < matrixLayers && next < displaced.size(); ++layer)
+    {
+        for (int row = 0; row < matrixRows && next < displaced.size(); ++row)
+        {
+            auto& target = table[(size_t) cellIndex (layer, row)];
+            if (! target.hasSample)
+                target = *displaced[next++];
+        }
+    }
+
+    return next == displaced.size();
 }
 
 void copyCellArray (CellTable& destination, const CellTable& source)
@@ -143,6 +180,27 @@ MatrixCell makeCell (std::shared_ptr<SampleLayer> sample, bool enabled, int sour
     cell.polarityPositive = sample->polarityPositive;
     cell.sample = std::move (sample);
     return cell;
+}
+
+MatrixCell makeUnloadedCell (const juce::String& path, bool enabled, int source, CellFileProblem problem)
+{
+    MatrixCell cell;
+    if (path.isEmpty())
+        return cell;
+
+    cell.path = path;
+    cell.hasSample = true;
+    cell.enabled = enabled;
+    cell.source = source;
+    cell.fileProblem = problem == CellFileProblem::none ? CellFileProblem::missing : problem;
+    return cell;
+}
+
+CellFileProblem fileProblemNow (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) && sampleReader::isRegularFile (juce::File::createFileWithoutCheckingPath (path))
+               ? CellFileProblem::unreadable
+               : CellFileProblem::missing;
 }
 
 bool isSameFile (const juce::String& a, const juce::String& b)

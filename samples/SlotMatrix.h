@@ -22,8 +22,14 @@ void pushUndoSnapshot (SlotMatrix& matrix);
 // [message thread] Copies of the filled cells in index order.
 std::vector<MatrixCell> collectFilledCells (const CellTable& table);
 
-// [message thread] The paths of the cells that hold a sample whose file exists, sorted by code point.
+// [message thread] The paths of the cells that hold a sample whose file exists and of the cells whose file
+// did not load, sorted by code point.
 std::vector<juce::String> collectCellPaths (const CellTable& table);
+
+// [message thread] Puts the cells of `from` whose file did not load into a table an arrangement has just
+// filled: each into its own place when that is free, the others then into the free cells layer by layer
+// (rows 0..4 within a layer). False when the table has no room for all of them (it holds those that fit).
+bool putBackUnloadedCells (CellTable& table, const CellTable& from);
 
 // [message thread] The manual table that switching to manual mode produces from the two tables: the
 // placements of the manual table kept for samples still in the automatic one, the rest placed layer
@@ -36,6 +42,14 @@ void moveCellArray (CellTable& destination, CellTable& source);
 
 // [message thread] A filled cell made from a sample, with the given flags.
 MatrixCell makeCell (std::shared_ptr<SampleLayer> sample, bool enabled, int source);
+
+// [message thread] A cell that names a file that did not load, with the given flags: it keeps its place
+// and path but holds no sample.
+MatrixCell makeUnloadedCell (const juce::String& path, bool enabled, int source, CellFileProblem problem);
+
+// [message thread or host thread] Why the file at a path does not load now: missing when there is no
+// regular file there, else unreadable.
+CellFileProblem fileProblemNow (const juce::String& path);
 
 // [message thread] Puts a new sample into a cell in place: path, analysis values and sample are the
 // sample's, enabled is kept, source is set.

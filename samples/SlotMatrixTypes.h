@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,17 @@ enum CellSource
     sourceManual = 3     // placed by hand
 };
 
+// Why the file a cell names did not load. Such a cell keeps its place, flags and path (the state saves it,
+// and a restore once the file is back loads it) but holds no sample: it plays nothing, is never auditioned
+// and counts for nothing in the playback tables. An edit that puts another sample in its place, clears it
+// or clears its table removes it, as any cell.
+enum class CellFileProblem : uint8_t
+{
+    none = 0,
+    missing,    // no regular file at its path (a drive not mounted yet, a folder renamed)
+    unreadable  // a file is there, but it does not load (damaged, refused by validation, not a sample)
+};
+
 // The descriptive part of a cell: what the editor shows and the state saves. The analysis values are
 // copies of the cell's sample at the time the cell was filled.
 struct MatrixCellInfo
@@ -46,10 +58,17 @@ struct MatrixCellInfo
     double durationSeconds = 0.0;
     int trimStart = 0;
     bool polarityPositive = false;
+    // Set only on a cell whose file did not load: hasSample, a path, no sample and no analysis values.
+    CellFileProblem fileProblem = CellFileProblem::none;
+
+    // [any thread] The cell names a file that did not load (it keeps its place; it plays nothing).
+    bool isUnloaded() const noexcept { return hasSample && fileProblem != CellFileProblem::none; }
+    // [any thread] The cell holds a loaded sample.
+    bool isLoaded() const noexcept { return hasSample && fileProblem == CellFileProblem::none; }
 };
 
-// One cell: the description plus the shared, immutable sample (null when empty). Copies share the
-// sample; a moved-from cell is always overwritten or discarded afterwards.
+// One cell: the description plus the shared, immutable sample (null when empty, and in a cell whose file
+// did not load). Copies share the sample; a moved-from cell is always overwritten or discarded afterwards.
 template <typename Sample>
 struct BasicMatrixCell : MatrixCellInfo
 {
@@ -96,6 +115,19 @@ struct BasicSlotMatrix
     // The table that plays: the manual one in manual mode, else the automatic one.
     BasicCellTable<Sample>& currentCells() noexcept { return mode == 1 ? manualCells : autoCells; }
     const BasicCellTable<Sample>& currentCells() const noexcept { return mode == 1 ? manualCells : autoCells; }
+};
+
+// The files that the four slots' current tables name but that did not load, each file counted once, by
+// reason: what the editor tells the user. The first is the first such cell of the active slot (in index
+// order), else of the other slots in order.
+struct UnloadedSampleFiles
+{
+    int missing = 0;
+    int unreadable = 0;
+    juce::String firstPath;
+
+    // [any thread]
+    int count() const noexcept { return missing + unreadable; }
 };
 
 // A request from the message thread to play one matrix cell: slot, layer and index are written first,

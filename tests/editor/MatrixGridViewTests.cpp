@@ -282,6 +282,36 @@ TEST_F (MatrixGridAlone, PaintsTheEditorsPicture)
     vantrelo::test::expectMatchesGoldenImage (image, "matrix_grid_100");
 }
 
+// A cell whose file did not load holds no sample: a press or a drag over it auditions nothing, it is not
+// flashed when it appears, and its layer is no content of the velocity range. In manual mode it can still
+// be moved and cleared, as any cell.
+TEST_F (MatrixGridAlone, CellsWhoseFileDidNotLoadAreNeitherAuditionedNorFlashed)
+{
+    fillLayers ({ 2 });
+    const auto before = grid->snapshotSlot (0);
+    auto cells = *connection->cells;
+    auto& unloaded = cells[(size_t) vantrelo::cellIndex (6, 1)];
+    unloaded.hasSample = true;
+    unloaded.path = "/kit/gone.wav";
+    unloaded.fileProblem = vantrelo::CellFileProblem::missing;
+    connection->cells = cells;
+
+    EXPECT_TRUE (grid->mouseDown (cellCentre (6, 1), leftButton, 1));
+    EXPECT_FALSE (grid->mouseDrag (cellCentre (6, 0), leftButton));
+    EXPECT_FALSE (grid->mouseDrag (cellCentre (6, 1), leftButton));
+    grid->mouseUp (cellCentre (6, 1), {});
+    EXPECT_TRUE (connection->auditions.empty());
+    EXPECT_FALSE (grid->audition (cellCentre (6, 1), true));
+
+    grid->clearFlashes();
+    grid->flashChangedCells (before, 0);
+    EXPECT_FLOAT_EQ (grid->getCellFlashes()[(size_t) vantrelo::cellIndex (6, 1)], 0.0f);
+
+    int first = -1, end = -1;
+    EXPECT_TRUE (grid->getLayerRangeWithContent (first, end));
+    EXPECT_EQ (std::make_pair (first, end), std::make_pair (2, 3));
+}
+
 // What the refresh tick hands the grid repaints the strip only when it changes something.
 TEST_F (MatrixGridAlone, TickPartsRepaintOnChange)
 {
@@ -314,5 +344,39 @@ TEST_F (MatrixGridAlone, TickPartsRepaintOnChange)
         EXPECT_TRUE (std::all_of (repaints.begin(), repaints.end(), [this] (auto area) { return area == strip; }));
     }
     EXPECT_TRUE (grid->isDropHighlighted());
+}
+
+// The message about files that did not load: how many, why, and the first one's name as a name is shown.
+TEST (MatrixGridTexts, UnloadedFilesMessage)
+{
+    const auto path = juce::File::getSeparatorString() + "kits" + juce::File::getSeparatorString();
+    const struct
+    {
+        int missing, unreadable;
+        const char* first;
+        const char* text;
+    } cases[] = {
+        { 0, 0, "", "" },
+        { 1, 0, "Kick_V1_RR1.wav", "1 sample file could not be loaded (missing): \"Kick_V1_RR1.wav\"" },
+        { 2, 0, "Kick_V1_RR1.wav", "2 sample files could not be loaded (missing): \"Kick_V1_RR1.wav\"" },
+        { 0, 1, "snare.aif", "1 sample file could not be loaded (unreadable): \"snare.aif\"" },
+        { 2, 1, "tom.flac", "3 sample files could not be loaded (2 missing, 1 unreadable): \"tom.flac\"" },
+    };
+
+    for (const auto& c : cases)
+    {
+        vantrelo::UnloadedSampleFiles files;
+        files.missing = c.missing;
+        files.unreadable = c.unreadable;
+        files.firstPath = juce::String (c.first).isEmpty() ? juce::String() : path + c.first;
+        EXPECT_EQ (MatrixGridView::unloadedFilesMessage (files), juce::String (c.text));
+    }
+
+    // A name whose bytes are not UTF-8 shows each such byte as U+FFFD.
+    vantrelo::UnloadedSampleFiles files;
+    files.missing = 1;
+    files.firstPath = path + juce::String (juce::CharPointer_UTF8 ("caf\xed\xb3\xa9.wav"));
+    EXPECT_EQ (MatrixGridView::unloadedFilesMessage (files),
+               juce::String (juce::CharPointer_UTF8 ("1 sample file could not be loaded (missing): \"caf\xef\xbf\xbd.wav\"")));
 }
 } // namespace

@@ -75,6 +75,8 @@ public:
         auditions.push_back ({ slot, layer, row });
         base.requestAudition (slot, layer, row);
     }
+    UnloadedSampleFiles getUnloadedSampleFiles() override { return base.getUnloadedSampleFiles(); }
+    uint64_t getUnloadedFilesNoticeCounter() const noexcept override { return base.getUnloadedFilesNoticeCounter(); }
     std::pair<int, int> getMatrixDimensions () override { return base.getMatrixDimensions (); }
     std::optional<int> waveformPoints;         // an overview of that many points (each 0.5) instead of the processor's while set
     int computeWaveformOverview (float* points, int maxPoints) override

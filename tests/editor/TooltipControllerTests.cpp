@@ -315,5 +315,23 @@ TEST (TooltipController, MatrixCellTexts)
         EXPECT_EQ (hit.text, "File: k.wav\nVelocity: 1\nRound Robin: 2\nMapped: " + juce::String (mapped)
                                  + "\nPeak: 0.0 dB\nRMS: -6.0 dB\nSample Rate: 48.0 kHz\nLength: 1.00 s\nPath: " + cell.path);
     }
+
+    // A cell whose file did not load: why, its place and its path, no analysis values.
+    vantrelo::MatrixCellInfo unloaded;
+    unloaded.hasSample = true;
+    unloaded.path = juce::File::getSeparatorString() + "kits" + juce::File::getSeparatorString() + "Kick_V1_RR1.wav";
+    unloaded.source = vantrelo::sourceTagged;
+    unloaded.fileProblem = vantrelo::CellFileProblem::missing;
+    const auto missing = TooltipController::matrixCellTooltip (unloaded, 2, 0, bounds);
+    EXPECT_EQ (missing.key, "matrix.cell.2.0");
+    EXPECT_EQ (missing.text, "File: Kick_V1_RR1.wav\nNot loaded: the file is missing.\nVelocity: 3\nRound Robin: 1\nMapped: Tag\nPath: "
+                                 + unloaded.path);
+    EXPECT_EQ (missing.bounds, bounds);
+
+    unloaded.fileProblem = vantrelo::CellFileProblem::unreadable;
+    unloaded.enabled = false;
+    EXPECT_EQ (TooltipController::matrixCellTooltip (unloaded, 2, 0, bounds).text,
+               "File: Kick_V1_RR1.wav\nNot loaded: the file cannot be read.\nVelocity: 3\nRound Robin: 1\nMapped: Tag\nState: Disabled\nPath: "
+                   + unloaded.path);
 }
 } // namespace

@@ -218,7 +218,7 @@ juce::String describe (NewProjectAudioProcessor& p)
             for (int i = 0; i < matrixCellCount; ++i)
                 if (const auto& c = (*table)[(size_t) i]; c.hasSample)
                     text << (table == &m.autoCells ? "  auto " : "  manual ") << i << " " << c.path << " "
-                         << (int) c.enabled << " " << c.source << "\n";
+                         << (int) c.enabled << " " << c.source << " problem " << (int) c.fileProblem << "\n";
     }
 
     return text;

@@ -24,6 +24,7 @@ const juce::File host { VANTRELO_HOST_PATH };
 const juce::File ardourLua { VANTRELO_ARDOUR_LUA };
 const juce::File ardourScanner { VANTRELO_ARDOUR_VST3_SCANNER };
 const juce::File script { VANTRELO_ARDOUR_PRESET_SCRIPT };
+const juce::File kitSessionScript { VANTRELO_ARDOUR_KIT_SESSION_SCRIPT };
 
 // How long Ardour may take for the whole script: a run takes a few seconds; a recall that never returns
 // takes all of it.
@@ -94,6 +95,30 @@ juce::ValueTree documentOf (const juce::MemoryBlock& componentState)
     return {};
 }
 
+// The cells a plug-in document names, as "slot table col,row file", and the files of its active slot
+// that loaded (its "selectedSampleFiles"), by file name.
+juce::StringArray kitCellsOf (const juce::ValueTree& document)
+{
+    juce::StringArray cells;
+    for (const auto& matrix : document)
+        if (matrix.hasType ("matrixState"))
+            for (const auto& slot : matrix)
+                for (const auto& table : slot)
+                    for (const auto& cell : table)
+                        cells.add (slot["index"].toString() + " " + table["name"].toString() + " " + cell["col"].toString() + ","
+                                   + cell["row"].toString() + " " + juce::File (cell["path"].toString()).getFileName());
+    return cells;
+}
+
+juce::StringArray loadedFilesOf (const juce::ValueTree& document)
+{
+    juce::StringArray files;
+    for (const auto& path : juce::StringArray::fromLines (document["selectedSampleFiles"].toString()))
+        if (path.isNotEmpty())
+            files.add (juce::File (path).getFileName());
+    return files;
+}
+
 float parameterValue (const juce::ValueTree& document, const juce::String& id)
 {
     const auto param = document.getChildWithProperty ("id", id);
@@ -129,6 +154,21 @@ protected:
         return result;
     }
 
+    // Ardour's plug-in cache, which ardour7-lua reads without scanning. Ardour takes an entry for outdated
+    // unless it is newer than the module, to the second: a module built within the second before the scan
+    // (a build just before the test) would be left out.
+    void indexBundle()
+    {
+        const auto scanned = vantrelo::test::runProcess (withEnvironment ({ ardourScanner.getFullPathName(), "-q", "-f", bundle.getFullPathName() }));
+        ASSERT_EQ (scanned.exitCode, 0) << scanned.output;
+        const auto module = bundle.getChildFile ("Contents/x86_64-linux/Vantrelo.so");
+        const auto cached = home.getChildFile (".cache/ardour7/vst").findChildFiles (juce::File::findFiles, false, "*.v3i");
+        ASSERT_EQ (cached.size(), 1) << scanned.output;
+        const auto newerThanModule = module.getLastModificationTime() + juce::RelativeTime::seconds (2.0);
+        if (cached[0].getLastModificationTime() < newerThanModule)
+            ASSERT_TRUE (cached[0].setLastModificationTime (newerThanModule));
+    }
+
     const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                   .getChildFile ("vantrelo-ardour-" + juce::Uuid().toString());
     const juce::File home = folder.getChildFile ("home");
@@ -151,17 +191,9 @@ TEST_F (ArdourPresets, RecallReturnsAndRestoresTheSavedState)
     ASSERT_GT (kitState.getSize(), 0u);
     ASSERT_TRUE (writePreset (presets.getChildFile ("kit.vstpreset"), kitState));
 
-    // Ardour's plug-in cache, which ardour7-lua reads without scanning. Ardour takes an entry for outdated
-    // unless it is newer than the module, to the second: a module built within the second before the scan
-    // (a build just before the test) would be left out.
-    const auto scanned = vantrelo::test::runProcess (withEnvironment ({ ardourScanner.getFullPathName(), "-q", "-f", bundle.getFullPathName() }));
-    ASSERT_EQ (scanned.exitCode, 0) << scanned.output;
-    const auto module = bundle.getChildFile ("Contents/x86_64-linux/Vantrelo.so");
-    const auto cached = home.getChildFile (".cache/ardour7/vst").findChildFiles (juce::File::findFiles, false, "*.v3i");
-    ASSERT_EQ (cached.size(), 1) << scanned.output;
-    const auto newerThanModule = module.getLastModificationTime() + juce::RelativeTime::seconds (2.0);
-    if (cached[0].getLastModificationTime() < newerThanModule)
-        ASSERT_TRUE (cached[0].setLastModificationTime (newerThanModule));
+    indexBundle();
+    if (HasFatalFailure())
+        return;
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto ardour = vantrelo::test::runProcess (withEnvironment ({ "timeout", "--kill-after=10", juce::String (ardourSecondsBound),
@@ -203,5 +235,49 @@ TEST_F (ArdourPresets, RecallReturnsAndRestoresTheSavedState)
                                  << document.toXmlString();
 
     std::cout << "Ardour run: " << juce::String (seconds, 1) << " s" << std::endl;
+}
+
+// The demo kit in a session, saved while every file is there; the session opened and saved again while one
+// of the kit's files is away (a sample drive not mounted yet); opened once more after the file came back,
+// each in a run of its own. The state Ardour saved while the file was away names every cell of the kit, and
+// the plug-in of the last run holds the whole kit again, the file that was away loaded.
+TEST_F (ArdourPresets, ASessionSavedWhileASampleWasMissingHoldsTheWholeKitOnceItIsBack)
+{
+    const auto kit = folder.getChildFile ("kit"), away = folder.getChildFile ("away");
+    const auto made = vantrelo::test::runProcess ({ host.getFullPathName(), "make-demo-kit", kit.getFullPathName() });
+    ASSERT_EQ (made.exitCode, 0) << made.output;
+    ASSERT_TRUE (writePreset (presets.getChildFile ("kit.vstpreset"), componentStateOf (kit.getChildFile ("demo-kit.state"))));
+    indexBundle();
+    if (HasFatalFailure())
+        return;
+
+    // One step of the script; the plug-in's state as the step left it (its probe preset's document).
+    const auto runStep = [&] (const juce::String& step, const juce::String& probe)
+    {
+        const auto ardour = vantrelo::test::runProcess (withEnvironment ({ "timeout", "--kill-after=10", juce::String (ardourSecondsBound),
+                                                                           ardourLua.getFullPathName(), kitSessionScript.getFullPathName(), step,
+                                                                           folder.getChildFile ("session").getFullPathName(), "kit-session",
+                                                                           presets.getFullPathName(), step == "create" ? "kit" : "-", probe }));
+        EXPECT_NE (ardour.exitCode, 124) << "Ardour did not finish within " << ardourSecondsBound << " s\n" << ardour.output;
+        EXPECT_EQ (ardour["plugin"], "Vantrelo") << ardour.output;
+        EXPECT_EQ (ardour["saved"], "0") << ardour.output;
+        EXPECT_EQ (ardour["done"], "yes") << ardour.output;
+        return documentOf (componentStateOfPreset (presets.getChildFile (probe + ".vstpreset")));
+    };
+
+    const auto created = runStep ("create", "created");
+    const auto wholeKit = kitCellsOf (created);
+    ASSERT_EQ (wholeKit.size(), 12) << created.toXmlString();
+    ASSERT_TRUE (loadedFilesOf (created).contains ("Kick_V1_RR1.wav")) << created.toXmlString();
+
+    ASSERT_TRUE (away.createDirectory() && kit.getChildFile ("Kick_V1_RR1.wav").moveFileTo (away.getChildFile ("Kick_V1_RR1.wav")));
+    const auto whileAway = runStep ("reopen", "while-away");
+    EXPECT_EQ (kitCellsOf (whileAway).joinIntoString ("\n"), wholeKit.joinIntoString ("\n")) << "the state saved while the file was away";
+    EXPECT_FALSE (loadedFilesOf (whileAway).contains ("Kick_V1_RR1.wav"));
+
+    ASSERT_TRUE (away.getChildFile ("Kick_V1_RR1.wav").moveFileTo (kit.getChildFile ("Kick_V1_RR1.wav")));
+    const auto back = runStep ("reopen", "back");
+    EXPECT_EQ (kitCellsOf (back).joinIntoString ("\n"), wholeKit.joinIntoString ("\n"));
+    EXPECT_EQ (loadedFilesOf (back).joinIntoString ("\n"), loadedFilesOf (created).joinIntoString ("\n"));
 }
 } // namespace

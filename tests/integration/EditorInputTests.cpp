@@ -1013,5 +1013,66 @@ TEST_P (EditorInput, TheUiScaleCalloutShowsWhatLiesBehindItsCorners)
     }
 }
 
+// A kit restored with a file missing (a sample drive not mounted yet): the built bundle's editor in the
+// host's window marks that cell (a red corner) and tells of the file in a toast, which fades while the
+// mark stays. The pictures stay in artifacts/.
+TEST_P (EditorInput, ACellWhoseFileIsMissingIsMarkedAndTold)
+{
+    std::vector<vantrelo::host::KitCell> cells;
+    for (const auto& [layer, hz] : { std::pair { 2, 190.0 }, std::pair { 4, 530.0 } })
+    {
+        const auto file = folder.getChildFile ("tone" + juce::String (hz) + ".wav");
+        ASSERT_TRUE (vantrelo::host::writeWav (file, tone (hz, 0.5f), rate));
+        cells.push_back ({ 0, layer, 0, file });
+    }
+    cells.push_back ({ 0, 6, 1, folder.getChildFile ("away").getChildFile ("gone.wav") });
+    const auto state = folder.getChildFile ("kit.state");
+    ASSERT_TRUE (writeHostState (vantrelo::host::makeKitDocument (cells), state));
+
+    // Where the mark and the message lie, from the editor of this process.
+    const auto s = access->scale();
+    const auto g = NewProjectAudioProcessorEditor::computeMatrixGrid (access->layout().matrixStrip, s);
+    const auto cellRight = g.x + g.gap + 7.0f * (g.cellWidth + g.gap) - g.gap, cellTop = g.y + g.gap + (g.cellHeight + g.gap);
+    const juce::Point<int> inMark (juce::roundToInt (cellRight - 2.0f * s), juce::roundToInt (cellTop + 1.5f * s));
+    const auto toast = access->layoutStatusToast (access->layout().matrixStrip, "1 sample file could not be loaded (missing): \"gone.wav\"");
+    const auto marked = [&] (const juce::Image& picture)
+    {
+        const auto c = picture.getPixelAt (inMark.x, inMark.y);
+        return c.getRed() > 150 && c.getGreen() < 110 && c.getBlue() < 110;
+    };
+    // The toast's text, drawn fully in near white: its pixels in the text's area.
+    const auto textPixels = [&] (const juce::Image& picture)
+    {
+        int count = 0;
+        for (int y = toast.text.getY(); y < toast.text.getBottom(); ++y)
+            for (int x = toast.text.getX(); x < toast.text.getRight(); ++x)
+                if (const auto c = picture.getPixelAt (x, y); c.getRed() > 220 && c.getGreen() > 215 && c.getBlue() > 200)
+                    ++count;
+        return count;
+    };
+
+    vantrelo::test::HostSession session (host, bundle, folder, display.prefix(),
+                                         { "--scale", juce::String (GetParam()), "--rate", "48000", "--state-in", state.getFullPathName() });
+    ASSERT_TRUE (session.waitFor ("window").isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.waitFor ("painted").isNotEmpty()) << session.output;
+
+    const auto pictureFile = folder.getChildFile ("missing.png");
+    ASSERT_TRUE (artifacts.createDirectory());
+    const auto told = pictureWhen (session, pictureFile, [&] (const juce::Image& picture) { return marked (picture) && textPixels (picture) >= 40; });
+    if (told.isValid())
+        pictureFile.copyFileTo (artifacts.getChildFile ("missing-told-preset" + juce::String (GetParam()) + ".png"));
+    ASSERT_TRUE (told.isValid()) << "no picture showed the mark and the message\n" << session.output;
+
+    const auto faded = pictureWhen (session, pictureFile, [&] (const juce::Image& picture) { return textPixels (picture) < textPixels (told) / 4; });
+    if (faded.isValid())
+        pictureFile.copyFileTo (artifacts.getChildFile ("missing-faded-preset" + juce::String (GetParam()) + ".png"));
+    ASSERT_TRUE (faded.isValid()) << "the message never faded\n" << session.output;
+    EXPECT_TRUE (marked (faded)) << "the mark went with the message";
+
+    session.finish();
+    ASSERT_EQ (session.exitCode, 0) << session.output;
+    EXPECT_EQ (session["X errors"], "0");
+}
+
 INSTANTIATE_TEST_SUITE_P (Presets, EditorInput, ::testing::Values (0, 1, 2), [] (const auto& p) { return "preset" + std::to_string (p.param); });
 } // namespace

@@ -463,6 +463,101 @@ TEST (BundleState, SampleFilesWithTextThatIsNotUtf8RestoreThroughTheHost)
     folder.deleteRecursively();
 }
 
+// The cells a host state file's plug-in document names, as "slot table col,row file enabled source", and
+// its list of the active slot's loaded files (by file name).
+struct SavedKit
+{
+    juce::StringArray cells, selectedFiles;
+};
+
+SavedKit savedKitIn (const juce::File& hostStateFile)
+{
+    SavedKit kit;
+    juce::MemoryBlock bytes;
+    if (! hostStateFile.loadFileAsData (bytes))
+        return kit;
+    const auto xml = pluginDocument (bytes);
+    if (xml == nullptr)
+        return kit;
+    for (const auto& path : juce::StringArray::fromLines (xml->getStringAttribute ("selectedSampleFiles")))
+        if (path.isNotEmpty())
+            kit.selectedFiles.add (juce::File (path).getFileName());
+    if (const auto* matrix = xml->getChildByName ("matrixState"))
+        for (auto* slot : matrix->getChildWithTagNameIterator ("slot"))
+            for (auto* list : slot->getChildWithTagNameIterator ("state"))
+                for (auto* cell : list->getChildWithTagNameIterator ("cell"))
+                    kit.cells.add (slot->getStringAttribute ("index") + " " + list->getStringAttribute ("name") + " "
+                                   + cell->getStringAttribute ("col") + "," + cell->getStringAttribute ("row") + " "
+                                   + juce::File (cell->getStringAttribute ("path")).getFileName() + " "
+                                   + cell->getStringAttribute ("enabled", "1") + " " + cell->getStringAttribute ("source", "0"));
+    return kit;
+}
+
+// The demo kit restored by the command-line host while two of its files are away (a sample drive not
+// mounted yet, a renamed folder): the state the host saves names all twelve cells; restored from that
+// state once the files are back, the whole kit loads and plays as the kit that never missed a file.
+TEST (BundleState, SamplesMissingAtARestoreStayInTheSavedStateAndLoadOnceBack)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("vantrelo-bundle-missing-" + juce::Uuid().toString());
+    ASSERT_TRUE (folder.createDirectory());
+    const auto kit = folder.getChildFile ("kit"), away = folder.getChildFile ("away");
+    const auto made = vantrelo::test::runProcess ({ VANTRELO_HOST_PATH, "make-demo-kit", kit.getFullPathName() });
+    ASSERT_EQ (made.exitCode, 0) << made.output;
+    ASSERT_TRUE (away.createDirectory());
+    const juce::StringArray moved { "Kick_V1_RR1.wav", "Snare_V2_RR1.wav" };
+
+    const auto process = [&] (const juce::File& stateIn, const juce::String& name)
+    {
+        return vantrelo::test::runProcess ({ VANTRELO_HOST_PATH, "process", bundle.getFullPathName(), "--generate", "clicks", "--seconds", "2",
+                                             "--rate", "48000", "--block", "512", "--playing", "--state-in", stateIn.getFullPathName(),
+                                             "--state-out", folder.getChildFile (name + ".state").getFullPathName(),
+                                             "--out", folder.getChildFile (name + ".wav").getFullPathName() });
+    };
+
+    // The kit as made, every file there.
+    const auto whole = process (kit.getChildFile ("demo-kit.state"), "whole");
+    ASSERT_EQ (whole.exitCode, 0) << whole.output;
+    const auto wholeKit = savedKitIn (folder.getChildFile ("whole.state"));
+    ASSERT_EQ (wholeKit.cells.size(), 12) << wholeKit.cells.joinIntoString ("\n");
+    ASSERT_EQ (wholeKit.selectedFiles.size(), 8);
+
+    // Two files away: the saved state still names all twelve cells; the active slot's loaded files are seven.
+    for (const auto& name : moved)
+        ASSERT_TRUE (kit.getChildFile (name).moveFileTo (away.getChildFile (name)));
+    const auto missing = process (kit.getChildFile ("demo-kit.state"), "missing");
+    ASSERT_EQ (missing.exitCode, 0) << missing.output;
+    const auto missingKit = savedKitIn (folder.getChildFile ("missing.state"));
+    EXPECT_EQ (missingKit.cells.joinIntoString ("\n"), wholeKit.cells.joinIntoString ("\n"));
+    EXPECT_EQ (missingKit.selectedFiles.size(), 7);
+    EXPECT_FALSE (missingKit.selectedFiles.contains ("Kick_V1_RR1.wav"));
+
+    // Saved again while they are still away: the same kit.
+    const auto again = process (folder.getChildFile ("missing.state"), "again");
+    ASSERT_EQ (again.exitCode, 0) << again.output;
+    EXPECT_EQ (savedKitIn (folder.getChildFile ("again.state")).cells.joinIntoString ("\n"), wholeKit.cells.joinIntoString ("\n"));
+
+    // The files back, the state saved while they were away restores the whole kit, which plays exactly as
+    // the kit that never missed a file.
+    for (const auto& name : moved)
+        ASSERT_TRUE (away.getChildFile (name).moveFileTo (kit.getChildFile (name)));
+    const auto back = process (folder.getChildFile ("again.state"), "back");
+    ASSERT_EQ (back.exitCode, 0) << back.output;
+    const auto backKit = savedKitIn (folder.getChildFile ("back.state"));
+    EXPECT_EQ (backKit.cells.joinIntoString ("\n"), wholeKit.cells.joinIntoString ("\n"));
+    EXPECT_EQ (backKit.selectedFiles.joinIntoString ("\n"), wholeKit.selectedFiles.joinIntoString ("\n"));
+
+    juce::MemoryBlock wholeOutput, missingOutput, backOutput;
+    ASSERT_TRUE (folder.getChildFile ("whole.wav").loadFileAsData (wholeOutput));
+    ASSERT_TRUE (folder.getChildFile ("missing.wav").loadFileAsData (missingOutput));
+    ASSERT_TRUE (folder.getChildFile ("back.wav").loadFileAsData (backOutput));
+    EXPECT_FALSE (missingOutput == wholeOutput) << "the track plays the files that were away";
+    EXPECT_GT (back["output peak"].getFloatValue(), 0.0f) << back.output;
+    EXPECT_TRUE (backOutput == wholeOutput) << "the restored kit plays otherwise than the whole kit";
+
+    folder.deleteRecursively();
+}
+
 // Two copies of the bundle in one host process, linked to each other: the snare instance's weak copy of
 // the kick (bleed) is suppressed because the kick instance saw the same hit stronger, while each plays its own
 // strong hits. With the link off, the bleed plays.

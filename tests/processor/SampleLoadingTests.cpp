@@ -366,8 +366,12 @@ TEST_F (SampleLoadingTest, ARateChangeDecodesEverySlotAgain)
     EXPECT_EQ (p.getSlotMode (3), 1);
     EXPECT_EQ (p.getPublishedLayerSet (0)->layers[0].samples[0]->numFrames, 4800);
 
-    // A sample whose file is gone would play at the old rate: its cell is emptied.
-    EXPECT_FALSE (currentTable (p, 1)[0].hasSample);
+    // A sample whose file is gone would play at the old rate: its cell keeps its place, path and flags
+    // without a sample, and plays nothing.
+    EXPECT_TRUE (currentTable (p, 1)[0].isUnloaded());
+    EXPECT_EQ (currentTable (p, 1)[0].fileProblem, CellFileProblem::missing);
+    EXPECT_EQ (currentTable (p, 1)[0].path, doomed);
+    EXPECT_EQ (currentTable (p, 1)[0].sample, nullptr);
     EXPECT_EQ (p.getPublishedLayerSet (1), nullptr);
 
     // The same rate again decodes nothing.

@@ -1,6 +1,7 @@
 // The plug-in state: the blob the host saves with a project and everything a restore brings back,
 // with real sample files written into a temporary folder.
 #include "samples/SampleDecoding.h"
+#include "samples/SampleValidation.h"
 #include "tests/support/MatrixTestKit.h"
 #include "tests/support/EngineTestSupport.h"
 #include "tests/support/StallBound.h"
@@ -152,6 +153,48 @@ std::vector<std::string> filledCells (NewProjectAudioProcessor& p, int slot, boo
                               + juce::File (c.path).getFileName() + " " + juce::String ((int) c.enabled) + " "
                               + juce::String (c.source))
                                  .toStdString());
+    return cells;
+}
+
+// The cells of one table whose file did not load, as "col,row name enabled source missing|unreadable".
+std::vector<std::string> unloadedCells (NewProjectAudioProcessor& p, int slot, bool manual)
+{
+    std::vector<std::string> cells;
+    const std::lock_guard<std::mutex> lock (p.getMatrixMutex());
+    const auto& m = p.getSlotMatrix (slot);
+    const auto& table = manual ? m.manualCells : m.autoCells;
+    for (int i = 0; i < matrixCellCount; ++i)
+        if (const auto& c = table[(size_t) i]; c.isUnloaded())
+            cells.push_back ((juce::String (i % matrixLayers) + "," + juce::String (i / matrixLayers) + " "
+                              + juce::File (c.path).getFileName() + " " + juce::String ((int) c.enabled) + " "
+                              + juce::String (c.source) + " "
+                              + (c.fileProblem == CellFileProblem::missing ? "missing" : "unreadable")
+                              + (c.sample != nullptr || ! juce::exactlyEqual (c.rms, 0.0f) ? " with a sample" : ""))
+                                 .toStdString());
+    return cells;
+}
+
+// The cell elements of a saved blob, slot by slot, as "slot table col,row name enabled source", and
+// the attribute names each one has.
+std::vector<std::string> savedCells (const juce::MemoryBlock& blob, juce::StringArray* attributes = nullptr)
+{
+    std::vector<std::string> cells;
+    const auto xml = juce::parseXML (xmlTextOf (blob));
+    if (xml == nullptr || xml->getChildByName ("matrixState") == nullptr)
+        return cells;
+
+    for (const auto* slot : xml->getChildByName ("matrixState")->getChildWithTagNameIterator ("slot"))
+        for (const auto* list : slot->getChildIterator())
+            for (const auto* cell : list->getChildIterator())
+            {
+                cells.push_back ((slot->getStringAttribute ("index") + " " + list->getStringAttribute ("name") + " "
+                                  + cell->getStringAttribute ("col") + "," + cell->getStringAttribute ("row") + " "
+                                  + juce::File (cell->getStringAttribute ("path")).getFileName() + " "
+                                  + cell->getStringAttribute ("enabled") + " " + cell->getStringAttribute ("source"))
+                                     .toStdString());
+                if (attributes != nullptr)
+                    attributes->addIfNotAlreadyThere (cell->getTagName() + ": " + attributeNames (*cell).joinIntoString (","));
+            }
     return cells;
 }
 
@@ -804,8 +847,8 @@ TEST_F (StateTest, FileListsAreUsedOnlyWithoutMatrices)
         EXPECT_EQ (loaded (*p), juce::StringArray ({ c }));
     }
     {
-        // With matrices, the lists are not used even when no cell restores: a removed sample stays
-        // removed, and every slot is as the matrices say (here: empty).
+        // With matrices, the lists are not used even when no cell's sample loads: a removed sample stays
+        // removed, and every slot is as the matrices say (here: no sample loaded).
         auto p = makeProcessor();
         p->setActiveSlot (2);
         ASSERT_TRUE (p->loadSamplesIntoActiveSlot ({ c }, nullptr, true));
@@ -1103,5 +1146,287 @@ TEST_F (StateTest, RestoresRunWhileTheAudioThreadPlays)
     stop.store (true);
     audio.join();
     EXPECT_EQ (filledCells (*p, 0, false).size(), 2u);
+}
+
+//==============================================================================
+// Cells whose file does not load at a restore: a sample drive not mounted yet, a folder renamed, a
+// damaged file.
+
+// A document as every version writes it: slot 0 in the given mode, one table of three cells, the middle
+// one disabled and placed by hand.
+juce::String threeCellDocument (const juce::String& first, const juce::String& middle, const juce::String& last, bool manual)
+{
+    return documentXml ("", oneSlotMatrix (manual ? "mode=\"1\"" : "",
+                                           cellXml ("col=\"2\" row=\"0\" enabled=\"1\" source=\"1\"", first)
+                                               + cellXml ("col=\"5\" row=\"1\" enabled=\"0\" source=\"3\"", middle)
+                                               + cellXml ("col=\"8\" row=\"0\" enabled=\"1\" source=\"2\"", last),
+                                           manual ? "manual" : "auto"));
+}
+
+// The cells that name a file which does not load keep their places, flags and paths through the restore
+// and into every later save, written as every other cell; they play nothing; and a restore of that state
+// once the files are back loads the whole kit.
+TEST_F (StateTest, CellsWhoseFilesDoNotLoadKeepTheirPlacesIntoEverySave)
+{
+    const auto fixtures = juce::File (VANTRELO_TEST_FIXTURES_DIR);
+    const auto putAway = [] (const juce::File& f) { return f.moveFileTo (f.getSiblingFile ("away.bin")); };
+
+    const struct
+    {
+        const char* what;
+        std::function<bool (const juce::File&)> spoil;
+        const char* problem;
+    } cases[] = {
+        { "moved away", putAway, "missing" },
+        { "a folder in its place", [&] (const juce::File& f) { return putAway (f) && f.createDirectory(); }, "missing" },
+        { "a header that fails validation",
+          [&] (const juce::File& f) { return putAway (f) && fixtures.getChildFile ("damaged-many-channels.wav").copyFileTo (f); },
+          "unreadable" },
+        { "bytes no reader decodes", [&] (const juce::File& f) { return putAway (f) && f.replaceWithText ("RIFF but not really"); },
+          "unreadable" },
+    };
+
+    const auto first = hit ("kick_v1.wav", 0.3f), middle = hit ("kick_v2.wav", 0.5f), last = hit ("kick_v3.wav", 0.8f);
+    const juce::File spoiled (middle);
+
+    for (const auto& c : cases)
+    {
+        for (const auto manual : { false, true })
+        {
+            SCOPED_TRACE (std::string (c.what) + (manual ? ", manual table" : ", automatic table"));
+            const std::string table = manual ? "manual" : "auto";
+            ASSERT_TRUE (c.spoil (spoiled));
+
+            auto p = makeProcessor();
+            restoreState (*p, blobFromText (threeCellDocument (first, middle, last, manual)));
+            EXPECT_EQ (filledCells (*p, 0, manual), std::vector<std::string> ({ "2,0 kick_v1.wav 1 1", "8,0 kick_v3.wav 1 2" }));
+            EXPECT_EQ (unloadedCells (*p, 0, manual), std::vector<std::string> ({ "5,1 kick_v2.wav 0 3 " + std::string (c.problem) }));
+            EXPECT_EQ (p->getMatrixCell (0, 5, 1).path, middle);
+
+            // It plays nothing: the playback table holds the two samples that loaded, and the file list
+            // only their files.
+            const auto published = p->getPublishedLayerSet (0);
+            ASSERT_NE (published, nullptr);
+            for (int layer = 0; layer < matrixLayers; ++layer)
+                EXPECT_EQ (published->layers[(size_t) layer].samples.size(), layer == 2 || layer == 8 ? 1u : 0u) << layer;
+            EXPECT_EQ (p->getSelectedSampleFiles(), juce::StringArray (first, last));
+
+            // What the editor tells.
+            const auto unloaded = p->getUnloadedSampleFiles();
+            EXPECT_EQ (unloaded.count(), 1);
+            EXPECT_EQ (unloaded.missing, std::string (c.problem) == "missing" ? 1 : 0);
+            EXPECT_EQ (unloaded.firstPath, middle);
+
+            // The saved state names all three cells with the same elements and attributes as always.
+            const auto blob = saveState (*p);
+            juce::StringArray attributes;
+            EXPECT_EQ (savedCells (blob, &attributes), std::vector<std::string> ({ "0 " + table + " 2,0 kick_v1.wav 1 1",
+                                                                                   "0 " + table + " 8,0 kick_v3.wav 1 2",
+                                                                                   "0 " + table + " 5,1 kick_v2.wav 0 3" }));
+            EXPECT_EQ (attributes, juce::StringArray ("cell: col,row,enabled,source,path"));
+
+            // Restored and saved again while the file still does not load: the same kit.
+            auto q = makeProcessor();
+            restoreState (*q, blob);
+            EXPECT_EQ (savedCells (saveState (*q)), savedCells (blob));
+
+            // The file is back: the whole kit loads.
+            ASSERT_TRUE (spoiled.deleteRecursively() && spoiled.getSiblingFile ("away.bin").moveFileTo (spoiled));
+            auto r = makeProcessor();
+            restoreState (*r, blob);
+            EXPECT_EQ (filledCells (*r, 0, manual),
+                       std::vector<std::string> ({ "2,0 kick_v1.wav 1 1", "8,0 kick_v3.wav 1 2", "5,1 kick_v2.wav 0 3" }));
+            EXPECT_TRUE (unloadedCells (*r, 0, manual).empty());
+            EXPECT_EQ (r->getUnloadedSampleFiles().count(), 0);
+        }
+    }
+}
+
+// A cell whose file did not load is never auditioned (a request for it would play another row's sample)
+// and counts for nothing in the velocity layers' levels.
+TEST_F (StateTest, ACellWhoseFileDidNotLoadPlaysNothingAndIsNotAuditioned)
+{
+    const auto quiet = hit ("quiet.wav", 0.2f), loud = hit ("loud.wav", 0.8f);
+    auto p = makeProcessor();
+    restoreState (*p, blobFromText (documentXml ("", oneSlotMatrix ("", cellXml ("col=\"0\" row=\"0\"", folder.path ("gone.wav"))
+                                                                         + cellXml ("col=\"0\" row=\"1\"", quiet)
+                                                                         + cellXml ("col=\"3\" row=\"0\"", loud)))));
+
+    const auto gone = p->getMatrixCell (0, 0, 0);
+    EXPECT_TRUE (gone.isUnloaded());
+    EXPECT_FALSE (gone.isLoaded());
+    EXPECT_EQ (gone.numFrames, 0);
+    EXPECT_FLOAT_EQ (gone.rms, 0.0f);
+
+    const auto& request = p->getAuditionRequest();
+    ASSERT_FALSE (request.pending.load());
+    p->requestAudition (0, 0, 0);
+    EXPECT_FALSE (request.pending.load()) << "a cell whose file did not load is auditioned";
+    p->requestAudition (0, 0, 1);
+    EXPECT_TRUE (request.pending.load());
+    EXPECT_EQ (request.layer.load(), 0);
+    EXPECT_EQ (request.index.load(), 0);
+
+    const auto table = p->getPublishedLayerSet (0);
+    ASSERT_NE (table, nullptr);
+    EXPECT_EQ (table->layers[0].rows, std::vector<int> ({ 1 }));
+    const auto quietRms = p->getMatrixCell (0, 0, 1).rms, loudRms = p->getMatrixCell (0, 3, 0).rms;
+    EXPECT_FLOAT_EQ (table->layers[0].averageLevel, quietRms);
+    EXPECT_FLOAT_EQ (table->layerLevels[0], quietRms / loudRms);
+    EXPECT_FLOAT_EQ (table->layerLevels[3], 1.0f);
+    EXPECT_EQ (p->getMatrixDimensions(), std::make_pair (12, 5));
+}
+
+// An edit that puts another sample in the place of a cell whose file did not load, clears it or clears the
+// table removes it as it removes any cell, with an undo step; a load keeps it (in manual mode it holds its
+// cell; a load of its file once the file is back fills it in place).
+TEST_F (StateTest, EditsOverACellWhoseFileDidNotLoadRemoveItWithUndo)
+{
+    const auto a = hit ("a.wav", 0.3f), b = hit ("b.wav", 0.6f), c = hit ("c.wav", 0.9f);
+    const auto m = folder.path ("m.wav");
+    auto p = makeProcessor();
+    restoreState (*p, blobFromText (documentXml ("", oneSlotMatrix ("mode=\"1\"", cellXml ("col=\"0\" source=\"3\"", a)
+                                                                                   + cellXml ("col=\"1\" enabled=\"0\" source=\"3\"", m)
+                                                                                   + cellXml ("col=\"2\" source=\"3\"", b),
+                                                                    "manual"))));
+    const std::vector<std::string> kept { "1,0 m.wav 0 3 missing" };
+    ASSERT_EQ (unloadedCells (*p, 0, true), kept);
+
+    const auto undoesTo = [&] (const char* what, const std::vector<std::string>& unloadedAfterEdit)
+    {
+        SCOPED_TRACE (what);
+        EXPECT_EQ (unloadedCells (*p, 0, true), unloadedAfterEdit);
+        EXPECT_EQ (undoDepth (*p, 0), 1u);
+        EXPECT_TRUE (p->undoMatrixChange (0));
+        EXPECT_EQ (unloadedCells (*p, 0, true), kept);
+        EXPECT_EQ (filledCells (*p, 0, true), std::vector<std::string> ({ "0,0 a.wav 1 3", "2,0 b.wav 1 3" }));
+    };
+
+    EXPECT_TRUE (p->clearMatrixCell (0, 1, 0));
+    EXPECT_FALSE (p->getMatrixCell (0, 1, 0).hasSample);
+    undoesTo ("cleared", {});
+
+    EXPECT_TRUE (p->moveMatrixCell (0, 0, 0, 1, 0, true));
+    EXPECT_EQ (filledCells (*p, 0, true), std::vector<std::string> ({ "0,0 a.wav 1 3", "1,0 a.wav 1 3", "2,0 b.wav 1 3" }));
+    undoesTo ("another sample copied onto it", {});
+
+    EXPECT_TRUE (p->moveMatrixCell (0, 1, 0, 3, 2, false));
+    undoesTo ("moved", { "3,2 m.wav 0 3 missing" });
+
+    EXPECT_TRUE (p->clearSlotCells (0));
+    undoesTo ("the table cleared", {});
+
+    EXPECT_TRUE (p->loadSamplesIntoActiveSlot ({ a }, nullptr, true));
+    undoesTo ("the table replaced by a load", {});
+
+    // An added file goes into a free cell; the cell keeps its place.
+    EXPECT_TRUE (p->loadSamplesIntoActiveSlot ({ c }, nullptr, false));
+    EXPECT_EQ (filledCells (*p, 0, true), std::vector<std::string> ({ "0,0 a.wav 1 3", "2,0 b.wav 1 3", "0,1 c.wav 1 3" }));
+    undoesTo ("a file added", kept);
+
+    // Its file back and added: it fills its cell in place, keeping its flags.
+    hit ("m.wav", 0.5f);
+    EXPECT_TRUE (p->loadSamplesIntoActiveSlot ({ m }, nullptr, false));
+    EXPECT_EQ (filledCells (*p, 0, true), std::vector<std::string> ({ "0,0 a.wav 1 3", "1,0 m.wav 0 3", "2,0 b.wav 1 3" }));
+    undoesTo ("its own file added", {});
+}
+
+// The automatic table is arranged from the samples' audio, which a cell whose file did not load lacks: an
+// arrangement (an added file, a priority, a switch of mode) keeps it in its place when the arrangement
+// leaves that free, else in the first free cell, layer by layer; a load that leaves no room for it fails.
+TEST_F (StateTest, ArrangementsKeepTheCellsWhoseFileDidNotLoad)
+{
+    {
+        const auto rr1 = hit ("kick_v1_rr1.wav", 0.3f), v2 = hit ("kick_v2_rr1.wav", 0.6f), v3 = hit ("kick_v3_rr1.wav", 0.9f);
+        auto p = makeProcessor();
+        restoreState (*p, blobFromText (documentXml ("", oneSlotMatrix ("", cellXml ("col=\"0\" row=\"0\" source=\"1\"", rr1)
+                                                                             + cellXml ("col=\"0\" row=\"1\" source=\"1\"", folder.path ("kick_v1_rr2.wav"))
+                                                                             + cellXml ("col=\"1\" row=\"0\" source=\"1\"", v2)))));
+        const std::vector<std::string> kept { "0,1 kick_v1_rr2.wav 1 1 missing" };
+
+        EXPECT_TRUE (p->loadSamplesIntoActiveSlot ({ v3 }, nullptr, false));
+        EXPECT_EQ (filledCells (*p, 0, false), std::vector<std::string> ({ "0,0 kick_v1_rr1.wav 1 1", "1,0 kick_v2_rr1.wav 1 1",
+                                                                          "2,0 kick_v3_rr1.wav 1 1" }));
+        EXPECT_EQ (unloadedCells (*p, 0, false), kept);
+
+        p->setSlotPriority (0, 1);
+        EXPECT_EQ (unloadedCells (*p, 0, false), kept);
+
+        EXPECT_TRUE (p->setSlotMode (0, 1).isEmpty());
+        EXPECT_EQ (unloadedCells (*p, 0, true), std::vector<std::string> ({ "0,1 kick_v1_rr2.wav 1 3 missing" }));
+        EXPECT_TRUE (p->setSlotMode (0, 0).isEmpty());
+        EXPECT_EQ (unloadedCells (*p, 0, false), std::vector<std::string> ({ "0,1 kick_v1_rr2.wav 1 3 missing" }));
+        EXPECT_EQ (filledCells (*p, 0, false).size(), 3u);
+
+        // Back to manual after another file came in: the manual table is made again from the automatic one,
+        // keeping its placements, the cell's among them.
+        EXPECT_TRUE (p->loadSamplesIntoActiveSlot ({ hit ("kick_v4_rr1.wav", 0.95f) }, nullptr, false));
+        EXPECT_TRUE (p->setSlotMode (0, 1).isEmpty());
+        EXPECT_EQ (unloadedCells (*p, 0, true), std::vector<std::string> ({ "0,1 kick_v1_rr2.wav 1 3 missing" }));
+        EXPECT_EQ (filledCells (*p, 0, true).size(), 4u);
+    }
+    {
+        // Arranged by level, the samples that loaded take its place: it goes to the first free cell.
+        const auto soft = hit ("soft.wav", 0.2f), hard = hit ("hard.wav", 0.8f), harder = hit ("harder.wav", 0.9f);
+        auto p = makeProcessor();
+        restoreState (*p, blobFromText (documentXml ("", oneSlotMatrix ("", cellXml ("col=\"0\" source=\"2\"", soft)
+                                                                             + cellXml ("col=\"1\" source=\"2\"", folder.path ("mid.wav"))
+                                                                             + cellXml ("col=\"2\" source=\"2\"", hard)))));
+        EXPECT_TRUE (p->loadSamplesIntoActiveSlot ({ harder }, nullptr, false));
+        EXPECT_EQ (filledCells (*p, 0, false), std::vector<std::string> ({ "0,0 soft.wav 1 2", "1,0 hard.wav 1 2", "2,0 harder.wav 1 2" }));
+        EXPECT_EQ (unloadedCells (*p, 0, false), std::vector<std::string> ({ "0,1 mid.wav 1 2 missing" }));
+    }
+    {
+        // 59 samples and the cell: an added file leaves no room for it, and the load changes nothing.
+        auto p = makeProcessor();
+        CellTable full;
+        for (int i = 0; i < matrixCellCount - 1; ++i)
+            full[(size_t) i] = makeTestCell ("/kit/s" + juce::String (i) + ".wav", -1, 0, -40.0f + 0.1f * (float) i);
+        full[(size_t) matrixCellCount - 1] = slotMatrix::makeUnloadedCell ("/kit/gone.wav", true, sourceByLevel, CellFileProblem::missing);
+        setSlotTables (*p, 0, full, {}, 0);
+
+        LoadReport report;
+        EXPECT_FALSE (p->loadSamplesIntoActiveSlot ({ hit ("new.wav", 0.5f) }, &report, false));
+        EXPECT_TRUE (report.failed);
+        EXPECT_EQ (report.message, "Not enough empty matrix cells.");
+        EXPECT_TRUE (currentTable (*p, 0)[(size_t) matrixCellCount - 1].isUnloaded());
+        EXPECT_EQ (filledCells (*p, 0, false).size(), 59u);
+        EXPECT_EQ (undoDepth (*p, 0), 0u);
+    }
+}
+
+// The preparation tries the cells whose file did not load again, at any rate: a drive mounted since brings
+// them back in place, without an undo step, and the editor is told to look again.
+TEST_F (StateTest, APreparationLoadsTheFilesThatCameBack)
+{
+    const auto a = hit ("a.wav", 0.3f);
+    const auto m = folder.path ("m.wav");
+    auto p = makePreparedProcessor (44100.0, 256);
+    restoreState (*p, blobFromText (documentXml ("", oneSlotMatrix ("", cellXml ("col=\"0\"", a)
+                                                                         + cellXml ("col=\"4\" row=\"2\" enabled=\"0\" source=\"3\"", m)))));
+    ASSERT_EQ (unloadedCells (*p, 0, false), std::vector<std::string> ({ "4,2 m.wav 0 3 missing" }));
+    const auto notices = p->getUnloadedFilesNoticeCounter();
+    const auto table = p->getPublishedLayerSet (0);
+
+    // Still missing: nothing changes.
+    p->prepareToPlay (44100.0, 256);
+    EXPECT_EQ (unloadedCells (*p, 0, false), std::vector<std::string> ({ "4,2 m.wav 0 3 missing" }));
+    EXPECT_EQ (p->getPublishedLayerSet (0), table);
+    EXPECT_EQ (p->getUnloadedFilesNoticeCounter(), notices);
+
+    // Damaged now: told as unreadable, still nothing to play.
+    ASSERT_TRUE (juce::File (m).replaceWithText ("RIFF but not really"));
+    p->prepareToPlay (44100.0, 256);
+    EXPECT_EQ (unloadedCells (*p, 0, false), std::vector<std::string> ({ "4,2 m.wav 0 3 unreadable" }));
+
+    // Back: it loads in its place with its flags.
+    ASSERT_TRUE (juce::File (m).deleteFile());
+    hit ("m.wav", 0.6f);
+    p->prepareToPlay (44100.0, 256);
+    EXPECT_TRUE (unloadedCells (*p, 0, false).empty());
+    EXPECT_EQ (filledCells (*p, 0, false), std::vector<std::string> ({ "0,0 a.wav 1 0", "4,2 m.wav 0 3" }));
+    EXPECT_EQ (undoDepth (*p, 0), 0u);
+    EXPECT_GT (p->getUnloadedFilesNoticeCounter(), notices);
+    EXPECT_EQ (p->getUnloadedSampleFiles().count(), 0);
 }
 } // namespace
