@@ -21,6 +21,7 @@ APT_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool
     curl ca-certificates gnupg sox lame aubio-tools
     rsync   # scripts/juce-tree.sh: a JUCE tree made again is copied over the old one by content
+    strace  # the tests that check that nothing connects to an X server when no display is named
     clang-22 libclang-rt-22-dev
     fonts-dejavu-core fonts-wqy-microhei  # scripts Inter lacks (Hebrew, Arabic; Chinese): the editor falls back to them
     libfribidi-bin  # fribidi: the reading order the editor tests compare mixed-direction names with
