@@ -1,5 +1,7 @@
 #include "ProcessRun.h"
 
+#include <cstdlib>
+
 namespace vantrelo::test
 {
 OutputFacts collectFacts (const juce::StringArray& lines)
@@ -35,6 +37,10 @@ TracedRun runTracingXConnections (const juce::StringArray& environment, const ju
     record.deleteFile();
     juce::StringArray traced { "env" };
     traced.addArray (environment);
+    // LeakSanitizer cannot run under ptrace, and would fail a traced run of the sanitizer build's host: its
+    // other runs look for leaks.
+    const juce::String sanitizerOptions (std::getenv ("ASAN_OPTIONS") != nullptr ? std::getenv ("ASAN_OPTIONS") : "");
+    traced.add ("ASAN_OPTIONS=" + sanitizerOptions + (sanitizerOptions.isEmpty() ? "" : ":") + "detect_leaks=0");
     // Only connect is stopped at (seccomp-bpf), so the traced program runs at its usual pace.
     traced.addArray ({ "strace", "-f", "--seccomp-bpf", "-qq", "-e", "trace=connect", "-o", record.getFullPathName() });
     traced.addArray (command);

@@ -41,6 +41,6 @@ struct TracedRun
 
 // [any thread] Runs the command with the environment given first (as `env` takes it: "-u", "DISPLAY"
 // leaves the variable out, "DISPLAY=:5" sets it) under `strace -f`, which writes every connect to
-// `record`.
+// `record`. LeakSanitizer, which cannot run under a tracer, is left out of the run.
 TracedRun runTracingXConnections (const juce::StringArray& environment, const juce::StringArray& command, const juce::File& record);
 } // namespace vantrelo::test
