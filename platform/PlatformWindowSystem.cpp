@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdlib>
 #include <dlfcn.h>
 
 namespace vantrelo::platform
@@ -87,8 +88,10 @@ struct WindowSystemAccess::Impl
         if (! opened)
         {
             opened = true;
-            if (x.isComplete())
-                display = x.openDisplay (nullptr);
+            // Only the display that the environment names; with none named, no connection at all.
+            const auto* name = std::getenv ("DISPLAY");
+            if (name != nullptr && *name != '\0' && x.isComplete())
+                display = x.openDisplay (name);
         }
         return display;
     }

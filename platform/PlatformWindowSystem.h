@@ -9,9 +9,10 @@
 // until a text field takes it, and goes back when the field closes.
 namespace vantrelo::platform
 {
-// A connection of its own to the display (the framework's stays the framework's), opened at first use
-// and closed with the object; Xlib is loaded at run time, as the framework loads it. Without a display
-// every question has the answer that changes nothing. Message thread only.
+// A connection of its own to the display that DISPLAY names (the framework's stays the framework's),
+// opened at first use and closed with the object; Xlib is loaded at run time, as the framework loads it.
+// Without a display (none named, or no server there) every question has the answer that changes nothing.
+// Message thread only.
 class WindowSystemAccess final
 {
 public:

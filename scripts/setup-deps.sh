@@ -7,6 +7,8 @@
 set -euo pipefail
 
 DEPS_PREFIX="${DEPS_PREFIX:-$HOME/.cache/vantrelo-deps}"
+PATCH_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/patches"
+source "$(dirname "${BASH_SOURCE[0]}")/juce-tree.sh"
 JUCE_VERSION="8.0.6+ds-2"
 VST3SDK_VERSION="3.7.10.14+~4.13.3-4"
 VST3SDK_UPSTREAM="3.7.10.14+~4.13.3"
@@ -18,6 +20,8 @@ APT_PACKAGES=(
     libfreetype-dev libfontconfig1-dev zlib1g-dev libpng-dev libjpeg-dev libflac-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool
     curl ca-certificates gnupg sox lame aubio-tools
+    rsync   # scripts/juce-tree.sh: a JUCE tree made again is copied over the old one by content
+    strace  # the tests that check that nothing connects to an X server when no display is named
     clang-22 libclang-rt-22-dev
     fonts-dejavu-core fonts-wqy-microhei  # scripts Inter lacks (Hebrew, Arabic; Chinese): the editor falls back to them
     libfribidi-bin  # fribidi: the reading order the editor tests compare mixed-direction names with
@@ -27,10 +31,14 @@ APT_PACKAGES=(
 log() { printf '[setup] %s\n' "$*"; }
 
 need_apt() {
-    local missing=()
+    # One question to dpkg for all of them: the installed ones, by name.
+    local -A installed=()
+    local name missing=()
+    while read -r name; do
+        installed[$name]=1
+    done < <(dpkg-query -W -f='${Package} ${Status}\n' "${APT_PACKAGES[@]}" 2>/dev/null | awk '/ install ok installed$/ { print $1 }')
     for p in "${APT_PACKAGES[@]}"; do
-        case "$p" in *-) continue ;; esac
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+        [ -n "${installed[$p]:-}" ] || missing+=("$p")
     done
     if ((${#missing[@]})); then
         log "installing Debian packages: ${missing[*]}"
@@ -77,53 +85,81 @@ CONF
     fi
 }
 
-fetch_juce() {
-    local dir="$DEPS_PREFIX/juce-$JUCE_VERSION"
-    if [ -f "$dir/CMakeLists.txt" ]; then log "JUCE $JUCE_VERSION present"; return; fi
+# Debian's JUCE source package (.dsc, the original tarball, Debian's changes), kept in the prefix: the
+# pristine source that every JUCE tree is made from.
+juce_package_dir() { printf '%s\n' "$DEPS_PREFIX/src/juce-package-$JUCE_VERSION"; }
+
+fetch_juce_package() {
+    local package; package=$(juce_package_dir)
+    if [ -f "$package/.complete" ]; then return; fi
     private_apt
-    local work="$DEPS_PREFIX/src/juce"
-    rm -rf "$work"; mkdir -p "$work"
+    rm -rf "$package.tmp"; mkdir -p "$package.tmp"
     log "downloading JUCE $JUCE_VERSION source package"
-    (cd "$work" && apt-get source --download-only -qq "juce=$JUCE_VERSION")
-    local dsc; dsc=$(ls "$work"/juce_*.dsc | head -n1)
-    rm -rf "$dir.tmp"
-    (cd "$work" && dpkg-source --no-check -x "$dsc" "$dir.tmp" >/dev/null)
-    mv "$dir.tmp" "$dir"
-    rm -rf "$work"
+    (cd "$package.tmp" && apt-get source --download-only -qq "juce=$JUCE_VERSION")
+    touch "$package.tmp/.complete"
+    rm -rf "$package"
+    mv "$package.tmp" "$package"
 }
 
-# Small fixes of our own on top of Debian's JUCE tree, each applied once (marker file per patch).
-patch_juce() {
+# Unpacks Debian's source (its own patches applied) into a new folder.
+extract_juce_source() {
+    local dest="$1" package; package=$(juce_package_dir)
+    local dsc; dsc=$(ls "$package"/juce_*.dsc | head -n1)
+    # dpkg-source leaves a copy of the original tarball beside the folder it unpacks into.
+    local orig; orig="$(dirname "$dest")/$(cd "$package" && ls juce_*.orig.tar.*)"
+    local had_orig=""; [ -e "$orig" ] && had_orig=yes
+    (cd "$package" && dpkg-source --no-check -x "$dsc" "$dest" >/dev/null)
+    [ -n "$had_orig" ] || rm -f "$orig"
+}
+
+# JUCE's tree: Debian's source plus exactly the patches in scripts/patches (scripts/juce-tree.sh). A
+# patch edited, added or removed since the tree was made takes effect here: the tree is made again from
+# the kept source package.
+juce_tree() {
     local dir="$DEPS_PREFIX/juce-$JUCE_VERSION"
-    for p in "$(dirname "${BASH_SOURCE[0]}")"/patches/juce-*.patch; do
-        [ -f "$p" ] || continue
-        local marker="$dir/.applied-$(basename "$p")"
-        [ -f "$marker" ] && continue
-        log "patching JUCE: $(basename "$p")"
-        patch -d "$dir" -p1 --forward --quiet < "$p"
-        touch "$marker"
-        rm -f "$(juceaide_path)"   # built from the sources before this patch
-    done
+    local count; count=$(juce_patches "$PATCH_DIR" | wc -l)
+    if juce_tree_is_current "$dir" "$PATCH_DIR"; then
+        log "JUCE $JUCE_VERSION present, with the repository's $count patches"
+        return
+    fi
+    if [ -d "$dir" ]; then
+        log "JUCE $JUCE_VERSION: made with other patches than the repository's $count; making it again"
+    fi
+    fetch_juce_package
+    juce_tree_update "$dir" "$PATCH_DIR" extract_juce_source
+    log "JUCE $JUCE_VERSION ready, with the repository's $count patches"
 }
 
 juceaide_path() { printf '%s\n' "$DEPS_PREFIX/bin/juceaide-$JUCE_VERSION"; }
 
+# What juceaide is compiled from: the modules it links and JUCE's build files. A patch of any of them
+# makes it anew; the others (audio formats, the plug-in client) leave it as it is.
+JUCEAIDE_SOURCES=(
+    modules/juce_core/ modules/juce_events/ modules/juce_data_structures/ modules/juce_graphics/
+    modules/juce_gui_basics/ extras/Build/ CMakeLists.txt modules/CMakeLists.txt
+)
+
 # juceaide, the helper program that JUCE's CMake functions run while building (it writes JuceHeader.h,
 # the plug-in's Info.plist and the like). JUCE's own CMakeLists builds one in every new build directory
 # at configure time (about 40 s each); built once here, every build directory uses this one (see
-# CMakeLists.txt).
+# CMakeLists.txt). Beside it, the stamp of the patches it was built with (those of its sources).
 build_juceaide() {
     local dir="$DEPS_PREFIX/juce-$JUCE_VERSION"
     local bin; bin=$(juceaide_path)
-    if [ -x "$bin" ]; then log "juceaide present"; return; fi
+    local want; want=$(juce_patch_stamp "$PATCH_DIR" "${JUCEAIDE_SOURCES[@]}")
+    if [ -x "$bin" ] && [ -f "$bin.patches" ] && [ "$(cat "$bin.patches")" = "$want" ]; then
+        log "juceaide present"
+        return
+    fi
     local build="$DEPS_PREFIX/src/juceaide-build"
     log "building JUCE's juceaide"
-    rm -rf "$build"
+    rm -rf "$build" "$bin.patches"
     cmake -S "$dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJUCE_BUILD_HELPER_TOOLS=ON >/dev/null
     cmake --build "$build" --target juceaide -j "${JOBS:-$(nproc)}" >/dev/null
     mkdir -p "$DEPS_PREFIX/bin"
     cp "$(find "$build" -type f -name juceaide -perm -u+x | head -n1)" "$bin.tmp"
     mv "$bin.tmp" "$bin"
+    printf '%s\n' "$want" > "$bin.patches"
     rm -rf "$build"
 }
 
@@ -184,8 +220,7 @@ fetch_fonts() {
 
 need_apt
 fetch_fonts
-fetch_juce
-patch_juce
+juce_tree
 build_juceaide
 fetch_vst3sdk
 log "dependencies ready in $DEPS_PREFIX"

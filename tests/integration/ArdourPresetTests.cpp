@@ -4,8 +4,9 @@
 // parameters, so a plug-in that asks from inside the restore freezes it for good.
 //
 // Everything Ardour writes (its configuration, its plug-in cache, the presets, the session) goes to a
-// temporary home of the test's own. The plug-in opens the X display like any plug-in in a host: the test
-// needs one (scripts/test.sh runs the tests under xvfb-run).
+// temporary home of the test's own. Ardour and its scanner run with no display named, as on a server:
+// neither they nor the plug-in may open a connection to an X server (strace records every connect they
+// try), whatever server the machine runs.
 #include "ProcessRun.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -130,7 +131,7 @@ class ArdourPresets : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display: run the tests under xvfb-run, as scripts/test.sh does";
+        ASSERT_TRUE (juce::File ("/usr/bin/strace").existsAsFile()) << "needs strace (scripts/setup-deps.sh installs it)";
         ASSERT_TRUE (ardourLua.existsAsFile() && ardourScanner.existsAsFile())
             << "needs Ardour 7 (Debian's ardour package, which scripts/setup-deps.sh installs): "
             << ardourLua.getFullPathName() << ", " << ardourScanner.getFullPathName();
@@ -139,11 +140,13 @@ protected:
 
     void TearDown() override { folder.deleteRecursively(); }
 
-    // Ardour's environment: the temporary home, and the bundle's folder as its only VST3 folder besides
-    // the home's (empty) one.
+    // Ardour's environment: no display, the temporary home, and the bundle's folder as its only VST3
+    // folder besides the home's (empty) one.
     juce::StringArray withEnvironment (const juce::StringArray& command) const
     {
         juce::StringArray result { "/usr/bin/env",
+                                   "-u",
+                                   "DISPLAY",
                                    "HOME=" + home.getFullPathName(),
                                    "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
                                    "XDG_CACHE_HOME=" + home.getChildFile (".cache").getFullPathName(),
@@ -154,13 +157,18 @@ protected:
         return result;
     }
 
-    // Ardour's plug-in cache, which ardour7-lua reads without scanning. Ardour takes an entry for outdated
-    // unless it is newer than the module, to the second: a module built within the second before the scan
-    // (a build just before the test) would be left out.
+    // Ardour's plug-in cache, which ardour7-lua reads without scanning, made by Ardour's scanner with no
+    // display named (which reaches for no X server). Ardour takes an entry for outdated unless it is newer
+    // than the module, to the second: a module built within the second before the scan (a build just before
+    // the test) would be left out.
     void indexBundle()
     {
-        const auto scanned = vantrelo::test::runProcess (withEnvironment ({ ardourScanner.getFullPathName(), "-q", "-f", bundle.getFullPathName() }));
+        const auto scan = vantrelo::test::runTracingXConnections ({}, withEnvironment ({ ardourScanner.getFullPathName(), "-q", "-f", bundle.getFullPathName() }),
+                                                                  folder.getChildFile ("scan-connections.txt"));
+        const auto& scanned = scan.run;
+        ASSERT_TRUE (scan.traced) << scanned.output;
         ASSERT_EQ (scanned.exitCode, 0) << scanned.output;
+        EXPECT_TRUE (scan.xConnections.isEmpty()) << "the scan, with no display named:\n" << scan.xConnections.joinIntoString ("\n");
         const auto module = bundle.getChildFile ("Contents/x86_64-linux/Vantrelo.so");
         const auto cached = home.getChildFile (".cache/ardour7/vst").findChildFiles (juce::File::findFiles, false, "*.v3i");
         ASSERT_EQ (cached.size(), 1) << scanned.output;
@@ -196,11 +204,15 @@ TEST_F (ArdourPresets, RecallReturnsAndRestoresTheSavedState)
         return;
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    const auto ardour = vantrelo::test::runProcess (withEnvironment ({ "timeout", "--kill-after=10", juce::String (ardourSecondsBound),
-                                                ardourLua.getFullPathName(), script.getFullPathName(),
-                                                folder.getChildFile ("session").getFullPathName(), presets.getFullPathName(),
-                                                kit.getChildFile ("Kick_V1_RR1.wav").getFullPathName() }));
+    const auto session = vantrelo::test::runTracingXConnections (
+        {},
+        withEnvironment ({ "timeout", "--kill-after=10", juce::String (ardourSecondsBound), ardourLua.getFullPathName(),
+                           script.getFullPathName(), folder.getChildFile ("session").getFullPathName(), presets.getFullPathName(),
+                           kit.getChildFile ("Kick_V1_RR1.wav").getFullPathName() }),
+        folder.getChildFile ("session-connections.txt"));
+    const auto& ardour = session.run;
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    ASSERT_TRUE (session.traced) << ardour.output;
 
     ASSERT_NE (ardour.exitCode, 124) << "Ardour did not finish within " << ardourSecondsBound << " s, last step: "
                                      << ardour["loading"] << " (a preset load that never returns)\n" << ardour.output;
@@ -233,6 +245,10 @@ TEST_F (ArdourPresets, RecallReturnsAndRestoresTheSavedState)
     EXPECT_GT (after.getSize(), 0u);
     EXPECT_TRUE (after == saved) << "after the recall:\n" << documentOf (after).toXmlString() << "\nthe preset:\n"
                                  << document.toXmlString();
+
+    // Ardour played the plug-in, saved and recalled its presets with no display named, and nothing in it
+    // reached for an X server.
+    EXPECT_TRUE (session.xConnections.isEmpty()) << "the session, with no display named:\n" << session.xConnections.joinIntoString ("\n");
 
     std::cout << "Ardour run: " << juce::String (seconds, 1) << " s" << std::endl;
 }

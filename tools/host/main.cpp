@@ -2,7 +2,7 @@
 //
 //   vantrelo-host make-demo-kit FOLDER      (tagged kick and snare samples and a state that loads them)
 //   vantrelo-host make-impulse-kit FOLDER   (a one-sample impulse in slot 1 and a state that loads it)
-//   vantrelo-host info BUNDLE [--rate HZ] [--block N] [--live]
+//   vantrelo-host info BUNDLE [--rate HZ] [--block N] [--live] [--ask-editor]
 //   vantrelo-host process BUNDLE --out OUT.wav [--in IN.wav | --generate clicks|silence|noise]
 //                 [--seconds S] [--rate HZ] [--block N] [--random-blocks] [--seed N] [--live]
 //                 [--playing] [--bypass] [--param "Name=text"]... [--state-in FILE] [--state-out FILE]
@@ -399,6 +399,16 @@ int run (const Arguments& args)
             std::cout << line << std::endl;
         for (const auto& line : describeParameters (plugin))
             std::cout << "param " << line << std::endl;
+        if (args.has ("--ask-editor"))
+        {
+            // The plug-in's view, as a host asks for it before it opens a window for it (none is opened
+            // here): "none" when the plug-in gives no view.
+            const std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+            if (editor == nullptr)
+                std::cout << "editor: none" << std::endl;
+            else
+                std::cout << "editor: " << editor->getWidth() << "x" << editor->getHeight() << std::endl;
+        }
         plugin.releaseResources();
         return 0;
     }
