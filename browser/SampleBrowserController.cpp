@@ -332,10 +332,39 @@ void SampleBrowserController::previewFile (const juce::String& path)
         context.toast (message);
 }
 
+SampleBrowserController::PointerPress SampleBrowserController::lastPress() const
+{
+    return context.lastPress ? context.lastPress() : PointerPress {};
+}
+
+bool SampleBrowserController::isPartOfLeavingClick (const PointerPress& press) const
+{
+    // The presses of one multiple click are numbered one after another: this one and the clicks - 1 before it.
+    return leavingPress.has_value() && press.number > 0 && *leavingPress <= press.number
+           && *leavingPress > press.number - juce::jmax (1, press.clicks);
+}
+
 void SampleBrowserController::itemClicked (int list, int row, bool addToBin, bool openFolder)
 {
     if (state.browserRebuilding)
         return;
+
+    // A selection made by a press of the click that left a vanished folder (a double click's second press
+    // on the row now under the pointer) is taken back: that click has done what it does.
+    if (list >= 0 && list < numColumns)
+    {
+        if (const auto press = lastPress(); press.buttonDown && isPartOfLeavingClick (press))
+        {
+            if (auto& box = widgets.columnLists[(size_t) list])
+            {
+                const juce::ScopedValueSetter<bool> quiet (state.browserRebuilding, true);
+                box->deselectAllRows();
+                if (const auto selected = state.columnSelectedRows[(size_t) list]; selected >= 0)
+                    box->selectRow (selected, false, true);
+            }
+            return;
+        }
+    }
 
     if (list == -1)
     {
@@ -355,9 +384,13 @@ void SampleBrowserController::itemClicked (int list, int row, bool addToBin, boo
     if ((size_t) (unsigned) row >= entries.size())
         return;
 
-    // The column's folder may have gone since it was listed: the browser moves to what is left of it.
+    // The column's folder may have gone since it was listed: the browser moves to what is left of it, and
+    // that is all the click does (the rows under the pointer are others now).
     if (sameFolder (state.columnFolders[(size_t) list], state.currentFolder) && leaveVanishedFolder())
+    {
+        leavingPress = lastPress().number;
         return;
+    }
 
     state.columnSelectedRows[(size_t) list] = row;
     const auto entry = entries[(size_t) row];
@@ -404,7 +437,7 @@ void SampleBrowserController::itemClicked (int list, int row, bool addToBin, boo
 
 void SampleBrowserController::itemDoubleClicked (int list, int row, bool addFileToBin)
 {
-    if (state.browserRebuilding)
+    if (state.browserRebuilding || (list >= 0 && isPartOfLeavingClick (lastPress())))
         return;
 
     if (list == -1)
@@ -424,6 +457,9 @@ void SampleBrowserController::itemDoubleClicked (int list, int row, bool addFile
 
 void SampleBrowserController::listClicked (int list, int row, juce::Point<int> positionInRow)
 {
+    if (list >= 0 && isPartOfLeavingClick (lastPress()))
+        return;
+
     if (hitTestFavouriteStar (list, row, positionInRow))
     {
         context.connection.toggleFavouriteFolder (state.columnEntries[(size_t) list][(size_t) row].path);

@@ -36,7 +36,8 @@ protected:
                                                [this] { ++layOuts; },
                                                [this] { ++closesLoadingBin; },
                                                [this] { ++slotsCleared; },
-                                               [this] (int slot, const std::function<bool()>& edit) { slotEdits.emplace_back (slot, edit()); } });
+                                               [this] (int slot, const std::function<bool()>& edit) { slotEdits.emplace_back (slot, edit()); },
+                                               [this] { return press; } });
         controller->wireButtons();
     }
 
@@ -62,8 +63,9 @@ protected:
     std::unique_ptr<juce::ListBox> binList;
     std::unique_ptr<SampleBrowserController> controller;
 
-    // What the controller asked of its editor.
+    // What the controller asked of its editor, and what it told it.
     bool open = false;
+    SampleBrowserController::PointerPress press; // the pointer's last press
     juce::StringArray toasts;
     int layOuts = 0, closesLoadingBin = 0, slotsCleared = 0;
     std::vector<std::pair<int, bool>> slotEdits; // the slot and what the edit returned
