@@ -184,6 +184,10 @@ void SampleBrowserController::navigateTo (const juce::String& folder, bool pushH
     updateActionStates();
     if (context.isOpen())
         context.layOut();
+
+    // A folder that cannot be read opens as an empty column: the toast tells why, as it does for a file.
+    if (! currentFolderReadable)
+        context.toast ("Folder \"" + menuTextFor (folder) + "\" could not be read.");
 }
 
 void SampleBrowserController::goBack()
@@ -256,6 +260,7 @@ void SampleBrowserController::rebuildColumns()
     state.hoverOnStar = false;
     state.browserRebuilding = true;
     state.favourites = context.connection.getFavouriteFolders();
+    currentFolderReadable = true; // unless its column finds otherwise
 
     for (int k = 0; k < numColumns; ++k)
     {
@@ -268,7 +273,8 @@ void SampleBrowserController::rebuildColumns()
         {
             const auto folder = chain[state.firstChainIndex + k];
             state.columnFolders[(size_t) k] = folder;
-            entries = files::listFolder (folder);
+            const auto isCurrent = state.firstChainIndex + k + 1 >= n;
+            entries = files::listFolder (folder, isCurrent ? &currentFolderReadable : nullptr);
 
             if (state.firstChainIndex + k + 1 < n)
             {
@@ -957,7 +963,7 @@ juce::StringArray SampleBrowserController::keepDroppedSampleFiles (const juce::S
     {
         // Only an absolute path can be a juce::File; a relative one would be resolved against whatever
         // folder the host happens to run in.
-        if (files::holdsControlCharacter (path) || ! juce::File::isAbsolutePath (path))
+        if (fileNameBytes::holdsControlCharacter (path) || ! juce::File::isAbsolutePath (path))
             continue;
 
         const auto normalised = juce::File (path).getFullPathName();

@@ -240,6 +240,8 @@ private:
     // The press (its number) whose click left a vanished folder: the columns under the pointer are new
     // since it went down.
     std::optional<int> leavingPress;
+    // Whether the last rebuild of the columns could read the current folder.
+    bool currentFolderReadable = true;
 
     // A file drag's interest: decided by the query that precedes its entry, kept while it is over the editor.
     std::optional<bool> dragInterest;

@@ -460,6 +460,64 @@ TEST_F (EditorBrowser, FilesOfAFolderThatCannotBeSearchedAreToldAsUnreadable)
     EXPECT_TRUE (browser().getBin().getFiles().isEmpty());
 }
 
+// A folder that cannot be read opens as an empty column and says so, as a file that cannot be read does,
+// whichever way it is reached; a folder that can be read says nothing.
+TEST_F (EditorBrowser, AFolderThatCannotBeReadSaysSo)
+{
+    const auto locked = tree.getChildFile ("locked"), open = tree.getChildFile ("open");
+    touch (locked.getChildFile ("inside.wav"));
+    touch (open.getChildFile ("x.wav"));
+    ASSERT_EQ (::chmod (tree.getFullPathName().toRawUTF8(), 0755), 0);
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+
+    editor->openSampleBrowser();
+    browser().setAutoPreview (false);
+    const WithoutRootRights user;
+    if (user.hasRootRights())
+        GTEST_SKIP() << "cannot run without root's rights here";
+
+    const juce::String unreadable ("Folder \"locked\" could not be read.");
+    editor->navigateBrowserTo (tree.getFullPathName(), true, -1);
+    const auto k = currentColumn();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> before, reach;
+        bool unreadable;
+    };
+    const auto clickRow = [&] (const char* name) { editor->browserItemClicked (k, rowOf (column (k), name), false, true); };
+    const Case cases[] = {
+        { "a click on its row", [] {}, [&] { clickRow ("locked"); }, true },
+        { "a click on a readable folder's row", [] {}, [&] { clickRow ("open"); }, false },
+        { "\"<\" back to it", [&] { clickRow ("locked"); editor->navigateBrowserTo (open.getFullPathName(), true, -1); },
+          [&] { click (access().browserWidget ("<")); }, true },
+        { "PLACES, the last loaded folder", [&] { processor->setLastDirectory (locked.getFullPathName()); },
+          [&]
+          {
+              const auto menu = editor->buildPlacesMenu();
+              ASSERT_EQ (menu.paths.count (1), 1u);
+              editor->browserMenuItemChosen (1, menu.paths);
+          },
+          true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        editor->navigateBrowserTo (tree.getFullPathName(), true, -1);
+        ASSERT_EQ (currentColumn(), k);
+        c.before();
+        access().browserToast() = {};
+        c.reach();
+        EXPECT_EQ (access().browserToast().text, c.unreadable ? unreadable : juce::String());
+        if (c.unreadable)
+        {
+            EXPECT_EQ (browser().getState().currentFolder, locked.getFullPathName());
+            EXPECT_TRUE (column (currentColumn()).empty());
+        }
+    }
+}
+
 //==============================================================================
 // Whatever was painted while the about panel or the browser showed is repainted when it goes: the window,
 // painted only where the editor asked (and where a closed menu uncovered it), then looks as a whole paint
