@@ -140,4 +140,52 @@ TEST_F (SampleBrowserControllerAlone, LoadBinGoesThroughTheEditor)
     EXPECT_TRUE (processor->getSelectedSampleFiles().isEmpty());
     EXPECT_TRUE (controller->slotFilesChangedSinceRead());
 }
+
+// The click that finds its folder gone leaves it, and the rest of that click does nothing: its click on the
+// row now in the pressed place, and the later presses of a multiple click it began (numbered on from it).
+// A new click, and keys, act again.
+TEST_F (SampleBrowserControllerAlone, TheClickThatLeavesAVanishedFolderDoesNothingMore)
+{
+    const auto del = temp.file ("del"), deep = del.getChildFile ("deep"), aaa = del.getChildFile ("aaa");
+    ASSERT_TRUE (aaa.createDirectory());
+    sample ("del/deep/a.wav");
+    for (auto& list : columnLists)
+        list->setBounds (0, 0, 200, 100);
+    const juce::Point<int> onName (10, 5); // a row's name, away from its star
+    controller->setAutoPreview (false);
+    controller->navigateTo (deep.getFullPathName(), false, -1);
+    const auto k = [this]
+    {
+        for (int c = 0; c < 4; ++c)
+            if (controller->getState().columnFolders[(size_t) c] == controller->getState().currentFolder)
+                return c;
+        return -1;
+    };
+    const auto column = k();
+    ASSERT_GE (column, 0);
+    ASSERT_TRUE (deep.deleteRecursively());
+
+    press = { 5, 1, true }; // the press that selects the file's row
+    controller->itemClicked (column, 0, false, false);
+    EXPECT_EQ (controller->getState().currentFolder, del.getFullPathName());
+    EXPECT_EQ (toasts, juce::StringArray { "Folder \"deep\" no longer exists. Showing \"del\"." });
+    ASSERT_EQ (controller->getRowPath (k(), 0), aaa.getFullPathName());
+
+    controller->listClicked (k(), 0, onName); // the same press's click: on "aaa" now
+    press = { 6, 2, true };               // a double click's second press
+    controller->itemClicked (k(), 0, false, false);
+    controller->listClicked (k(), 0, onName);
+    controller->itemDoubleClicked (k(), 0, true);
+    EXPECT_EQ (controller->getState().currentFolder, del.getFullPathName());
+    EXPECT_EQ (controller->getState().columnSelectedRows[(size_t) k()], -1);
+
+    press = { 6, 2, false }; // keys after it
+    controller->itemClicked (k(), 0, false, false);
+    EXPECT_EQ (controller->getState().columnSelectedRows[(size_t) k()], 0);
+
+    press = { 7, 1, true }; // a new click
+    controller->listClicked (k(), 0, onName);
+    EXPECT_EQ (controller->getState().currentFolder, aaa.getFullPathName());
+    EXPECT_EQ (toasts.size(), 1);
+}
 } // namespace
