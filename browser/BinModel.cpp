@@ -2,6 +2,7 @@
 #include "browser/BinModel.h"
 
 #include "browser/BrowserFolderListing.h"
+#include "platform/FileNameBytes.h"
 
 #include <string>
 #include <unordered_set>
@@ -136,10 +137,10 @@ BinModel::AddOutcome BinModel::add (const juce::StringArray& filesToAdd, const W
 
     // The request is read in order, only until more of its new files have passed validation than the BIN
     // has room for: a folder of thousands of files costs a BIN's worth of look-ups. Repeats and files the
-    // BIN holds (both ignoring case) are found through hash sets. What no route may stage is counted as
-    // the validation counts a refused file: a name with a control character as unsupported, a path that
-    // names no regular file (gone since it was listed, a FIFO, a file in a folder that cannot be
-    // searched) as unreadable.
+    // BIN holds (both ignoring case) are found through hash sets. What no route may stage is refused with
+    // its reason, as the validation refuses a file: a path with a control character or a line break
+    // (fileNameBytes::isControlCharacter) for it, a path that names no regular file (gone since it was
+    // listed, a FIFO, a file in a folder that cannot be searched) as unreadable.
     PathKeySet inBin (files), requested;
     LoadReport first;
     juce::String singleRefusal; // the text of the one refused file, when it is the only one
@@ -162,8 +163,10 @@ BinModel::AddOutcome BinModel::add (const juce::StringArray& filesToAdd, const W
                 continue;
             if (inBin.contains (key))
                 ++alreadyInBin;
-            else if (files::holdsControlCharacter (path))
-                refuse (path, validation::unsupportedTail(), &LoadReport::unsupportedCount);
+            else if (fileNameBytes::holdsControlCharacter (path))
+                refuse (path, validation::controlCharacterTail (path),
+                        fileNameBytes::holdsControlCharacter (validation::fileNameOf (path)) ? &LoadReport::controlNameCount
+                                                                                            : &LoadReport::controlFolderCount);
             else if (! juce::File::isAbsolutePath (path) || (files::hasSupportedExtension (path) && ! files::isSupportedSampleFile (path)))
                 refuse (path, validation::unreadableTail(), &LoadReport::unreadableCount);
             else
@@ -183,6 +186,8 @@ BinModel::AddOutcome BinModel::add (const juce::StringArray& filesToAdd, const W
         first.tooLargeCount += part.tooLargeCount;
         first.invalidNameCount += part.invalidNameCount;
         first.invalidFolderCount += part.invalidFolderCount;
+        first.controlNameCount += part.controlNameCount;
+        first.controlFolderCount += part.controlFolderCount;
     }
 
     if (first.acceptedFiles.size() > slotsLeft)

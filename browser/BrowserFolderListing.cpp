@@ -71,14 +71,6 @@ bool isSupportedSampleFile (const juce::String& path)
     return path.isNotEmpty() && hasSupportedExtension (path) && kindOf (path) == Kind::regularFile;
 }
 
-bool holdsControlCharacter (const juce::String& path)
-{
-    for (auto p = path.getCharPointer(); ! p.isEmpty(); ++p)
-        if (const auto c = *p; c < 0x20 || (c >= 0x7f && c <= 0x9f))
-            return true;
-    return false;
-}
-
 bool isExistingFolder (const juce::String& path)
 {
     return path.isNotEmpty() && kindOf (path) == Kind::folder;
@@ -93,9 +85,11 @@ bool isSearchableFolder (const juce::String& path)
     return ::faccessat (AT_FDCWD, fileNameBytes::toNative (path).c_str(), X_OK, AT_EACCESS) == 0; // with the rights the process acts with
 }
 
-std::vector<Entry> listFolder (const juce::String& folder)
+std::vector<Entry> listFolder (const juce::String& folder, bool* readable)
 {
     std::vector<Entry> folders, files;
+    if (readable != nullptr)
+        *readable = false;
     if (folder.isEmpty())
         return folders;
 
@@ -103,6 +97,8 @@ std::vector<Entry> listFolder (const juce::String& folder)
     auto* directory = ::opendir (fileNameBytes::toNative (folder).c_str());
     if (directory == nullptr)
         return folders;
+    if (readable != nullptr)
+        *readable = true;
 
     while (const auto* child = ::readdir (directory))
     {
@@ -180,7 +176,7 @@ juce::String rowText (const juce::String& path, bool checked)
 
 bool canBeFavourite (const juce::String& folder)
 {
-    return fileNameBytes::isWellFormed (folder);
+    return fileNameBytes::isWellFormed (folder) && ! fileNameBytes::holdsControlCharacter (folder);
 }
 
 juce::String fileTooltipLine (const juce::String& path)

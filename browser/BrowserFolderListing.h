@@ -34,8 +34,9 @@ juce::String rowText (const juce::String& path, bool checked);
 juce::String rowCheckMark();
 juce::String fileTooltipLine (const juce::String& path);
 
-// [any thread] Whether a folder can be kept as a favourite: its path is well-formed UTF-8 (the saved
-// settings hold text; a path with an escaped byte would not come back as the same folder).
+// [any thread] Whether a folder can be kept as a favourite: its path is well-formed UTF-8 and holds no
+// control character (fileNameBytes::isControlCharacter). The saved settings hold text, one folder a line:
+// a path with an escaped byte would not come back as the same folder, one with a line break as two.
 bool canBeFavourite (const juce::String& folder);
 
 // [any thread] Whether a name (or a path's last component) begins with '.'.
@@ -49,11 +50,6 @@ bool hasSupportedExtension (const juce::String& path);
 // extension. FIFOs, devices, sockets and folders are not, whatever their names.
 bool isSupportedSampleFile (const juce::String& path);
 
-// [any thread] Whether a path holds a control character (below 0x20, or 0x7f to 0x9f; no file-system
-// access). No route stages such a file: the lists that keep paths one per line (the saved state's file
-// list among them) would split its name.
-bool holdsControlCharacter (const juce::String& path);
-
 // [any thread] An existing folder (or a link to one).
 bool isExistingFolder (const juce::String& path);
 
@@ -64,8 +60,9 @@ bool isSearchableFolder (const juce::String& path);
 // [any thread] The children of a folder that the browser shows: folders and supported regular files,
 // without hidden entries, folders first, each group sorted by name ignoring case. One pass over the
 // folder: an entry's kind comes from the listing itself and is looked up only for links and where the
-// file system does not tell it. An unreadable or missing folder lists nothing. Names that are not UTF-8
-// are listed with their bytes escaped (fileNameBytes::fromNative); every function here that reaches the
-// file system turns such a path back into its bytes.
-std::vector<Entry> listFolder (const juce::String& folder);
+// file system does not tell it. An unreadable or missing folder lists nothing; readable, when given, is set
+// to whether the folder could be opened for reading. Names that are not UTF-8 are listed with their bytes
+// escaped (fileNameBytes::fromNative); every function here that reaches the file system turns such a path
+// back into its bytes.
+std::vector<Entry> listFolder (const juce::String& folder, bool* readable = nullptr);
 } // namespace vantrelo::browserFiles

@@ -29,6 +29,14 @@ vantrelo::SampleBrowserController::Context NewProjectAudioProcessorEditor::makeS
                  const auto snapshot = snapshotMatrixSlot (slot);
                  if (edit())
                      afterMatrixEdit (snapshot, slot);
+             },
+             []
+             {
+                 // The press the framework is delivering, or delivered last.
+                 auto& desktop = juce::Desktop::getInstance();
+                 const auto source = desktop.getMainMouseSource();
+                 return vantrelo::SampleBrowserController::PointerPress { desktop.getMouseButtonClickCounter(),
+                                                                          source.getNumberOfMultipleClicks(), source.isDragging() };
              } };
 }
 

@@ -184,6 +184,10 @@ void SampleBrowserController::navigateTo (const juce::String& folder, bool pushH
     updateActionStates();
     if (context.isOpen())
         context.layOut();
+
+    // A folder that cannot be read opens as an empty column: the toast tells why, as it does for a file.
+    if (! currentFolderReadable)
+        context.toast ("Folder \"" + menuTextFor (folder) + "\" could not be read.");
 }
 
 void SampleBrowserController::goBack()
@@ -256,6 +260,7 @@ void SampleBrowserController::rebuildColumns()
     state.hoverOnStar = false;
     state.browserRebuilding = true;
     state.favourites = context.connection.getFavouriteFolders();
+    currentFolderReadable = true; // unless its column finds otherwise
 
     for (int k = 0; k < numColumns; ++k)
     {
@@ -268,7 +273,8 @@ void SampleBrowserController::rebuildColumns()
         {
             const auto folder = chain[state.firstChainIndex + k];
             state.columnFolders[(size_t) k] = folder;
-            entries = files::listFolder (folder);
+            const auto isCurrent = state.firstChainIndex + k + 1 >= n;
+            entries = files::listFolder (folder, isCurrent ? &currentFolderReadable : nullptr);
 
             if (state.firstChainIndex + k + 1 < n)
             {
@@ -332,10 +338,39 @@ void SampleBrowserController::previewFile (const juce::String& path)
         context.toast (message);
 }
 
+SampleBrowserController::PointerPress SampleBrowserController::lastPress() const
+{
+    return context.lastPress ? context.lastPress() : PointerPress {};
+}
+
+bool SampleBrowserController::isPartOfLeavingClick (const PointerPress& press) const
+{
+    // The presses of one multiple click are numbered one after another: this one and the clicks - 1 before it.
+    return leavingPress.has_value() && press.number > 0 && *leavingPress <= press.number
+           && *leavingPress > press.number - juce::jmax (1, press.clicks);
+}
+
 void SampleBrowserController::itemClicked (int list, int row, bool addToBin, bool openFolder)
 {
     if (state.browserRebuilding)
         return;
+
+    // A selection made by a press of the click that left a vanished folder (a double click's second press
+    // on the row now under the pointer) is taken back: that click has done what it does.
+    if (list >= 0 && list < numColumns)
+    {
+        if (const auto press = lastPress(); press.buttonDown && isPartOfLeavingClick (press))
+        {
+            if (auto& box = widgets.columnLists[(size_t) list])
+            {
+                const juce::ScopedValueSetter<bool> quiet (state.browserRebuilding, true);
+                box->deselectAllRows();
+                if (const auto selected = state.columnSelectedRows[(size_t) list]; selected >= 0)
+                    box->selectRow (selected, false, true);
+            }
+            return;
+        }
+    }
 
     if (list == -1)
     {
@@ -355,9 +390,13 @@ void SampleBrowserController::itemClicked (int list, int row, bool addToBin, boo
     if ((size_t) (unsigned) row >= entries.size())
         return;
 
-    // The column's folder may have gone since it was listed: the browser moves to what is left of it.
+    // The column's folder may have gone since it was listed: the browser moves to what is left of it, and
+    // that is all the click does (the rows under the pointer are others now).
     if (sameFolder (state.columnFolders[(size_t) list], state.currentFolder) && leaveVanishedFolder())
+    {
+        leavingPress = lastPress().number;
         return;
+    }
 
     state.columnSelectedRows[(size_t) list] = row;
     const auto entry = entries[(size_t) row];
@@ -404,7 +443,7 @@ void SampleBrowserController::itemClicked (int list, int row, bool addToBin, boo
 
 void SampleBrowserController::itemDoubleClicked (int list, int row, bool addFileToBin)
 {
-    if (state.browserRebuilding)
+    if (state.browserRebuilding || (list >= 0 && isPartOfLeavingClick (lastPress())))
         return;
 
     if (list == -1)
@@ -424,6 +463,9 @@ void SampleBrowserController::itemDoubleClicked (int list, int row, bool addFile
 
 void SampleBrowserController::listClicked (int list, int row, juce::Point<int> positionInRow)
 {
+    if (list >= 0 && isPartOfLeavingClick (lastPress()))
+        return;
+
     if (hitTestFavouriteStar (list, row, positionInRow))
     {
         context.connection.toggleFavouriteFolder (state.columnEntries[(size_t) list][(size_t) row].path);
@@ -921,7 +963,7 @@ juce::StringArray SampleBrowserController::keepDroppedSampleFiles (const juce::S
     {
         // Only an absolute path can be a juce::File; a relative one would be resolved against whatever
         // folder the host happens to run in.
-        if (files::holdsControlCharacter (path) || ! juce::File::isAbsolutePath (path))
+        if (fileNameBytes::holdsControlCharacter (path) || ! juce::File::isAbsolutePath (path))
             continue;
 
         const auto normalised = juce::File (path).getFullPathName();

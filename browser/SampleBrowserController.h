@@ -46,6 +46,16 @@ public:
         std::unique_ptr<juce::ListBox>& binList;
     };
 
+    // A press of the pointer, as the framework delivers it: its number among all presses so far (the
+    // desktop's click counter), how many presses of a multiple click it makes (2 for a double click's
+    // second), and whether its button is still held.
+    struct PointerPress
+    {
+        int number = 0; // 0: no press known
+        int clicks = 0;
+        bool buttonDown = false;
+    };
+
     // What the browser asks of the editor that owns it.
     struct Context
     {
@@ -59,6 +69,8 @@ public:
         std::function<void()> slotCleared;                        // the active slot was emptied
         // Runs an edit of a slot's samples; when it returns true, the editor shows what changed.
         std::function<void (int slot, const std::function<bool()>& edit)> editSlot;
+        // The pointer's last press (empty: none known).
+        std::function<PointerPress()> lastPress;
     };
 
     // The PLACES and path-bar menus: their items with the folder each stands for, captured when built.
@@ -128,6 +140,9 @@ public:
     juce::String getRowPath (int list, int row) const;
     bool isFolderRow (int list, int row) const noexcept;
     // [message thread] A row chosen (selection, click): addToBin stages a file, openFolder opens a folder.
+    // A click whose press found the column's folder gone only leaves it: the rest of that click (its
+    // selection of the row the rebuilt column puts under the pointer, its click there, the presses of a
+    // double click it begins) does nothing.
     void itemClicked (int list, int row, bool addToBin, bool openFolder);
     void itemDoubleClicked (int list, int row, bool addFileToBin);
     // [message thread] A click on a row: its favourite star toggles the folder, otherwise a folder opens.
@@ -210,6 +225,9 @@ private:
     void setActionAvailable (juce::Button&, bool available);
     void previewFile (const juce::String& path);
     void showFavouritesChanged();
+    PointerPress lastPress() const;
+    // Whether a press is one of the presses of the click that left a vanished folder.
+    bool isPartOfLeavingClick (const PointerPress&) const;
     // Says in the browser toast that the folder gone no longer exists and which one shows now.
     void toastVanishedFolder (const juce::String& gone);
 
@@ -219,6 +237,11 @@ private:
     BinModel bin;
     juce::StringArray binSourceFiles; // the active slot's files as the BIN last read them
     juce::int64 favouritesCounterSeen = 0;
+    // The press (its number) whose click left a vanished folder: the columns under the pointer are new
+    // since it went down.
+    std::optional<int> leavingPress;
+    // Whether the last rebuild of the columns could read the current folder.
+    bool currentFolderReadable = true;
 
     // A file drag's interest: decided by the query that precedes its entry, kept while it is over the editor.
     std::optional<bool> dragInterest;

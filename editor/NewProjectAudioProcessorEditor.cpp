@@ -4,6 +4,7 @@
 
 #include "editor/EmbeddedAssets.h"
 #include "editor/UiScale.h"
+#include "platform/FileNameBytes.h"
 
 namespace
 {
@@ -24,6 +25,16 @@ void setToolbarButtonProperties (juce::Component& button)
     setProperty (button, ButtonProperties::toggleOffAlpha, 0.32);
     setProperty (button, ButtonProperties::disabledVisualAlpha, 0.38);
 }
+
+// What the NAME field takes of what is typed or pasted: no control character and no line break
+// (fileNameBytes::isControlCharacter), so that the name it holds is the one line it shows.
+struct InstanceNameFilter final : juce::TextEditor::InputFilter
+{
+    juce::String filterNewText (juce::TextEditor&, const juce::String& newInput) override
+    {
+        return vantrelo::fileNameBytes::withoutControlCharacters (newInput);
+    }
+};
 
 void setListColours (juce::ListBox& list, juce::uint32 background, juce::uint32 outline, juce::uint32 text,
                      juce::uint32 thumb, juce::uint32 barBackground, juce::uint32 track, bool onScrollBarsToo)
@@ -271,6 +282,7 @@ void NewProjectAudioProcessorEditor::createChildren()
     instanceNameEditor.setPopupMenuEnabled (false);
     instanceNameEditor.setScrollbarsShown (false);
     instanceNameEditor.setSelectAllWhenFocused (true);
+    instanceNameEditor.setInputFilter (new InstanceNameFilter(), true);
 
     addChildComponent (browserTitle);
     browserTitle.setText ("LOAD SAMPLES", juce::dontSendNotification);

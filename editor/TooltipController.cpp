@@ -3,6 +3,7 @@
 #include "browser/BrowserFolderListing.h"
 #include "editor/TextWrap.h"
 #include "editor/UiScale.h"
+#include "platform/FileNameBytes.h"
 
 #include <memory>
 
@@ -327,7 +328,7 @@ TooltipController::Hit TooltipController::matrixCellTooltip (const MatrixCellInf
     lines.add ("RMS: " + formatDecibels (cell.rms));
     lines.add ("Sample Rate: " + juce::String (cell.sampleRate / 1000.0, 1) + " kHz");
     lines.add ("Length: " + juce::String (cell.durationSeconds, 2) + " s");
-    lines.add ("Path: " + cell.path);
+    lines.add ("Path: " + fileNameBytes::displayText (cell.path));
     return { "matrix.cell." + where, lines.joinIntoString ("\n"), cellBounds };
 }
 } // namespace vantrelo

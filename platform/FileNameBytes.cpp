@@ -121,7 +121,10 @@ juce::String displayOf (const uint8_t* s, size_t n)
         uint32_t c = 0;
         if (const auto length = validSequence (s + i, n - i, c); length > 0)
         {
-            out.append (reinterpret_cast<const char*> (s + i), length);
+            if (isControlCharacter ((juce::juce_wchar) c))
+                appendUtf8 (out, replacementCharacter);
+            else
+                out.append (reinterpret_cast<const char*> (s + i), length);
             i += length;
         }
         else
@@ -133,6 +136,32 @@ juce::String displayOf (const uint8_t* s, size_t n)
     return fromUtf8 (out);
 }
 } // namespace
+
+bool isControlCharacter (juce::juce_wchar c) noexcept
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+}
+
+bool holdsControlCharacter (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if (isControlCharacter (*p))
+            return true;
+    return false;
+}
+
+juce::String withoutControlCharacters (const juce::String& text)
+{
+    if (! holdsControlCharacter (text))
+        return text;
+
+    juce::String kept;
+    kept.preallocateBytes (text.getNumBytesAsUTF8());
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if (const auto c = *p; ! isControlCharacter (c))
+            kept += juce::String::charToString (c);
+    return kept;
+}
 
 juce::String fromNative (const char* bytes)
 {

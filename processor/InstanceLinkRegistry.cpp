@@ -1,6 +1,7 @@
 #include "processor/InstanceLinkRegistry.h"
 #include "processor/EngineMath.h"
 
+#include "platform/FileNameBytes.h"
 #include "platform/PlatformClock.h"
 #include "realtime/RealtimeJuceCalls.h"
 
@@ -83,7 +84,7 @@ juce::String InstanceLinkRegistry::entryFallbackName (int entryIndex)
 
 juce::String InstanceLinkRegistry::limitLinkName (const juce::String& text)
 {
-    auto t = text.trim();
+    auto t = vantrelo::fileNameBytes::withoutControlCharacters (text).trim();
     if (t.length() > maxNameLength)
         t = t.substring (0, maxNameLength).trim();
     return t;

@@ -119,7 +119,8 @@ public:
     static juce::String defaultLinkName (uint64_t id);
     // The name shown for an entry without one: "INST-01" .. "INST-32".
     static juce::String entryFallbackName (int entryIndex);
-    // Trimmed, cut to 24 characters and trimmed again; may be empty.
+    // Without control characters and line breaks (the one rule of fileNameBytes::isControlCharacter), trimmed,
+    // cut to 24 characters and trimmed again; may be empty.
     static juce::String limitLinkName (const juce::String& text);
     // The ids to link to: in order, without 0, the own id and repeats, at most 16.
     static std::vector<uint64_t> filterSelectedLinkIds (const std::vector<uint64_t>& ids, uint64_t ownId);

@@ -100,6 +100,22 @@ juce::String invalidFolderReason()
     return "in a folder whose name is not valid UTF-8";
 }
 
+juce::String controlCharacterTail (const juce::String& path)
+{
+    return fileNameBytes::holdsControlCharacter (fileNameOf (path)) ? " has a control character or line break in its name."
+                                                                    : " is in a folder whose name has a control character or line break.";
+}
+
+juce::String controlNameReason (int count)
+{
+    return count == 1 ? "with a control character or line break in its name" : "with control characters or line breaks in their names";
+}
+
+juce::String controlFolderReason()
+{
+    return "in a folder whose name has a control character or line break";
+}
+
 juce::String unreadableTail()    { return " could not be read."; }
 juce::String unsupportedTail()   { return " is not a supported sample file."; }
 juce::String tooLargeToLoadTail() { return " is too large to load."; }
@@ -161,6 +177,8 @@ juce::String formatSkipSummary (const LoadReport& report)
     if (report.unsupportedCount > 0)  parts.add (formatFileCount (report.unsupportedCount) + " unsupported");
     if (report.invalidNameCount > 0)  parts.add (formatFileCount (report.invalidNameCount) + " " + invalidNameReason (report.invalidNameCount));
     if (report.invalidFolderCount > 0) parts.add (formatFileCount (report.invalidFolderCount) + " " + invalidFolderReason());
+    if (report.controlNameCount > 0)  parts.add (formatFileCount (report.controlNameCount) + " " + controlNameReason (report.controlNameCount));
+    if (report.controlFolderCount > 0) parts.add (formatFileCount (report.controlFolderCount) + " " + controlFolderReason());
 
     if (parts.isEmpty())
         return formatFileCount (report.skippedCount);

@@ -24,6 +24,11 @@ struct LoadReport
                                       // it, and the saved state could not hold it
     int invalidFolderCount = 0;       // a well-formed file name in a folder whose name is not (refused
                                       // for the same reasons)
+    int controlNameCount = 0;         // a file name holding a control character or a line or paragraph
+                                      // separator (fileNameBytes::isControlCharacter): refused by the
+                                      // routes that stage files (the BIN's adds), never by validation
+    int controlFolderCount = 0;       // a file name without one in a folder whose name holds one (refused
+                                      // by the same routes)
     bool binTooLarge = false;         // the accepted entries together decode to more than 512 MiB
     bool failed = false;              // set by the loader when placing the files fails; never by validation
     int64_t totalDecodedBytes = 0;    // decoded sizes of the accepted entries, saturating
@@ -53,7 +58,8 @@ juce::String formatMegabytes (int64_t bytes);
 juce::String formatFileCount (int n);
 
 // [any thread] The reasons of a report, e.g. "2 files too long, 1 file unsupported"; files refused for
-// their own names and for their folders' names are counted apart.
+// their own names and for their folders' names are counted apart, as are those whose names or whose
+// folders' names hold a control character.
 juce::String formatSkipSummary (const LoadReport& report);
 
 // [any thread] Makes destination a full copy of source and returns it.
@@ -78,6 +84,7 @@ juce::String tooLongTail (double durationSeconds);
 juce::String tooLargeToLoadTail();
 juce::String tooLargeDecodedTail (int64_t decodedBytes);
 juce::String invalidNameTail (const juce::String& path);
+juce::String controlCharacterTail (const juce::String& path);
 
 // [any thread] The reason of files refused for their names, after their count: "with a name that is not
 // valid UTF-8", "with names that are not valid UTF-8".
@@ -86,5 +93,14 @@ juce::String invalidNameReason (int count);
 // [any thread] The reason of files refused for their folder's name, after their count: "in a folder whose
 // name is not valid UTF-8".
 juce::String invalidFolderReason();
+
+// [any thread] The reason of files refused for a control character or a line break in their names, after
+// their count: "with a control character or line break in its name", "with control characters or line
+// breaks in their names".
+juce::String controlNameReason (int count);
+
+// [any thread] The reason of files refused for a control character or a line break in their folder's
+// name, after their count: "in a folder whose name has a control character or line break".
+juce::String controlFolderReason();
 } // namespace sampleValidation
 } // namespace vantrelo

@@ -161,7 +161,7 @@ TEST (BinModel, ClearAndReplacementKeepTheRememberedRowAmongTheEntries)
 // The status texts of staging and loading, and the breakdown of skipped files.
 TEST (BinModel, StatusAndSkippedTexts)
 {
-    LoadReport plain, skipped, invalid, inInvalidFolder, tooLarge, failedSilently, none;
+    LoadReport plain, skipped, invalid, inInvalidFolder, controlNames, controlName, tooLarge, failedSilently, none;
     plain.acceptedFiles = { "/a.wav", "/b.wav" };
     skipped.acceptedFiles = { "/a.wav" };
     skipped.skippedCount = 4;
@@ -175,6 +175,15 @@ TEST (BinModel, StatusAndSkippedTexts)
     inInvalidFolder.skippedCount = 3;
     inInvalidFolder.invalidNameCount = 1;
     inInvalidFolder.invalidFolderCount = 2;
+    controlNames.acceptedFiles = { "/a.wav" };
+    controlNames.skippedCount = 3;
+    controlNames.unsupportedCount = 1;
+    controlNames.controlNameCount = 2;
+    controlName.acceptedFiles = { "/a.wav" };
+    controlName.skippedCount = 4;
+    controlName.invalidNameCount = 1;
+    controlName.controlNameCount = 1;
+    controlName.controlFolderCount = 2;
     tooLarge.acceptedFiles = { "/a.wav" };
     tooLarge.binTooLarge = true;
     tooLarge.message = "Sample set too large.";
@@ -197,6 +206,10 @@ TEST (BinModel, StatusAndSkippedTexts)
         { invalid, "Added", 3, "Added 3 files to BIN. Skipped 2 files with names that are not valid UTF-8." },
         { inInvalidFolder, "Added", -1,
           "Added 1 file to BIN. Skipped 1 file with a name that is not valid UTF-8, 2 files in a folder whose name is not valid UTF-8." },
+        { controlNames, "Added", -1, "Added 1 file to BIN. Skipped 1 file unsupported, 2 files with control characters or line breaks in their names." },
+        { controlName, "Added", -1,
+          "Added 1 file to BIN. Skipped 1 file with a name that is not valid UTF-8, 1 file with a control character or line break in its "
+          "name, 2 files in a folder whose name has a control character or line break." },
         { tooLarge, "Loaded", -1, "Sample set too large." },
         { failedSilently, "Loaded", -1, "No samples loaded." },
         { none, "Loaded", -1, "No samples loaded." },

@@ -36,7 +36,8 @@ protected:
                                                [this] { ++layOuts; },
                                                [this] { ++closesLoadingBin; },
                                                [this] { ++slotsCleared; },
-                                               [this] (int slot, const std::function<bool()>& edit) { slotEdits.emplace_back (slot, edit()); } });
+                                               [this] (int slot, const std::function<bool()>& edit) { slotEdits.emplace_back (slot, edit()); },
+                                               [this] { return press; } });
         controller->wireButtons();
     }
 
@@ -62,8 +63,9 @@ protected:
     std::unique_ptr<juce::ListBox> binList;
     std::unique_ptr<SampleBrowserController> controller;
 
-    // What the controller asked of its editor.
+    // What the controller asked of its editor, and what it told it.
     bool open = false;
+    SampleBrowserController::PointerPress press; // the pointer's last press
     juce::StringArray toasts;
     int layOuts = 0, closesLoadingBin = 0, slotsCleared = 0;
     std::vector<std::pair<int, bool>> slotEdits; // the slot and what the edit returned
@@ -137,5 +139,53 @@ TEST_F (SampleBrowserControllerAlone, LoadBinGoesThroughTheEditor)
     EXPECT_EQ (slotEdits.size(), 1u);
     EXPECT_TRUE (processor->getSelectedSampleFiles().isEmpty());
     EXPECT_TRUE (controller->slotFilesChangedSinceRead());
+}
+
+// The click that finds its folder gone leaves it, and the rest of that click does nothing: its click on the
+// row now in the pressed place, and the later presses of a multiple click it began (numbered on from it).
+// A new click, and keys, act again.
+TEST_F (SampleBrowserControllerAlone, TheClickThatLeavesAVanishedFolderDoesNothingMore)
+{
+    const auto del = temp.file ("del"), deep = del.getChildFile ("deep"), aaa = del.getChildFile ("aaa");
+    ASSERT_TRUE (aaa.createDirectory());
+    sample ("del/deep/a.wav");
+    for (auto& list : columnLists)
+        list->setBounds (0, 0, 200, 100);
+    const juce::Point<int> onName (10, 5); // a row's name, away from its star
+    controller->setAutoPreview (false);
+    controller->navigateTo (deep.getFullPathName(), false, -1);
+    const auto k = [this]
+    {
+        for (int c = 0; c < 4; ++c)
+            if (controller->getState().columnFolders[(size_t) c] == controller->getState().currentFolder)
+                return c;
+        return -1;
+    };
+    const auto column = k();
+    ASSERT_GE (column, 0);
+    ASSERT_TRUE (deep.deleteRecursively());
+
+    press = { 5, 1, true }; // the press that selects the file's row
+    controller->itemClicked (column, 0, false, false);
+    EXPECT_EQ (controller->getState().currentFolder, del.getFullPathName());
+    EXPECT_EQ (toasts, juce::StringArray { "Folder \"deep\" no longer exists. Showing \"del\"." });
+    ASSERT_EQ (controller->getRowPath (k(), 0), aaa.getFullPathName());
+
+    controller->listClicked (k(), 0, onName); // the same press's click: on "aaa" now
+    press = { 6, 2, true };               // a double click's second press
+    controller->itemClicked (k(), 0, false, false);
+    controller->listClicked (k(), 0, onName);
+    controller->itemDoubleClicked (k(), 0, true);
+    EXPECT_EQ (controller->getState().currentFolder, del.getFullPathName());
+    EXPECT_EQ (controller->getState().columnSelectedRows[(size_t) k()], -1);
+
+    press = { 6, 2, false }; // keys after it
+    controller->itemClicked (k(), 0, false, false);
+    EXPECT_EQ (controller->getState().columnSelectedRows[(size_t) k()], 0);
+
+    press = { 7, 1, true }; // a new click
+    controller->listClicked (k(), 0, onName);
+    EXPECT_EQ (controller->getState().currentFolder, aaa.getFullPathName());
+    EXPECT_EQ (toasts.size(), 1);
 }
 } // namespace

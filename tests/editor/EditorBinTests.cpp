@@ -404,31 +404,44 @@ TEST_F (EditorBinBigFolder, TheFewValidFilesOfABigFolderEnter)
 }
 
 //==============================================================================
-// A name with a control character (newline, CR, tab) enters the BIN by no route: ADD ALL, ADD SEL, a
-// double click and Return skip it and count it as the validation counts an unsupported file.
+// A name with a control character (newline, CR, tab, the C1 NEL) or a line or paragraph separator enters
+// the BIN by no route: ADD ALL, ADD SEL, a double click and Return skip it and tell why, naming it with
+// each such character shown as U+FFFD.
 TEST_F (EditorBin, NamesWithControlCharactersEnterTheBinByNoRoute)
 {
+    struct Odd
+    {
+        const char* name;  // UTF-8
+        const char* shown; // as the messages show it
+    };
+    const Odd odds[] = {
+        { "two\nlines.wav", "two\xef\xbf\xbdlines.wav" },
+        { "carriage\rreturn.wav", "carriage\xef\xbf\xbdreturn.wav" },
+        { "tab\tbed.wav", "tab\xef\xbf\xbd" "bed.wav" },
+        { "next\xc2\x85line.wav", "next\xef\xbf\xbdline.wav" },
+        { "line\xe2\x80\xa8sep.wav", "line\xef\xbf\xbdsep.wav" },
+        { "para\xe2\x80\xa9sep.wav", "para\xef\xbf\xbdsep.wav" },
+    };
     const auto good = sample ("odd/good.wav");
-    const juce::StringArray odd { sample ("odd/two\nlines.wav"), sample ("odd/carriage\rreturn.wav"), sample ("odd/tab\tbed.wav") };
-    for (const auto& path : odd)
-        ASSERT_TRUE (juce::File (path).existsAsFile());
+    for (const auto& odd : odds)
+        ASSERT_TRUE (juce::File (sample ("odd/" + juce::String::fromUTF8 (odd.name))).existsAsFile());
 
     openBrowserAt (tree.getChildFile ("odd").getFullPathName());
     browser().setAutoPreview (false);
     const auto k = currentColumn();
-    ASSERT_EQ (browser().getState().columnEntries[(size_t) k].size(), 4u);
+    ASSERT_EQ (browser().getState().columnEntries[(size_t) k].size(), 7u);
 
     click (access().browserWidget ("ADD ALL"));
     EXPECT_EQ (browser().getBin().getFiles(), juce::StringArray { good });
-    EXPECT_EQ (browserToast(), "Added 1 file to BIN. Skipped 3 files unsupported.");
+    EXPECT_EQ (browserToast(), "Added 1 file to BIN. Skipped 6 files with control characters or line breaks in their names.");
 
-    for (const auto& path : odd)
+    for (const auto& odd : odds)
     {
-        const auto name = juce::File (path).getFileName();
-        SCOPED_TRACE (name.replace ("\n", "\\n").replace ("\r", "\\r").replace ("\t", "\\t").toStdString());
+        const auto name = juce::String::fromUTF8 (odd.name);
+        SCOPED_TRACE (odd.shown);
         const auto row = rowOf (k, name);
         ASSERT_GE (row, 0);
-        const auto refusal = "Skipped: \"" + name + "\" is not a supported sample file.";
+        const auto refusal = "Skipped: \"" + juce::String::fromUTF8 (odd.shown) + "\" has a control character or line break in its name.";
 
         access().browserToast() = {};
         editor->browserItemDoubleClicked (k, row, true);
@@ -446,6 +459,25 @@ TEST_F (EditorBin, NamesWithControlCharactersEnterTheBinByNoRoute)
 
         EXPECT_EQ (browser().getBin().getFiles(), juce::StringArray { good });
     }
+
+    // Two of them alone: the count says so.
+    access().browserToast() = {};
+    editor->addFilesToBin ({ tree.getFullPathName() + "/odd/" + juce::String::fromUTF8 (odds[0].name),
+                             tree.getFullPathName() + "/odd/" + juce::String::fromUTF8 (odds[5].name) });
+    EXPECT_EQ (browserToast(), "Skipped 2 files. 2 files with control characters or line breaks in their names.");
+
+    // In a folder whose name holds one, every file is refused: by its own name where that holds one, else
+    // by its folder's, as the messages for names that are not UTF-8 tell them apart.
+    const auto folder = "set" + juce::String::fromUTF8 ("\xe2\x80\xa9") + "one";
+    const auto snare = sample (folder + "/Snare.wav");
+    sample (folder + "/Tom\n.wav");
+    editor->navigateBrowserTo (tree.getChildFile (folder).getFullPathName(), true, -1);
+    click (access().browserWidget ("ADD ALL"));
+    EXPECT_EQ (browserToast(), "Skipped 2 files. 1 file with a control character or line break in its name, 1 file in a folder whose name "
+                               "has a control character or line break.");
+    editor->addFilesToBin ({ snare });
+    EXPECT_EQ (browserToast(), "Skipped: \"Snare.wav\" is in a folder whose name has a control character or line break.");
+    EXPECT_EQ (browser().getBin().getFiles(), juce::StringArray { good });
 }
 
 TEST_F (EditorBin, RemoveTakesTheSelectedRowsOrTheRememberedOne)
@@ -674,11 +706,13 @@ TEST_F (EditorFileDrop, OverTheOpenBrowserFilesAreStagedAndOnlyValidPathsAreKept
     ASSERT_EQ (::mkfifo (fifo.toRawUTF8(), 0644), 0);
     const auto newline = sample ("kit/two\nlines.wav");
     ASSERT_TRUE (juce::File (newline).existsAsFile());
+    const auto separator = sample ("kit/para" + juce::String::fromUTF8 ("\xe2\x80\xa9") + "sep.wav");
+    ASSERT_TRUE (juce::File (separator).existsAsFile());
 
     // A relative path that names a sample from the folder the process runs in is not used either.
     const auto previous = juce::File::getCurrentWorkingDirectory();
     ASSERT_TRUE (tree.getChildFile ("kit").setAsCurrentWorkingDirectory());
-    const juce::StringArray files { folder, notes, kick, "a.wav", fifo, newline };
+    const juce::StringArray files { folder, notes, kick, "a.wav", fifo, newline, separator };
     sample ("kit/a.wav");
 
     openBrowserAt (folder);

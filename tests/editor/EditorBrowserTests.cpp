@@ -311,6 +311,104 @@ TEST_F (EditorBrowser, AFolderDeletedWhileShownLeadsToItsNearestParent)
     EXPECT_FALSE (available ("<"));
 }
 
+// One click in a folder that has gone since it was listed (deleted, or renamed) does one thing: the browser
+// leaves it for its nearest parent and says so. The press that found it gone does nothing more on the row
+// that the rebuilt column now puts under the pointer: no folder opens and no favourite star toggles there;
+// nor does the second press of a double click. The clicks go through the editor's window, as the user's do.
+TEST_F (EditorBrowser, AClickInAFolderThatHasGoneOnlyLeavesIt)
+{
+    const auto w = tree.getChildFile ("w"), del = w.getChildFile ("del"), deep = del.getChildFile ("deep");
+    const auto aaa = del.getChildFile ("aaa_folder");
+    ASSERT_TRUE (aaa.createDirectory());
+
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    editor->openSampleBrowser();
+    access().setOverlayAmounts (0.0f, 1.0f);
+    access().tick(); // the browser's widgets show
+
+    juce::int64 time = juce::Time::currentTimeMillis();
+    const auto send = [&] (juce::Point<int> p, juce::ModifierKeys mods, int after)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p.toFloat(), mods, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, time += after);
+    };
+    // Presses at one point: 1 a click, 2 a double click; apart from any click before.
+    const auto clickAt = [&] (juce::Point<int> p, int presses)
+    {
+        send (p, {}, 2000);
+        for (int i = 0; i < presses; ++i)
+        {
+            send (p, juce::ModifierKeys::leftButtonModifier, 20);
+            send (p, {}, 20);
+        }
+    };
+    // A point of row 0 of the current folder's column, in the editor: on its name, or where a folder row's
+    // star lies.
+    const auto rowPoint = [&] (bool onStar)
+    {
+        const auto k = currentColumn();
+        auto& list = access().browserColumn (k);
+        const auto row = list.getRowPosition (0, true);
+        const auto x = onStar ? editor->getFavouriteStarBounds (list.getViewport()->getViewWidth(), list.getRowHeight()).getCentreX()
+                              : editor->scaledInt (20);
+        return list.getPosition() + row.getPosition() + juce::Point<int> (x, row.getHeight() / 2);
+    };
+
+    struct Case
+    {
+        const char* what;
+        bool renamed, onStar;
+        int presses;
+    };
+    const Case cases[] = {
+        { "deleted, a click on the file's name", false, false, 1 },
+        { "deleted, a click where a folder row's star is", false, true, 1 },
+        { "deleted, a double click on the file's name", false, false, 2 },
+        { "renamed, a click on the file's name", true, false, 1 },
+        { "renamed, a click where a folder row's star is", true, true, 1 },
+        { "renamed, a double click where a folder row's star is", true, true, 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto renamedTo = del.getChildFile ("zz_renamed");
+        (void) renamedTo.deleteRecursively();
+        touch (deep.getChildFile ("a.wav"));
+        editor->navigateBrowserTo (deep.getFullPathName(), true, -1);
+        ASSERT_EQ (namesOf (column (currentColumn())), juce::StringArray { "a.wav" });
+        ASSERT_TRUE (access().browserColumn (currentColumn()).isShowing());
+
+        if (c.renamed)
+            ASSERT_TRUE (deep.moveFileTo (renamedTo));
+        else
+            ASSERT_TRUE (deep.deleteRecursively());
+        access().browserToast() = {};
+        clickAt (rowPoint (c.onStar), c.presses);
+
+        EXPECT_EQ (browser().getState().currentFolder, del.getFullPathName());
+        EXPECT_EQ (access().browserToast().text, "Folder \"deep\" no longer exists. Showing \"del\".");
+        ASSERT_EQ (rowOf (column (currentColumn()), "aaa_folder"), 0);
+        EXPECT_EQ (access().browserColumn (currentColumn()).getNumSelectedRows(), 0);
+        EXPECT_FALSE (processor->isFavouriteFolder (aaa.getFullPathName()));
+        EXPECT_TRUE (browser().getState().selectedBrowserFile.isEmpty());
+        EXPECT_TRUE (browser().getBin().getFiles().isEmpty());
+    }
+
+    // Keys act at once (a row chosen from the keyboard is selected), and the next click is one of its own:
+    // it toggles the star of the folder now under the pointer, or opens it.
+    access().browserColumn (currentColumn()).selectRow (0);
+    EXPECT_EQ (browser().getState().columnSelectedRows[(size_t) currentColumn()], 0);
+    clickAt (rowPoint (true), 1);
+    EXPECT_TRUE (processor->isFavouriteFolder (aaa.getFullPathName()));
+    EXPECT_EQ (browser().getState().currentFolder, del.getFullPathName());
+    clickAt (rowPoint (false), 1);
+    EXPECT_EQ (browser().getState().currentFolder, aaa.getFullPathName());
+    editor->removeFromDesktop();
+}
+
 // Runs the rest of a scope as a user without root's rights, which read and search any folder. False when
 // the process cannot change its user (it then keeps the rights it has).
 class WithoutRootRights
@@ -360,6 +458,64 @@ TEST_F (EditorBrowser, FilesOfAFolderThatCannotBeSearchedAreToldAsUnreadable)
     click (access().browserWidget ("ADD ALL"));
     EXPECT_EQ (access().browserToast().text, "Skipped 2 files. 2 files unreadable.");
     EXPECT_TRUE (browser().getBin().getFiles().isEmpty());
+}
+
+// A folder that cannot be read opens as an empty column and says so, as a file that cannot be read does,
+// whichever way it is reached; a folder that can be read says nothing.
+TEST_F (EditorBrowser, AFolderThatCannotBeReadSaysSo)
+{
+    const auto locked = tree.getChildFile ("locked"), open = tree.getChildFile ("open");
+    touch (locked.getChildFile ("inside.wav"));
+    touch (open.getChildFile ("x.wav"));
+    ASSERT_EQ (::chmod (tree.getFullPathName().toRawUTF8(), 0755), 0);
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+
+    editor->openSampleBrowser();
+    browser().setAutoPreview (false);
+    const WithoutRootRights user;
+    if (user.hasRootRights())
+        GTEST_SKIP() << "cannot run without root's rights here";
+
+    const juce::String unreadable ("Folder \"locked\" could not be read.");
+    editor->navigateBrowserTo (tree.getFullPathName(), true, -1);
+    const auto k = currentColumn();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> before, reach;
+        bool unreadable;
+    };
+    const auto clickRow = [&] (const char* name) { editor->browserItemClicked (k, rowOf (column (k), name), false, true); };
+    const Case cases[] = {
+        { "a click on its row", [] {}, [&] { clickRow ("locked"); }, true },
+        { "a click on a readable folder's row", [] {}, [&] { clickRow ("open"); }, false },
+        { "\"<\" back to it", [&] { clickRow ("locked"); editor->navigateBrowserTo (open.getFullPathName(), true, -1); },
+          [&] { click (access().browserWidget ("<")); }, true },
+        { "PLACES, the last loaded folder", [&] { processor->setLastDirectory (locked.getFullPathName()); },
+          [&]
+          {
+              const auto menu = editor->buildPlacesMenu();
+              ASSERT_EQ (menu.paths.count (1), 1u);
+              editor->browserMenuItemChosen (1, menu.paths);
+          },
+          true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        editor->navigateBrowserTo (tree.getFullPathName(), true, -1);
+        ASSERT_EQ (currentColumn(), k);
+        c.before();
+        access().browserToast() = {};
+        c.reach();
+        EXPECT_EQ (access().browserToast().text, c.unreadable ? unreadable : juce::String());
+        if (c.unreadable)
+        {
+            EXPECT_EQ (browser().getState().currentFolder, locked.getFullPathName());
+            EXPECT_TRUE (column (currentColumn()).empty());
+        }
+    }
 }
 
 //==============================================================================

@@ -591,6 +591,166 @@ TEST_F (EditorFileNames, EveryPlaceThatShowsANameDrawsMixedDirectionNamesAtEvery
     }
 }
 
+//==============================================================================
+// A name holding a character that ends a line or a paragraph (a control character, or a line or
+// paragraph separator) is shown whole on its one line, each such character as U+FFFD: a row of a column
+// and of the BIN draws all of it, and one too long for its row is told in a tooltip; the path bar, its menu
+// and the messages name all of it. Such a folder is no favourite: the saved list holds a folder a line.
+TEST_F (EditorFileNames, NamesHoldingALineOrParagraphBreakAreShownWholeOnOneLine)
+{
+    struct Case
+    {
+        const char* what;
+        std::string character;
+    };
+    const Case cases[] = {
+        { "LINE FEED", "\n" },
+        { "LINE TABULATION", "\x0b" },
+        { "FORM FEED", "\x0c" },
+        { "CARRIAGE RETURN", "\r" },
+        { "INFORMATION SEPARATOR FOUR", "\x1c" },
+        { "NEXT LINE", "\xc2\x85" },
+        { "LINE SEPARATOR", "\xe2\x80\xa8" },
+        { "PARAGRAPH SEPARATOR", "\xe2\x80\xa9" },
+    };
+    const auto fileName = [] (size_t i, const std::string& character) { return "pre" + character + "post" + std::to_string (i) + ".wav"; };
+    const auto folderName = [] (size_t i, const std::string& character) { return "dir" + character + "sep" + std::to_string (i); };
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        sampleNamed (fileName (i, cases[i].character));
+        folderNamed (folderName (i, cases[i].character));
+    }
+
+    editor->openSampleBrowser();
+    browser().autoPreview = false;
+    editor->navigateBrowserTo (tree.getFullPathName(), false, -1);
+    const auto k = currentColumn();
+    ASSERT_GE (k, 0);
+    const auto rowOfPath = [&] (const juce::String& path)
+    {
+        const auto& entries = browser().columnEntries[(size_t) k];
+        for (size_t r = 0; r < entries.size(); ++r)
+            if (entries[r].path == path)
+                return (int) r;
+        return -1;
+    };
+
+    // A row as the editor paints it, and the text it should show drawn as a row draws its name.
+    const auto paintedRow = [&] (int list, int row, int width, int height)
+    {
+        juce::Image image (juce::Image::RGB, width, height, true);
+        juce::Graphics g (image);
+        editor->paintBrowserRow (list, row, g, width, height, false);
+        return image;
+    };
+    const auto drawnName = [&] (const juce::String& text, juce::Colour colour, int width, int height, float s)
+    {
+        juce::Image image (juce::Image::RGB, width, height, true);
+        juce::Graphics g (image);
+        g.setColour (colour);
+        g.setFont (juce::Font (juce::FontOptions (10.0f * s)));
+        const auto left = (float) vantrelo::roundToIntEven (8.0f * s);
+        g.drawText (text, juce::Rectangle<float> (left, 0.0f, (float) width - left - (float) vantrelo::roundToIntEven (10.0f * s), (float) height),
+                    juce::Justification::centredLeft, true);
+        return image;
+    };
+
+    for (const auto index : { 0, 2 })
+    {
+        editor->setUiScaleIndex (index, false);
+        const auto s = access().scale();
+        const auto width = juce::roundToInt (300.0f * s), height = access().binList().getRowHeight();
+        for (size_t i = 0; i < std::size (cases); ++i)
+        {
+            const auto& c = cases[i];
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (s * 100.0f) + " %");
+            const auto path = tree.getFullPathName() + "/" + utf8 (fileName (i, c.character));
+            const auto shown = utf8 (fileName (i, replacement));
+            EXPECT_EQ (files::rowText (path, false), shown);
+            EXPECT_EQ (files::fileTooltipLine (path), "File: " + shown);
+
+            const auto row = rowOfPath (path);
+            ASSERT_GE (row, 0);
+            EXPECT_TRUE (vantrelo::test::samePixels (paintedRow (k, row, width, height), drawnName (shown, juce::Colour (0xfff6f1e2u), width, height, s)));
+            bin().replaceFiles ({ path });
+            EXPECT_TRUE (vantrelo::test::samePixels (paintedRow (-1, 0, width, height), drawnName (shown, juce::Colour (0xffc48768u), width, height, s)));
+        }
+    }
+    editor->setUiScaleIndex (0, false);
+
+    // A name too long for its row is told in a tooltip: the whole of it, not what comes before the break.
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        SCOPED_TRACE (cases[i].what);
+        const auto longName = "a" + cases[i].character + std::string (40, 'b') + ".wav";
+        struct OneRow final : juce::ListBoxModel
+        {
+            int getNumRows() override { return 1; }
+            void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
+        } model;
+        juce::ListBox list ({}, &model);
+        list.setRowHeight (19);
+        list.setBounds (0, 0, 200, 100);
+        list.updateContent();
+        const auto [onRow, hit] = access().tooltips().findListRow (list, { 10, 5 }, { tree.getFullPathName() + "/" + utf8 (longName) }, { false },
+                                                                   "browser.column.file");
+        EXPECT_TRUE (onRow);
+        ASSERT_TRUE (hit.has_value());
+        EXPECT_EQ (hit->text, utf8 ("a" + std::string (replacement) + std::string (40, 'b') + ".wav"));
+    }
+
+    // Each folder: the path bar and its menu name it whole; it cannot be a favourite.
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        SCOPED_TRACE (cases[i].what);
+        const auto folder = tree.getFullPathName() + "/" + utf8 (folderName (i, cases[i].character));
+        const auto shown = utf8 (folderName (i, replacement));
+        editor->navigateBrowserTo (tree.getFullPathName(), false, -1);
+        const auto row = rowOfPath (folder);
+        ASSERT_GE (row, 0);
+        EXPECT_FALSE (editor->hitTestFavouriteStar (k, row, editor->getFavouriteStarBounds (access().browserColumn (k).getWidth(), 19).getCentre()));
+
+        editor->navigateBrowserTo (folder, false, -1);
+        EXPECT_EQ (access().pathBar().getText(), tree.getFullPathName() + "/" + shown);
+        juce::StringArray items;
+        const auto pathMenu = editor->buildPathBarMenu();
+        for (juce::PopupMenu::MenuItemIterator it (pathMenu.menu); it.next();)
+            items.add (it.getItem().text);
+        EXPECT_EQ (items[items.size() - 1], shown);
+        const auto places = editor->buildPlacesMenu();
+        EXPECT_EQ (places.paths.count (8), 0u) << "offered as a favourite";
+    }
+}
+
+//==============================================================================
+// The one rule of what a name may not hold covers every character at which JUCE's layout of one line of
+// text (as Graphics::drawText and the path bar lay a name out) ends the line: of "a", the character and
+// "b", the "b" is laid out for every other character of the Basic Multilingual Plane.
+TEST (ControlCharacterRule, CoversEveryCharacterAtWhichALineOfTextEnds)
+{
+    // Where a line ends does not depend on the typeface: without the fallback, no font is looked for.
+    const juce::Font font (juce::FontOptions (10.0f).withFallbackEnabled (false));
+    juce::String breaking;
+    for (juce::juce_wchar c = 1; c < 0x10000; ++c)
+    {
+        if (c >= 0xd800 && c <= 0xdfff)
+            continue;
+        const auto text = "a" + juce::String::charToString (c) + "b";
+        juce::GlyphArrangement glyphs;
+        glyphs.addCurtailedLineOfText (font, text, 0.0f, 0.0f, 1.0e6f, false);
+        auto endsLine = true;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            endsLine = endsLine && glyphs.getGlyph (i).getCharacter() != 'b';
+        if (endsLine)
+        {
+            breaking << juce::String::toHexString ((int) c) << " ";
+            EXPECT_TRUE (names::isControlCharacter (c)) << "U+" << juce::String::toHexString ((int) c).toUpperCase();
+        }
+    }
+    // What the layout ends a line at (and the rule must hold): LF, VT, FF, CR, NEL, LS, PS.
+    EXPECT_EQ (breaking, "a b c d 85 2028 2029 ");
+}
+
 TEST_F (EditorFileNames, AFolderThatIsNotUtf8IsNeverSavedAsTheLastFolder)
 {
     folderNamed ("Caf\xe9 Kit");

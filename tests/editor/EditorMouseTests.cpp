@@ -641,4 +641,31 @@ TEST_F (EditorMouse, NameEditing)
         EXPECT_EQ (processor->getInstanceLinkName(), c.stored != nullptr ? juce::String (c.stored) : defaultName);
     }
 }
+
+// The NAME field takes no control character and no line or paragraph separator, typed or pasted (the one
+// rule of what a name may not hold): the name it stores is the one line it shows.
+TEST_F (EditorMouse, TheNameFieldTakesNoControlCharacterOrLineBreak)
+{
+    const juce::juce_wchar characters[] = { 0x09, 0x0a, 0x0b, 0x0d, 0x1c, 0x7f, 0x85, 0x9f, 0x2028, 0x2029 };
+    open();
+    auto& field = access->nameEditor();
+    for (const auto c : characters)
+    {
+        SCOPED_TRACE ("U+" + juce::String::toHexString ((int) c).paddedLeft ('0', 4).toUpperCase());
+        mouse->press (access->layout().nameCell.getCentre().toFloat());
+        mouse->release (access->layout().nameCell.getCentre().toFloat());
+        ASSERT_TRUE (access->isNameEditActive());
+
+        field.setText ({}, false);
+        for (const auto typed : { (juce::juce_wchar) 'a', (juce::juce_wchar) 'b', c, (juce::juce_wchar) 'c', (juce::juce_wchar) 'd' })
+            field.keyPressed (juce::KeyPress (0, {}, typed));
+        EXPECT_EQ (field.getText(), "abcd");
+
+        field.insertTextAtCaret ("x" + juce::String::charToString (c) + "y"); // as a paste does
+        EXPECT_EQ (field.getText(), "abcdxy");
+
+        field.onReturnKey();
+        EXPECT_EQ (processor->getInstanceLinkName(), "abcdxy");
+    }
+}
 } // namespace

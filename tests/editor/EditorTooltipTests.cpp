@@ -177,6 +177,14 @@ TEST_F (EditorTooltips, MatrixCellsTellTheirSample)
     EXPECT_EQ (text, "File: Snare Top.wav\nVelocity: 3\nRound Robin: 2\nMapped: Auto\nState: Disabled\nPeak: -6.0 dB\nRMS: -inf dB\n"
                      "Sample Rate: 44.1 kHz\nLength: 0.46 s\nPath: " + path);
 
+    // A path holding a line or paragraph separator (a state may name one) shows on its lines whole, each
+    // such character as U+FFFD.
+    const auto shown = juce::String::fromUTF8 ("Snare\xef\xbf\xbdTop.wav");
+    connection.cell->path = separator + "Kits" + separator + juce::String::fromUTF8 ("Snare\xe2\x80\xa9Top.wav");
+    EXPECT_EQ (access.matrixCellTooltip (2, 1).text, "File: " + shown + "\nVelocity: 3\nRound Robin: 2\nMapped: Auto\nState: Disabled\nPeak: -6.0 dB\n"
+                                                     "RMS: -inf dB\nSample Rate: 44.1 kHz\nLength: 0.46 s\nPath: " + separator + "Kits" + separator + shown);
+    connection.cell->path = path;
+
     // The cells lie left to right and top to bottom inside the matrix strip, one pitch apart.
     const auto first = access.matrixCellTooltip (0, 0).bounds;
     const auto right = access.matrixCellTooltip (1, 0).bounds;

@@ -445,8 +445,9 @@ bool holdsWellFormedUtf8 (const juce::String& text)
 
 // A name of any bytes as the sample browser and the loader meet it: taken in from a directory listing
 // (its bytes must come back, the text must show safely), cut from a path, shown in a row, the BIN and a
-// tooltip (texts the framework may then draw: well-formed UTF-8, which the editor tests draw), and
-// refused or not by the loader for the right reason.
+// tooltip (texts the framework may then draw: well-formed UTF-8, which the editor tests draw, on one line:
+// no control character or line or paragraph separator), and refused or not by the loader for the right
+// reason.
 juce::String showNameBytes (const uint8_t* data, size_t size)
 {
     const std::string bytes (reinterpret_cast<const char*> (data), std::min<size_t> (::strnlen (reinterpret_cast<const char*> (data), size), 4096));
@@ -464,8 +465,12 @@ juce::String showNameBytes (const uint8_t* data, size_t size)
     const juce::String shown[] = { fileNameBytes::displayText (name), fileNameBytes::displayName (path), browserFiles::rowText (path, true),
                                    browserFiles::fileTooltipLine (path) };
     for (const auto& text : shown)
+    {
         if (! holdsWellFormedUtf8 (text))
             return "a shown text is not well-formed UTF-8";
+        if (fileNameBytes::holdsControlCharacter (text))
+            return "a shown text holds a control character";
+    }
 
     if (bytes.find ('/') == std::string::npos && shown[1] != shown[0])
         return "the display name of a path is not the name's";

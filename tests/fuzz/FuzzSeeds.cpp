@@ -330,6 +330,8 @@ void writeNameSeeds (const juce::File& folder)
         "Tom_\xe9\xbc\x93_V3.wav",
         "cut\xe2\x82",
         "\xed\xb3\xa9\xc0\xaf\xf4\x90\x80\x80.wav",
+        "para\xe2\x80\xa9sep_V2\xe2\x80\xa8RR1\xc2\x85.wav",
+        "/k\x0b\x0c\x1c\x1d\x1e/tab\tdel\x7f\xc2\x9f.wav",
     };
 
     int n = 0;

@@ -66,6 +66,19 @@ const NameCase nameCases[] = {
     { "\xed\xb3\xa9", std::string (replacement) + replacement + replacement, false },     // an escape's bytes
     { "\xf4\x90\x80\x80", std::string (replacement) + replacement + replacement + replacement, false },
     { "\xff", replacement, false },
+    // Control characters and line or paragraph separators: well-formed, shown as U+FFFD so that the name
+    // shows whole on its one line.
+    { "two\nlines.wav", std::string ("two") + replacement + "lines.wav", true },
+    { "cr\r.wav", std::string ("cr") + replacement + ".wav", true },
+    { "tab\t.wav", std::string ("tab") + replacement + ".wav", true },
+    { "vt\x0b" "ff\x0c.wav", std::string ("vt") + replacement + "ff" + replacement + ".wav", true },
+    { "fs\x1cgs\x1drs\x1eus\x1f.wav", std::string ("fs") + replacement + "gs" + replacement + "rs" + replacement + "us" + replacement + ".wav", true },
+    { "del\x7f.wav", std::string ("del") + replacement + ".wav", true },
+    { "next\xc2\x85line.wav", std::string ("next") + replacement + "line.wav", true },
+    { "line\xe2\x80\xa8sep.wav", std::string ("line") + replacement + "sep.wav", true },
+    { "para\xe2\x80\xa9sep.wav", std::string ("para") + replacement + "sep.wav", true },
+    { "para\xe2\x80\xa9\xff.wav", std::string ("para") + replacement + replacement + ".wav", false },
+    { "nbsp\xc2\xa0zwsp\xe2\x80\x8b.wav", "nbsp\xc2\xa0zwsp\xe2\x80\x8b.wav", true }, // neither breaks a line
 };
 } // namespace
 
@@ -105,6 +118,33 @@ TEST (FileNameBytes, EveryNameComesBackAsItsBytesAndShowsSafely)
     EXPECT_NE (fileNameBytes::fromNative ("\xe9"), fileNameBytes::fromNative ("\xed\xb3\xa9"));
     EXPECT_EQ (fileNameBytes::displayName ("no separator"), "no separator");
     EXPECT_EQ (fileNameBytes::displayName ("/ends/with/"), "");
+}
+
+// The one rule for what a name may not hold: the C0 and C1 controls, DEL, and the line and paragraph
+// separators; nothing next to them.
+TEST (FileNameBytes, ControlCharactersAreTheControlsAndTheLineAndParagraphSeparators)
+{
+    struct Case
+    {
+        juce::juce_wchar first, last;
+        bool control;
+    };
+    const Case cases[] = {
+        { 0x00, 0x1f, true }, { 0x20, 0x7e, false }, { 0x7f, 0x9f, true }, { 0xa0, 0x2027, false },
+        { 0x2028, 0x2029, true }, { 0x202a, 0xd7ff, false }, { 0xe000, 0x10ffff, false },
+    };
+    for (const auto& c : cases)
+        for (auto ch = c.first; ch <= c.last; ++ch)
+            ASSERT_EQ (fileNameBytes::isControlCharacter (ch), c.control) << std::hex << (int) ch;
+
+    const auto separator = utf8 ("\xe2\x80\xa9");
+    EXPECT_FALSE (fileNameBytes::holdsControlCharacter (utf8 ("Kick \xd7\xa9\xe2\x80\x8b.wav")));
+    EXPECT_TRUE (fileNameBytes::holdsControlCharacter ("Kick" + separator + "In"));
+    EXPECT_TRUE (fileNameBytes::holdsControlCharacter ("\n"));
+    EXPECT_FALSE (fileNameBytes::holdsControlCharacter (fileNameBytes::fromNative ("Caf\xe9"))); // an escape is none
+    EXPECT_EQ (fileNameBytes::withoutControlCharacters ("Kick" + separator + "In\t\x1c"), "KickIn");
+    EXPECT_EQ (fileNameBytes::withoutControlCharacters (utf8 ("Tom \xd7\xa9")), utf8 ("Tom \xd7\xa9"));
+    EXPECT_EQ (fileNameBytes::toNative (fileNameBytes::withoutControlCharacters (fileNameBytes::fromNative ("a\nb\xe9"))), "ab\xe9");
 }
 
 TEST (FileNameBytes, TheListingOpensFoldersAndListsFilesWhateverTheirBytes)

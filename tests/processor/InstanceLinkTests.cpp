@@ -85,7 +85,7 @@ TEST (InstanceLinkIds, DefaultAndFallbackNames)
     EXPECT_EQ (InstanceLinkRegistry::entryFallbackName (31), "INST-32");
 }
 
-TEST (InstanceLinkIds, NamesAreTrimmedAndCutTo24Characters)
+TEST (InstanceLinkIds, NamesLoseControlCharactersAndAreTrimmedAndCutTo24Characters)
 {
     struct Case
     {
@@ -101,6 +101,11 @@ TEST (InstanceLinkIds, NamesAreTrimmedAndCutTo24Characters)
         { "  abcdefghijklmnopqrstuvwxyz0123", "abcdefghijklmnopqrstuvwx" },
         { "abcdefghijklmnopqrstuvw xyz", "abcdefghijklmnopqrstuvw" },   // trimmed again after the cut
         { e.paddedRight ((juce::juce_wchar) 0xe9, 30), e.paddedRight ((juce::juce_wchar) 0xe9, 24) },
+        // Without control characters and line or paragraph separators, before the cut.
+        { juce::String::fromUTF8 ("Kick\xe2\x80\xa9In"), "KickIn" },
+        { juce::String::fromUTF8 ("Snare\nTop\xe2\x80\xa8\xc2\x85"), "SnareTop" },
+        { juce::String::fromUTF8 ("\x1c Tom\x7f"), "Tom" },
+        { "\n\n\nabcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwx" },
     };
     for (const auto& c : cases)
     {
