@@ -46,7 +46,8 @@ void addBurst (juce::AudioBuffer<float>& track, int start, float amplitude)
 
 // Two microphones of one kit: 20 snare hits (0.8) that reach the kick's microphone at 0.3 (bleed), between
 // 20 hits of the kick alone (0.7). The hits lie 3989 samples apart, so that they meet every position
-// within the blocks.
+// within the blocks, and closer than a hit waits at the longest blocks: a waiting bleed hit must not take the
+// strength of the kick's hit after it.
 struct TwoTracks
 {
     juce::AudioBuffer<float> kick { 2, 0 }, snare { 2, 0 };
@@ -264,10 +265,7 @@ std::string runName (const ::testing::TestParamInfo<HostRun>& param)
 }
 
 INSTANTIATE_TEST_SUITE_P (HostBlocks, LinkedHitTiming, ::testing::ValuesIn (hostRuns()), runName);
-} // namespace
 
-namespace
-{
 // A fast roll at the longest blocks: hits every 10 ms (the shortest retrigger time lets the detector take each)
 // wait a lookahead and a block of 8192 samples, so that about twenty wait at once. Each plays on its sample, as
 // at short blocks.
