@@ -131,8 +131,13 @@ ArdourExport runArdourExport (const ArdourHome& ardour, const juce::File& bundle
             juce::StringArray presets;
             for (const auto& label : track.presets)
                 presets.add (luaString (label));
+            juce::StringArray controls;
+            for (const auto& control : track.controls)
+                controls.add ("{ plugin = " + juce::String (control.plugin) + ", name = " + luaString (control.name)
+                              + ", value = " + juce::String (control.value, 6) + " }");
             text << "    { name = " << luaString (track.name) << ", file = " << luaString (track.file.getFullPathName())
-                 << ", plugins = { " << presets.joinIntoString (", ") << " } },\n";
+                 << ", plugins = { " << presets.joinIntoString (", ") << " }, controls = { " << controls.joinIntoString (", ")
+                 << " } },\n";
         }
         text << "  },\n}\n";
         const auto specFile = folder.getChildFile ("spec.lua");

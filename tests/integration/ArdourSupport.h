@@ -37,6 +37,16 @@ public:
     const juce::File home;
 };
 
+// A parameter set through Ardour's control (as its generic controls and a script's set_value do) once the
+// session is open again: the instance's number on the track (1 for the first), the name Ardour shows, the
+// normalised value.
+struct ArdourControl
+{
+    int plugin = 1;
+    juce::String name;
+    float value = 0.0f;
+};
+
 // A track of an exported session: a mono WAV file played on both channels of a stereo track from the
 // timeline's start, through Vantrelo instances in the states of the given presets, in order.
 struct ArdourTrack
@@ -44,6 +54,7 @@ struct ArdourTrack
     juce::String name;
     juce::File file;
     juce::StringArray presets;
+    std::vector<ArdourControl> controls;
 };
 
 struct ArdourExportSpec

@@ -11,10 +11,13 @@
 --   length     samples to export, from the timeline's start
 --   export     folder for the exported files (created by Ardour)
 --   exports    names of the tracks to export (nil: every track)
---   tracks     a list of { name, file, plugins }: a stereo track named `name` plays the mono WAV `file` (at the
---              session's rate) on both channels from the timeline's start; `plugins` lists, in order, the
---              preset labels (the plug-in's presets as Ardour keeps them) of the Vantrelo instances on the track.
---              The tracks are made in the list's order, which is also their order in the session.
+--   tracks     a list of { name, file, plugins, controls }: a stereo track named `name` plays the mono WAV `file`
+--              (at the session's rate) on both channels from the timeline's start; `plugins` lists, in order, the
+--              preset labels (the plug-in's presets as Ardour keeps them) of the Vantrelo instances on the track;
+--              `controls` (optional) lists { plugin = 1, name = "Live Mode", value = 1.0 }: parameters set through
+--              Ardour's controls by the names Ardour shows, normalised, once the session is open again (as Ardour's
+--              generic controls and a script's set_value do). The tracks are made in the list's order, which is
+--              also their order in the session.
 --
 -- The session is made, saved, closed, given a region of its file on each track's playlist (Ardour's scripting
 -- offers no import; the session's own file format does), and opened again. Then each track to export is exported
@@ -232,6 +235,30 @@ for _, t in ipairs (spec.tracks) do
     for i = 1, #(t.plugins or {}) do
         local insert = route:nth_plugin (i - 1):to_insert ()
         say ("latency " .. t.name .. " " .. i, insert:signal_latency ())
+    end
+end
+
+-- Parameters set through Ardour's controls; the plug-ins take them in the process cycles that follow.
+local controls_set = false
+for i, t in ipairs (spec.tracks) do
+    for _, c in ipairs (t.controls or {}) do
+        local insert = routes[i]:nth_plugin ((c.plugin or 1) - 1):to_insert ()
+        local plugin = insert:plugin (0)
+        local index
+        for p = 0, plugin:parameter_count () - 1 do
+            if plugin:parameter_label (p) == c.name then index = p end
+        end
+        if not index then fail ("no parameter " .. c.name) return end
+        ARDOUR.LuaAPI.set_plugin_insert_param (insert, index, c.value)
+        controls_set = true
+    end
+end
+if controls_set then
+    if not ARDOUR.LuaAPI.wait_for_process_callback (4, 10000) then fail ("no process cycles after the controls") return end
+    for i, t in ipairs (spec.tracks) do
+        for p = 1, #(t.plugins or {}) do
+            say ("latency after the controls " .. t.name .. " " .. p, routes[i]:nth_plugin (p - 1):to_insert ():signal_latency ())
+        end
     end
 end
 
