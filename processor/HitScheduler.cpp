@@ -58,7 +58,7 @@ bool HitScheduler::promote (const Promotion& at, int stamp, const Engine& engine
         PendingTrigger trigger;
         trigger.onsetIndex = entry.index;
         trigger.hostTime = at.hitTime >= 0 ? at.hitTime - back : (int64_t) -1;
-        trigger.dueIndex = at.now + at.lookaheadLength - back;
+        trigger.dueIndex = at.now + at.delayLength - back;
         trigger.strength = engine.windowPeak (back, entry.peak);
         trigger.earliestBlock = at.earliestBlock;
         trigger.stamp = stamp;

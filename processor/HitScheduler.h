@@ -73,7 +73,7 @@ public:
         int64_t now = 0;           // the current sample index
         int64_t hitTime = -1;      // the current sample's host time, -1 when unknown
         int lookBackLimit = 0;     // a candidate further back than this is passed over
-        int lookaheadLength = 1;   // the trigger is due when its onset leaves the delay line of this length
+        int delayLength = 1;       // the trigger is due when its onset leaves the delay line of this length
         int earliestBlock = 0;     // the trigger does not fire before this block
     };
     // [audio thread] Queues the oldest candidate that lies at most lookBackLimit samples back and has

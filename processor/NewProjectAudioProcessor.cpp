@@ -66,17 +66,21 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
 {
     currentSampleRate.store (sampleRate);
     maxBlockSize = juce::jlimit (1, maxDelaySamples, samplesPerBlock);
+    preparedBlockSize = maxBlockSize;
 
     liveModeActive = params.liveMode->load() > 0.5f;
     lookaheadLength = computeDelayLength (liveModeActive, maxBlockSize);
-    setLatencySamples (lookaheadLength);
+    delayLength = computeLatencyLength (liveModeActive, maxBlockSize);
+    settledWait = computeSettledWait (liveModeActive, maxBlockSize);
+    setLatencySamples (delayLength);
 
     prepareDetectorTiming();
 
     const auto mainInputChannels = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
-    lookaheadBuffer.setSize (std::max (1, mainInputChannels), maxDelaySamples, false, false, false);
+    lookaheadBuffer.setSize (std::max (1, mainInputChannels), maxLatencySamples, false, false, false);
     lookaheadBuffer.clear();
     lookaheadWriteIndex = 0;
+    delayWriteIndex = 0;
     historyFill = 0;
     sampleIndex = 0;
 

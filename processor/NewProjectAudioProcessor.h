@@ -55,7 +55,8 @@ class NewProjectAudioProcessor final : public juce::AudioProcessor,
 public:
     //==============================================================================
     // Limits that recur across the engine.
-    static constexpr int maxDelaySamples = 8192;
+    static constexpr int maxDelaySamples = 8192;     // the longest lookahead, and the longest block followed
+    static constexpr int maxLatencySamples = 2 * maxDelaySamples;   // the longest delay: a lookahead and a block
     static constexpr int historySize = vantrelo::engine::TransientDetector::historySize;
     static constexpr int numFilterRoles = vantrelo::engine::InputStage::numFilterRoles;
     static constexpr int numSlots = 4;
@@ -307,22 +308,40 @@ public:
     static juce::dsp::IIR::Coefficients<float>::Ptr makeHighPassCoefficients (double fs, float hz);
     static juce::dsp::IIR::Coefficients<float>::Ptr makeLowPassCoefficients (double fs, float hz);
     static int computeDelayLength (bool live, int maxBlock, double fs) noexcept VANTRELO_NONBLOCKING;
+    // [any thread] The delay of the dry signal and of the triggers, which the host hears as the latency. In
+    // studio mode the lookahead, and one block more when the host prepared for blocks (preparedBlock, the
+    // largest it said it will send) longer than the lookahead; in live mode a block and 3.5 ms (its lookahead,
+    // also where that reaches its longest). An instance linked to others checks a hit when it is due against
+    // what they published up to the end of the block before: the delay lets every hit be due in a block
+    // after the one in which it was found, so that it plays on its sample. The delay depends on the rate,
+    // the host's block size and the mode only, never on the links: instances in one host share it, so a host
+    // that compensates latency by reading a track's audio earlier still runs linked instances in step.
+    static int computeLatencyLength (bool live, int maxBlock, int preparedBlock, double fs) noexcept VANTRELO_NONBLOCKING;
+    // [any thread] How many samples before it is due a waiting trigger's strength stops rising: 0 (it rises
+    // until the trigger fires) unless the host prepared for blocks longer than the studio lookahead; then a
+    // trigger takes the peaks of at most that lookahead after its onset, however long it waits for its block,
+    // and nothing of the hits that follow it.
+    static int computeSettledWait (bool live, int maxBlock, int preparedBlock, double fs) noexcept VANTRELO_NONBLOCKING;
     // [any thread] Writes Butterworth high-pass / low-pass coefficients (cutoff limited as for the
     // makers above) into an existing second-order coefficient object without allocating.
     static void assignHighPassCoefficients (juce::dsp::IIR::Coefficients<float>& target, double fs, float hz) noexcept VANTRELO_NONBLOCKING;
     static void assignLowPassCoefficients (juce::dsp::IIR::Coefficients<float>& target, double fs, float hz) noexcept VANTRELO_NONBLOCKING;
     // [any thread] samples(T): max (1, round (T * fs)), the product in single precision.
     static int samplesForSeconds (float seconds, double fs) noexcept VANTRELO_NONBLOCKING;
-    // [host preparation thread or audio thread] Uses currentSampleRate.
+    // [host preparation thread or audio thread] Use currentSampleRate (and the prepared block size).
     int computeDelayLength (bool live, int maxBlock) const noexcept VANTRELO_NONBLOCKING;
+    int computeLatencyLength (bool live, int maxBlock) const noexcept VANTRELO_NONBLOCKING;
+    int computeSettledWait (bool live, int maxBlock) const noexcept VANTRELO_NONBLOCKING;
 
     //==============================================================================
     // [any thread] Read-only views for the editor, tools and tests.
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept override { return parameters; }
     double getCurrentSampleRate() const noexcept override { return currentSampleRate.load(); }
-    // [between blocks] The lookahead delay's length in samples, for tools and tests (the audio thread
-    // changes it when live mode switches; hosts read the latency instead).
+    // [between blocks] The lookahead's length in samples (the detector's history), and the delay of the
+    // dry signal and the triggers (the latency), for tools and tests (the audio thread changes them when
+    // live mode switches or the blocks grow; hosts read the latency instead).
     int getLookaheadLength() const noexcept { return lookaheadLength; }
+    int getDelayLength() const noexcept { return delayLength; }
 
     //==============================================================================
     // Developer debug log: one CSV line per decision of the detector, in a fixed file. Compiled in only
@@ -515,7 +534,7 @@ private:
                          int numIn, int numOut, const TransportStep& transport, bool editorOpen) VANTRELO_NONBLOCKING;
     void takeFilterCoefficients() VANTRELO_NONBLOCKING;
     void resetDetectionState() VANTRELO_NONBLOCKING;
-    // The sample's dry signal (what the host sent times the input gain) into the lookahead delay line; the
+    // The sample's dry signal (what the host sent times the input gain) into the delay line; the
     // delayed sample it replaces waits in the chunk's dry signal at chunkSample.
     void delayDrySample (const vantrelo::engine::InputStage::GainedSample& sample, int numIn, int chunkSample) noexcept VANTRELO_NONBLOCKING;
     // The per-sample steps of a chunk: input sample i (engine sample `index`, chunk sample chunkSample)
@@ -645,12 +664,17 @@ private:
     // restore on the host's thread may both change it.
     std::atomic<int> uiScalePreset { 0 };
 
-    // Lookahead delay.
-    juce::AudioBuffer<float> lookaheadBuffer;
-    int lookaheadWriteIndex = 0;
+    // Lookahead and delay line. The detector's history spans the lookahead; the dry signal and the triggers
+    // wait for the delay, which is the lookahead or, with blocks longer than the lookahead, one block more.
+    juce::AudioBuffer<float> lookaheadBuffer;     // the delay line of the dry signal, maxLatencySamples long
+    int lookaheadWriteIndex = 0;                  // the history's position, 0 .. lookaheadLength - 1
+    int delayWriteIndex = 0;                      // the delay line's position, 0 .. delayLength - 1
     std::array<float*, 2> delayLineChannels {};   // the block's channels of the delay line (null: none)
     int lookaheadLength = 1;
+    int delayLength = 1;                          // the latency reported to the host
+    int settledWait = 0;                          // computeSettledWait for the current lengths
     int maxBlockSize = 1;
+    int preparedBlockSize = 1;                    // the largest block the host said it will send, 1 .. 8192
     bool liveModeActive = false;
     int historyFill = 0;
     int64_t sampleIndex = 0;
@@ -742,7 +766,7 @@ private:
     int64_t lastTimelinePosition = -1;
     bool lastTimelineValid = false;
 
-    // The host's bypass runs the input through the lookahead delay line; the wet path starts again
+    // The host's bypass runs the input through the delay line; the wet path starts again
     // from a clean state when it ends.
     bool hostBypassActive = false;
 

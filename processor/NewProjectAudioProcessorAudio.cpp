@@ -25,6 +25,7 @@ void NewProjectAudioProcessor::resetProcessingState()
 {
     realtime::clear (lookaheadBuffer);
     lookaheadWriteIndex = 0;
+    delayWriteIndex = 0;
     resetEngineKeepingDelayLine();
 }
 
@@ -80,7 +81,7 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     const auto numOut = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
 
     // Before the first preparation the delay line does not exist: output silence.
-    if (lookaheadBuffer.getNumChannels() == 0 || lookaheadBuffer.getNumSamples() < maxDelaySamples)
+    if (lookaheadBuffer.getNumChannels() == 0 || lookaheadBuffer.getNumSamples() < maxLatencySamples)
     {
         realtime::clear (buffer);
         return;
@@ -189,12 +190,15 @@ void NewProjectAudioProcessor::followLookaheadLength (int numSamples)
 
     const auto live = params.liveMode->load() > 0.5f;
     const auto length = computeDelayLength (live, maxBlockSize);
-    if (length != lookaheadLength || live != liveModeActive)
+    const auto delay = computeLatencyLength (live, maxBlockSize);
+    if (length != lookaheadLength || delay != delayLength || live != liveModeActive)
     {
         lookaheadLength = length;
+        delayLength = delay;
+        settledWait = computeSettledWait (live, maxBlockSize);
         liveModeActive = live;
-        // The one host notification the audio thread makes: the latency follows the live-mode length.
-        realtime::reportLatency (*this, length);
+        // The one host notification the audio thread makes: the latency follows live mode and the blocks.
+        realtime::reportLatency (*this, delay);
         prepareDetectorTiming();
         resetProcessingState();
     }
@@ -257,8 +261,8 @@ void NewProjectAudioProcessor::delayDrySample (const vantrelo::engine::InputStag
     {
         if (auto* line = delayLineChannels[(size_t) c])
         {
-            delayed[c] = line[lookaheadWriteIndex];
-            line[lookaheadWriteIndex] = sample.sent[c];
+            delayed[c] = line[delayWriteIndex];
+            line[delayWriteIndex] = sample.sent[c];
         }
     }
     chunkDry[0][(size_t) chunkSample] = delayed[0];
@@ -322,9 +326,11 @@ void NewProjectAudioProcessor::decideSample (int numIn, int chunkSample, int64_t
     if (editorOpen)
         accumulateDisplay (in, filtered.sample.signedPeak, filtered.suppressedPeak);
 
-    // The index stays below the length: every change of the length resets it to 0.
+    // The indices stay below their lengths: every change of a length resets both to 0.
     if (++lookaheadWriteIndex >= lookaheadLength)
         lookaheadWriteIndex = 0;
+    if (++delayWriteIndex >= delayLength)
+        delayWriteIndex = 0;
     ++sampleIndex;
 }
 
@@ -447,7 +453,7 @@ void NewProjectAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& b
     const auto delayChannels = lookaheadBuffer.getNumChannels();
 
     // Before the first preparation the delay line does not exist: output silence.
-    if (delayChannels == 0 || lookaheadBuffer.getNumSamples() < maxDelaySamples)
+    if (delayChannels == 0 || lookaheadBuffer.getNumSamples() < maxLatencySamples)
     {
         realtime::clear (buffer);
         return;
@@ -467,8 +473,8 @@ void NewProjectAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& b
     // reported latency through every switch. Only what the host sent passes: the input gain is part of
     // the processing that the bypass leaves out.
     const auto numIn = std::min ({ numChannels, juce::jlimit (1, 2, getMainBusNumInputChannels()), delayChannels });
-    const auto length = lookaheadLength;
-    const auto start = lookaheadWriteIndex;
+    const auto length = delayLength;
+    const auto start = delayWriteIndex;
 
     for (int c = 0; c < numIn; ++c)
     {
@@ -489,5 +495,6 @@ void NewProjectAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& b
     for (int c = numIn; c < numChannels; ++c)
         realtime::clear (buffer, c, 0, n);
 
-    lookaheadWriteIndex = (int) ((start + (int64_t) n) % length);
+    delayWriteIndex = (int) ((start + (int64_t) n) % length);
+    lookaheadWriteIndex = (int) ((lookaheadWriteIndex + (int64_t) n) % lookaheadLength);
 }

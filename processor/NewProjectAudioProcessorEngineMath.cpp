@@ -130,3 +130,36 @@ int NewProjectAudioProcessor::computeDelayLength (bool live, int maxBlock) const
 {
     return computeDelayLength (live, maxBlock, currentSampleRate);
 }
+
+int NewProjectAudioProcessor::computeLatencyLength (bool live, int maxBlock, int preparedBlock, double fs) noexcept
+{
+    const auto lookahead = computeDelayLength (live, maxBlock, fs);
+    if (! (fs > 0.0))
+        return lookahead;
+
+    // Live mode's lookahead is a block and 3.5 ms already; the delay keeps that also where the lookahead
+    // reaches its longest.
+    if (live)
+        return std::max (lookahead, juce::jlimit (1, maxDelaySamples, maxBlock) + std::max (1, juce::roundToInt (fs * 0.0035)));
+
+    const auto block = juce::jlimit (1, maxDelaySamples, preparedBlock);
+    return block <= lookahead ? lookahead : lookahead + block;
+}
+
+int NewProjectAudioProcessor::computeSettledWait (bool live, int maxBlock, int preparedBlock, double fs) noexcept
+{
+    const auto studio = computeDelayLength (false, maxBlock, fs);
+    if (! (fs > 0.0) || juce::jlimit (1, maxDelaySamples, preparedBlock) <= studio)
+        return 0;
+    return computeLatencyLength (live, maxBlock, preparedBlock, fs) - std::min (computeDelayLength (live, maxBlock, fs), studio);
+}
+
+int NewProjectAudioProcessor::computeLatencyLength (bool live, int maxBlock) const noexcept
+{
+    return computeLatencyLength (live, maxBlock, preparedBlockSize, currentSampleRate);
+}
+
+int NewProjectAudioProcessor::computeSettledWait (bool live, int maxBlock) const noexcept
+{
+    return computeSettledWait (live, maxBlock, preparedBlockSize, currentSampleRate);
+}

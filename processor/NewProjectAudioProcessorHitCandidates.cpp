@@ -8,7 +8,7 @@ vantrelo::engine::HitScheduler::Promotion NewProjectAudioProcessor::promotionAt 
     at.hitTime = hitTime;
     at.lookBackLimit = juce::jlimit (0, vantrelo::engine::TransientDetector::maxHistoryBack (detectorPosition()),
                                      std::max (1, lookaheadLength));
-    at.lookaheadLength = lookaheadLength;
+    at.delayLength = delayLength;
     at.earliestBlock = (int) (block.bleedCheckOn ? blockCounter + 1 : blockCounter);
     return at;
 }

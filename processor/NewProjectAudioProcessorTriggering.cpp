@@ -11,7 +11,7 @@ bool NewProjectAudioProcessor::queueHit (int64_t onsetIndex, float strength) noe
 {
     PendingTrigger trigger;
     trigger.onsetIndex = onsetIndex;
-    trigger.dueIndex = onsetIndex + lookaheadLength;
+    trigger.dueIndex = onsetIndex + delayLength;
     trigger.strength = strength;
     trigger.earliestBlock = (int) blockCounter;
     return scheduler.triggers().append (trigger);
@@ -19,11 +19,16 @@ bool NewProjectAudioProcessor::queueHit (int64_t onsetIndex, float strength) noe
 
 void NewProjectAudioProcessor::serveWaitingTriggers (float rawPeak)
 {
-    // 1. Every waiting trigger takes the loudest raw peak seen since it was queued.
+    // 1. Every waiting trigger takes the loudest raw peak seen since it was queued. With blocks longer than
+    // the studio lookahead, only until its onset has passed that lookahead: a trigger that then waits for
+    // its block keeps the strength it would have fired with, and takes nothing of the hits after it.
     auto& pendingTriggers = scheduler.triggers();
+    const auto wait = (int64_t) settledWait;
     for (int i = 0; i < pendingTriggers.size(); ++i)
     {
         auto& entry = pendingTriggers[i];
+        if (wait > 0 && sampleIndex > entry.dueIndex - wait)
+            continue;
         entry.strength = std::max (entry.strength, rawPeak);
         raisePublishedHitStrength (entry.stamp, entry.strength);
     }

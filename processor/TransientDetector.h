@@ -47,8 +47,8 @@ public:
         float detectionScale = 1.0f;
     };
 
-    // Where the sample lies: its engine index, the history rings' write position (the lookahead delay
-    // line's), how much of the history is filled and the lookahead's length.
+    // Where the sample lies: its engine index, the history rings' write position, how much of the history
+    // is filled and the lookahead's length.
     struct Position
     {
         int64_t sampleIndex = 0;

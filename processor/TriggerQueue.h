@@ -8,12 +8,13 @@
 
 namespace vantrelo::engine
 {
-// The accepted hits that wait until their onset leaves the lookahead delay line: a ring of 16, oldest
-// first. Audio thread only, apart from the count for tools and tests between blocks.
+// The accepted hits that wait until their onset leaves the delay line: a ring of 64, oldest first (hits at
+// least 8 ms apart, the shortest retrigger time, waiting for a lookahead and a block of 8192 samples fill
+// fewer at 22.05 kHz and more). Audio thread only, apart from the count for tools and tests between blocks.
 class TriggerQueue
 {
 public:
-    static constexpr int capacity = 16;
+    static constexpr int capacity = 64;
 
     // [audio thread] The oldest waiting trigger, or null.
     PendingTrigger* front() noexcept { return count > 0 ? &entries[(size_t) head] : nullptr; }
@@ -27,7 +28,7 @@ public:
         head = (head + 1) % capacity;
         --count;
     }
-    // [audio thread] Queues a trigger; false when 16 wait already.
+    // [audio thread] Queues a trigger; false when the ring is full.
     bool append (const PendingTrigger& trigger) noexcept
     {
         if (count >= capacity)

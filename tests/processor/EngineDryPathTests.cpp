@@ -29,6 +29,7 @@ struct DryCase
     double rate;
     int blockSize;
     int expectedLatency;
+    int expectedLookahead;
 };
 
 class DryPath : public ::testing::TestWithParam<DryCase>
@@ -43,7 +44,8 @@ TEST_P (DryPath, MixZeroIsTheInputDelayedByTheLatencyBitExact)
     setParameter (*p, ParameterIds::mix, 0.0f);
     setParameter (*p, ParameterIds::output, 9.5f); // must not apply at mix 0
     ASSERT_EQ (p->getLatencySamples(), param.expectedLatency);
-    ASSERT_EQ (p->getLookaheadLength(), param.expectedLatency);
+    ASSERT_EQ (p->getDelayLength(), param.expectedLatency);
+    ASSERT_EQ (p->getLookaheadLength(), param.expectedLookahead);
 
     // Drums on top of noise, so the detector and the suppressor are busy while the dry path is checked.
     auto input = makeDrumTrack (param.rate, (int) (param.rate * 1.5), makeGroove (param.rate, 1));
@@ -88,9 +90,10 @@ TEST_P (DryPath, SmallMixAppliesTheOutputGainToTheDelayedDrySignal)
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, DryPath,
-                          ::testing::Values (DryCase { 44100.0, 512, 1023 }, DryCase { 44100.0, 1, 1023 },
-                                             DryCase { 48000.0, 37, 1114 }, DryCase { 48000.0, 4096, 1114 },
-                                             DryCase { 88200.0, 256, 2046 }, DryCase { 96000.0, 1000, 2227 }));
+                          ::testing::Values (DryCase { 44100.0, 512, 1023, 1023 }, DryCase { 44100.0, 1, 1023, 1023 },
+                                             DryCase { 48000.0, 37, 1114, 1114 }, DryCase { 48000.0, 4096, 5210, 1114 },
+                                             DryCase { 88200.0, 256, 2046, 2046 }, DryCase { 96000.0, 1000, 2227, 2227 },
+                                             DryCase { 44100.0, 8192, 9215, 1023 }));
 
 TEST (DryPathLatency, LiveModeFollowsTheLargestBlockAndResets)
 {

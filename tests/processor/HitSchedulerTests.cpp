@@ -80,7 +80,7 @@ HitScheduler::Promotion promotionAt (int64_t now, int lookBackLimit)
     at.now = now;
     at.hitTime = -1;
     at.lookBackLimit = lookBackLimit;
-    at.lookaheadLength = 64;
+    at.delayLength = 64;
     return at;
 }
 

@@ -41,6 +41,50 @@ TEST (DelayLength, StudioAndLiveTable)
             << (row.live ? "live " : "studio ") << row.block << " @ " << row.rate;
 }
 
+// The latency: the lookahead, with a block more in studio mode when the host prepared for blocks longer than
+// the lookahead, and a block and 3.5 ms in live mode also at the longest lookahead; and from how long before
+// it is due a waiting trigger's strength stays as it is.
+TEST (LatencyLength, StudioAndLiveTable)
+{
+    struct Row
+    {
+        bool live;
+        int block;     // the largest block seen
+        int prepared;  // the largest block the host prepared for
+        double rate;
+        int latency;
+        int settledWait;
+    };
+    const Row rows[] = {
+        { false, 512, 512, 48000.0, 1114, 0 },
+        { false, 1114, 1114, 48000.0, 1114, 0 },
+        { false, 1115, 1115, 48000.0, 1114 + 1115, 1115 },
+        { false, 2048, 2048, 48000.0, 1114 + 2048, 2048 },
+        { false, 4096, 4096, 48000.0, 1114 + 4096, 4096 },
+        { false, 8192, 8192, 48000.0, 1114 + 8192, 8192 },
+        { false, 100000, 100000, 48000.0, 1114 + 8192, 8192 },
+        { false, 1024, 1024, 44100.0, 1023 + 1024, 1024 },
+        { false, 2048, 2048, 96000.0, 2227, 0 },
+        { false, 4096, 4096, 96000.0, 2227 + 4096, 4096 },
+        { false, 3000, 512, 48000.0, 1114, 0 },      // blocks longer than the host said it sends
+        { true, 512, 512, 48000.0, 680, 0 },
+        { true, 1024, 1024, 48000.0, 1192, 0 },
+        { true, 2048, 2048, 48000.0, 2216, 2216 - 1114 },
+        { true, 4096, 4096, 48000.0, 4264, 4264 - 1114 },
+        { true, 8192, 8192, 48000.0, 8360, 8360 - 1114 },
+        { true, 3000, 512, 48000.0, 3168, 0 },
+        { false, 512, 512, 0.0, 1, 0 },
+        { true, 4096, 4096, -48000.0, 1, 0 },
+    };
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ (NewProjectAudioProcessor::computeLatencyLength (row.live, row.block, row.prepared, row.rate), row.latency)
+            << (row.live ? "live " : "studio ") << row.block << " / " << row.prepared << " @ " << row.rate;
+        EXPECT_EQ (NewProjectAudioProcessor::computeSettledWait (row.live, row.block, row.prepared, row.rate), row.settledWait)
+            << (row.live ? "live " : "studio ") << row.block << " / " << row.prepared << " @ " << row.rate;
+    }
+}
+
 class LatencyCounter final : public juce::AudioProcessorListener
 {
 public:
@@ -87,8 +131,8 @@ TEST (Processor, BadPreparationValuesAreClampedAndNeverCrash)
         { -48000.0, 512, false, 1 },
         { 44100.0, 0, true, 155 },
         { 44100.0, -5, true, 155 },
-        { 48000.0, 100000, true, 8192 },
-        { 48000.0, 100000, false, 1114 },
+        { 48000.0, 100000, true, 8192 + 168 },
+        { 48000.0, 100000, false, 1114 + 8192 },
     };
     for (const auto& row : rows)
     {

@@ -1,0 +1,165 @@
+// The built Vantrelo.vst3 in exports of Ardour 7 (Debian's `ardour`), driven headless by ardour7-lua on the
+// "None (Dummy)" backend at the host block sizes users set (tests/integration/ardour/export-tracks.lua).
+#include "ArdourSupport.h"
+#include "PluginHost.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+namespace
+{
+const juce::File bundle { VANTRELO_BUNDLE_PATH };
+constexpr double rate = 48000.0;
+
+// A hit as a microphone takes it: a short decaying burst from its first sample.
+void addBurst (juce::AudioBuffer<float>& track, int start, float amplitude)
+{
+    for (int i = 0; i < 2400 && start + i < track.getNumSamples(); ++i)
+        track.addSample (0, start + i, amplitude * std::exp (-(float) i / 300.0f) * std::sin (0.07f * (float) (i + 20)));
+}
+
+class ArdourExports : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display: run the tests under xvfb-run, as scripts/test.sh does";
+        ASSERT_TRUE (folder.createDirectory());
+        const auto scanned = ardour.scan (bundle);
+        ASSERT_TRUE (scanned.isEmpty()) << scanned;
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("vantrelo-ardour-export-" + juce::Uuid().toString());
+    const vantrelo::test::ArdourHome ardour { folder };
+};
+
+// Two tracks of one kit, "Kick" and "Snare", each through the plug-in with a one-frame impulse in its kit at Mix
+// 100 %: 20 snare hits (0.8) that reach the kick's track at 0.3 (bleed), between 20 hits of the kick alone
+// (0.7), 3989 samples apart so that they meet every position within the blocks. The kick's instance is linked
+// to the snare's (Hard). At every block size, also those longer than the lookahead (1114 samples at 48 kHz),
+// the kick's track plays exactly its own 20 hits and the snare's its 20, each impulse on its hit's sample (the
+// onset the plug-in places, as its output in our host shows), as Ardour compensates the reported latency; the
+// bleed stays suppressed. Both instances report the same latency.
+TEST_P (ArdourExports, LinkedHitsPlayOnTheirSamplesAtEveryBlockSize)
+{
+    const auto block = GetParam();
+
+    constexpr int first = 20000, spacing = 3989, count = 40;
+    const auto length = first + spacing * count + 24000;
+    juce::AudioBuffer<float> kickInput (1, length), snareInput (1, length);
+    kickInput.clear();
+    snareInput.clear();
+    std::vector<int> kickHits, snareHits;
+    for (int k = 0; k < count; ++k)
+    {
+        const auto start = first + spacing * k;
+        if (k % 2 == 0)
+        {
+            addBurst (snareInput, start, 0.8f);
+            addBurst (kickInput, start, 0.3f);
+            snareHits.push_back (start);
+        }
+        else
+        {
+            addBurst (kickInput, start, 0.7f);
+            kickHits.push_back (start);
+        }
+    }
+    const auto kickFile = folder.getChildFile ("kick-mic.wav");
+    const auto snareFile = folder.getChildFile ("snare-mic.wav");
+    ASSERT_TRUE (vantrelo::host::writeWav (kickFile, kickInput, rate));
+    ASSERT_TRUE (vantrelo::host::writeWav (snareFile, snareInput, rate));
+
+    // The kit: a one-frame impulse in the top layer of slot 1. The kick's instance links to the snare's.
+    const auto impulseFile = folder.getChildFile ("impulse.wav");
+    juce::AudioBuffer<float> impulse (1, 480);
+    impulse.clear();
+    impulse.setSample (0, 0, 1.0f);
+    ASSERT_TRUE (vantrelo::host::writeWav (impulseFile, impulse, rate));
+    auto stateOf = [&] (const char* ownId, const char* linkedId)
+    {
+        auto document = vantrelo::host::makeKitDocument ({ { 0, 11, 0, impulseFile } });
+        document.setAttribute ("instanceLinkId", ownId);
+        document.setAttribute ("selectedInstanceLinkIds", linkedId);
+        for (const auto& [id, value] : { std::pair { "mix", 1.0f }, std::pair { "instanceLinkMode", 0.0f } })
+        {
+            auto* param = document.createNewChildElement ("PARAM");
+            param->setAttribute ("id", id);
+            param->setAttribute ("value", value);
+        }
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary (document, state);
+        return state;
+    };
+    const auto kickState = stateOf ("AB1111", "AB2222");
+    const auto snareState = stateOf ("AB2222", "");
+    ASSERT_TRUE (ardour.writePreset ("kick", kickState));
+    ASSERT_TRUE (ardour.writePreset ("snare", snareState));
+
+    // Where each hit's impulse belongs: the onsets the plug-in places, from its own output in our host at
+    // blocks of 256 (each instance alone; the detector's placement does not depend on the link or the
+    // block size) less its latency. The kick's instance alone plays the bleed too: its own hits are those
+    // near the kick's.
+    auto placedOnsets = [&] (const juce::AudioBuffer<float>& input, const juce::MemoryBlock& state)
+    {
+        juce::String error;
+        auto loaded = vantrelo::host::loadPlugin (bundle, rate, 256, error);
+        EXPECT_NE (loaded.instance, nullptr) << error;
+        if (loaded.instance == nullptr)
+            return std::vector<int> {};
+        const auto hostState = vantrelo::host::wrapStateForHost (state);
+        loaded.instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
+        juce::AudioBuffer<float> stereo (2, input.getNumSamples());
+        for (int c = 0; c < 2; ++c)
+            stereo.copyFrom (c, 0, input, 0, 0, input.getNumSamples());
+        vantrelo::host::ProcessOptions options;
+        options.sampleRate = rate;
+        options.blockSize = 256;
+        options.playing = true;
+        const auto output = vantrelo::host::process (*loaded.instance, stereo, options);
+        const auto latency = loaded.instance->getLatencySamples();
+        loaded.instance->releaseResources();
+        auto onsets = vantrelo::test::nonZeroSamples (output);
+        for (auto& onset : onsets)
+            onset -= latency;
+        return onsets;
+    };
+    std::vector<int> kickExpected;
+    for (const auto onset : placedOnsets (kickInput, kickState))
+        if (std::any_of (kickHits.begin(), kickHits.end(), [onset] (int hit) { return std::abs (onset - hit) <= 3; }))
+            kickExpected.push_back (onset);
+    const auto snareExpected = placedOnsets (snareInput, snareState);
+    ASSERT_EQ (kickExpected.size(), kickHits.size());
+    ASSERT_EQ (snareExpected.size(), snareHits.size());
+
+    vantrelo::test::ArdourExportSpec spec;
+    spec.rate = rate;
+    spec.block = block;
+    spec.length = length;
+    spec.tracks = { { "Kick", kickFile, { "kick" } }, { "Snare", snareFile, { "snare" } } };
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto result = vantrelo::test::runArdourExport (ardour, bundle, spec, "blocks-" + juce::String (block));
+    std::cout << "Ardour runs at blocks of " << block << ": " << juce::String ((juce::Time::getMillisecondCounterHiRes() - started) / 1000.0, 1)
+              << " s, latency " << result["latency Kick 1"] << " and " << result["latency Snare 1"] << ", "
+              << result.abortedRuns.size() << " runs aborted by Ardour and run again" << std::endl;
+
+    ASSERT_TRUE (result.done) << result.output() << "\nruns aborted by Ardour:\n" << result.abortedRuns.joinIntoString ("\n");
+    ASSERT_EQ (result["block"], juce::String (block)) << result.output();
+    EXPECT_EQ (result["latency Kick 1"], result["latency Snare 1"]) << result.output();
+    ASSERT_EQ (result.tracks.count ("Kick"), 1u) << result.output();
+    ASSERT_EQ (result.tracks.count ("Snare"), 1u) << result.output();
+    EXPECT_EQ (result.tracks.at ("Kick").getNumSamples(), length);
+
+    EXPECT_EQ (vantrelo::test::nonZeroSamples (result.tracks.at ("Kick")), kickExpected) << "blocks of " << block;
+    EXPECT_EQ (vantrelo::test::nonZeroSamples (result.tracks.at ("Snare")), snareExpected) << "blocks of " << block;
+}
+
+INSTANTIATE_TEST_SUITE_P (HostBlocks, ArdourExports, ::testing::Values (512, 2048, 4096),
+                          [] (const ::testing::TestParamInfo<int>& param) { return "Blocks" + std::to_string (param.param); });
+} // namespace
