@@ -1230,7 +1230,8 @@ int runEditorSession (const EditorOptions& options)
     }
 
     // The window first, as a host has it before it loads a plug-in; it takes the view's size below.
-    X11HostWindow window (400, 300, "vantrelo-host");
+    X11HostWindow window (400, 300, "vantrelo-host",
+                          options.clickToFocus ? X11HostWindow::Keys::inAFocusWindowWithClickToFocus : X11HostWindow::Keys::inTheWindow);
     if (! window.isOpen())
         return failWith (window.errorMessage());
 
@@ -1263,6 +1264,9 @@ int runEditorSession (const EditorOptions& options)
             }
 
             PlugFrame frame (window);
+            // A press the host's window passed on (click-to-focus) is the plug-in's to handle at once.
+            window.onPressPassedOn = [&frame] { frame.handleQueuedXEvents(); };
+            const juce::ErasedScopeGuard forgetPressHandler ([&window] { window.onPressPassedOn = nullptr; });
             std::vector<std::pair<juce::String, int64_t>> waits; // ("frames", "calls" or "refreshes", at least)
 
             // With no view yet, the host's loop runs as it does while a host shows no editor: the plug-in
@@ -1333,6 +1337,7 @@ int runEditorSession (const EditorOptions& options)
             const auto position = window.screenPosition();
             std::cout << "window: 0x" << juce::String::toHexString ((juce::int64) window.windowId()) << " at " << position.x << ","
                       << position.y << std::endl;
+            std::cout << "keys window: 0x" << juce::String::toHexString ((juce::int64) window.keysWindowId()) << std::endl;
 
             // Audio plays when some is given, and silence when only the output is asked for (the silence
             // outlives the thread that reads it). It starts once the view is attached, so that the editor
@@ -1396,9 +1401,13 @@ int runEditorSession (const EditorOptions& options)
                     }
                     else if (command == "focus")
                     {
-                        // Once the plug-in has handled the input sent before the command.
+                        // Once the plug-in has handled the input sent before the command, and the host what
+                        // the plug-in asked of its window while it did (WM_TAKE_FOCUS: the round trip brings
+                        // every event the server sent the host before it).
                         window.sync();
                         frame.handleQueuedXEvents();
+                        window.sync();
+                        window.processPendingEvents();
                         std::cout << "focus: 0x" << juce::String::toHexString ((juce::int64) window.focusWindow()) << std::endl;
                     }
                     else if (command == "status")

@@ -9,6 +9,7 @@
 //   vantrelo-host editor BUNDLE [--seconds S] [--screenshot OUT.png] [--midway-screenshot OUT.png] [--scale 0|1|2] [--state-in FILE]
 //                 [--generate clicks|silence|noise | --in IN.wav] [--rate HZ] [--block N] [--playing] [--output-wav OUT.wav]
 //                 [--state-out FILE] [--until-file FILE] [--control FIFO] [--hide-from S [--hide-until S]] [--before-view S]
+//                 [--click-to-focus]
 
 #include "EditorSession.h"
 #include "PluginHost.h"
@@ -286,6 +287,7 @@ int showEditor (const Arguments& args)
         options.hideUntil = args.get ("--hide-until").getDoubleValue();
     if (args.options.count ("--before-view") > 0)
         options.beforeView = args.get ("--before-view").getDoubleValue();
+    options.clickToFocus = args.has ("--click-to-focus");
 
     if (args.options.count ("--in") > 0)
     {
