@@ -12,7 +12,7 @@ namespace vantrelo
 struct EditorSeams
 {
     // The main mouse position in screen coordinates (the window system's, asked on a connection of the
-    // editor's own, by default; see NewProjectAudioProcessorEditor::pointerOnScreen).
+    // editor's own, by default; see NewProjectAudioProcessorEditor::readPointerNow).
     std::function<juce::Point<int>()> mousePosition;
     // The modifier keys held now (the window system's, asked as mousePosition is, by default).
     std::function<juce::ModifierKeys()> modifiers;

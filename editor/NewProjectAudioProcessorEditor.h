@@ -391,15 +391,15 @@ private:
     bool logoTakesPress (juce::Point<float>);
     // The keyboard focus of the display, borrowed from the host while the NAME field is open.
     void takeKeyboardFocusFromHost();
-    // The pointer on the screen (the seams' answer, else the window system's).
-    juce::Point<int> pointerOnScreen();
+    // The pointer in editor coordinates (the seams' answer, else the window system's).
+    juce::Point<int> pointerInEditor();
     // The modifier keys and mouse buttons held now (the seams' answer, else the window system's).
     juce::ModifierKeys modifiersNow() const;
     // Both, as one question to the window system: a refresh tick asks once and every part of it reads
     // that answer (each question is a round trip to the X server).
     struct PointerNow
     {
-        juce::Point<int> screen;
+        juce::Point<int> inEditor;
         juce::ModifierKeys modifiers;
     };
     PointerNow readPointerNow() const;

@@ -5,6 +5,8 @@
 
 #include "editor/EditorAnimation.h"
 
+#include <cmath>
+
 namespace
 {
 juce::Rectangle<int> grownBy (juce::Rectangle<int> area, int amount)
@@ -23,6 +25,15 @@ bool easeOverlayFade (float& amount, bool open, float rateUp, float rateDown)
         return false;
     amount = 0.0f;
     return true;
+}
+
+// Where the pointer is when it lies on another screen than the editor's window: outside every area.
+constexpr juce::Point<int> pointerNowhere { -1000000, -1000000 };
+
+// The pixel a point lies in (a point left of or above a pixel's edge lies in the pixel before it).
+juce::Point<int> pixelOf (juce::Point<float> p)
+{
+    return { (int) std::floor (p.x), (int) std::floor (p.y) };
 }
 } // namespace
 
@@ -72,7 +83,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
     updateMeters();
 
     // The mouse, in editor coordinates.
-    const auto mouse = getLocalPoint (nullptr, pointerOnScreen());
+    const auto mouse = pointerInEditor();
     updateTooltip (1.0f / 60.0f, mouse);
 
     // Favourites changed while the browser is open: its column lists show them.
@@ -356,9 +367,9 @@ void NewProjectAudioProcessorEditor::animateKnobHover (AnimatedKnobSlider& knob,
         repaintArea (knob.getAnimatedRepaintArea());
 }
 
-juce::Point<int> NewProjectAudioProcessorEditor::pointerOnScreen()
+juce::Point<int> NewProjectAudioProcessorEditor::pointerInEditor()
 {
-    return pointerThisTick ? pointerThisTick->screen : readPointerNow().screen;
+    return pointerThisTick ? pointerThisTick->inEditor : readPointerNow().inEditor;
 }
 
 juce::ModifierKeys NewProjectAudioProcessorEditor::modifiersNow() const
@@ -372,16 +383,28 @@ NewProjectAudioProcessorEditor::PointerNow NewProjectAudioProcessorEditor::readP
     // framework's pending window events off its connection into its queue, where a host's run loop, which
     // waits on the connection, no longer sees them (clicks and keys would wait for the next event). One
     // question gives the pointer and the modifiers.
+    //
+    // The pointer is asked relative to the editor's own window, never placed through where the framework
+    // last saw that window on the screen: a host moves its window, and the editor's inside it, without
+    // telling the window inside (it sees no event of its own until the pointer enters it again), so a
+    // screen position turned into editor coordinates with the old place named what lay under the pointer
+    // there, while the pointer rested elsewhere (outside the window, or on another part of the editor).
+    auto* peer = getPeer();
     vantrelo::platform::WindowSystemAccess::PointerState pointer;
-    const auto asked = (seams.mousePosition && seams.modifiers) ? false : windowSystem.pointerState (pointer);
+    const auto asked = (seams.mousePosition && seams.modifiers) ? false
+                                                                 : windowSystem.pointerState (pointer, peer != nullptr ? peer->getNativeHandle() : nullptr);
 
     PointerNow now;
     if (seams.mousePosition)
-        now.screen = seams.mousePosition();
+        now.inEditor = getLocalPoint (nullptr, seams.mousePosition());
+    else if (asked && peer != nullptr)
+        now.inEditor = pointer.onWindowsScreen ? pixelOf (getLocalPoint (&peer->getComponent(), juce::Point<float> ((float) pointer.windowX, (float) pointer.windowY)
+                                                                                                    / (float) peer->getPlatformScaleFactor()))
+                                                : pointerNowhere;
     else if (asked)
-        now.screen = juce::Desktop::getInstance().getDisplays().physicalToLogical (juce::Point<int> (pointer.x, pointer.y));
+        now.inEditor = getLocalPoint (nullptr, juce::Desktop::getInstance().getDisplays().physicalToLogical (juce::Point<int> (pointer.x, pointer.y)));
     else
-        now.screen = juce::Desktop::getMousePosition();
+        now.inEditor = getLocalPoint (nullptr, juce::Desktop::getMousePosition());
 
     if (seams.modifiers)
         now.modifiers = seams.modifiers();

@@ -24,6 +24,9 @@ struct Xlib
     decltype (&::XGetWindowAttributes) getWindowAttributes = nullptr;
     decltype (&::XSetErrorHandler) setErrorHandler = nullptr;
     decltype (&::XSync) sync = nullptr;
+    decltype (&::XInternAtom) internAtom = nullptr;
+    decltype (&::XGetWMProtocols) getWMProtocols = nullptr;
+    decltype (&::XSendEvent) sendEvent = nullptr;
 
     void* library = nullptr;
 
@@ -47,6 +50,9 @@ struct Xlib
         load (getWindowAttributes, "XGetWindowAttributes");
         load (setErrorHandler, "XSetErrorHandler");
         load (sync, "XSync");
+        load (internAtom, "XInternAtom");
+        load (getWMProtocols, "XGetWMProtocols");
+        load (sendEvent, "XSendEvent");
     }
 
     ~Xlib()
@@ -59,7 +65,8 @@ struct Xlib
     {
         return openDisplay != nullptr && closeDisplay != nullptr && defaultRootWindow != nullptr && queryPointer != nullptr
                && queryTree != nullptr && free != nullptr && getInputFocus != nullptr && setInputFocus != nullptr
-               && getWindowAttributes != nullptr && setErrorHandler != nullptr && sync != nullptr;
+               && getWindowAttributes != nullptr && setErrorHandler != nullptr && sync != nullptr && internAtom != nullptr
+               && getWMProtocols != nullptr && sendEvent != nullptr;
     }
 
     Xlib (const Xlib&) = delete;
@@ -118,6 +125,13 @@ struct WindowSystemAccess::Impl
 
     // Whether the window exists and is viewable; an error (a window gone) only answers no.
     bool isViewable (Window w);
+
+    // Whether the window's client takes part in the window manager's "take focus" protocol (its
+    // WM_PROTOCOLS name WM_TAKE_FOCUS): told to take the focus, it puts it where it keeps its keys.
+    bool takesFocusWhenAsked (Window w);
+
+    // Tells the window's client to take the focus (WM_TAKE_FOCUS, as a window manager tells it).
+    void askToTakeFocus (Window w);
 };
 
 namespace
@@ -173,6 +187,33 @@ bool WindowSystemAccess::Impl::isViewable (Window w)
     return known && attributes.map_state == IsViewable;
 }
 
+bool WindowSystemAccess::Impl::takesFocusWhenAsked (Window w)
+{
+    Atom* protocols = nullptr;
+    int count = 0;
+    if (x.getWMProtocols (display, w, &protocols, &count) == 0)
+        return false;
+    const auto takeFocus = x.internAtom (display, "WM_TAKE_FOCUS", True);
+    auto found = false;
+    for (int i = 0; i < count && takeFocus != 0; ++i)
+        found = found || protocols[i] == takeFocus;
+    if (protocols != nullptr)
+        x.free (protocols);
+    return found;
+}
+
+void WindowSystemAccess::Impl::askToTakeFocus (Window w)
+{
+    XEvent message {};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = w;
+    message.xclient.message_type = x.internAtom (display, "WM_PROTOCOLS", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = (long) x.internAtom (display, "WM_TAKE_FOCUS", False);
+    message.xclient.data.l[1] = CurrentTime; // after the focus this connection gave away, whatever the client does with it
+    x.sendEvent (display, w, False, NoEventMask, &message);
+}
+
 WindowSystemAccess::WindowSystemAccess() : impl (std::make_unique<Impl>()) {}
 
 WindowSystemAccess::~WindowSystemAccess()
@@ -215,19 +256,22 @@ bool WindowSystemAccess::isViewable (void* window)
     return impl->isViewable ((Window) (uintptr_t) window);
 }
 
-bool WindowSystemAccess::pointerState (PointerState& state)
+bool WindowSystemAccess::pointerState (PointerState& state, void* window)
 {
     auto* display = impl->connection();
     if (display == nullptr)
         return false;
 
+    auto& x = impl->x;
+    const auto relativeTo = window != nullptr ? (Window) (uintptr_t) window : x.defaultRootWindow (display);
+    // One request that waits for its reply; a window gone only fails it.
+    const IgnoredErrors ignored (x, display, IgnoredErrors::Requests::repliesOnly);
     Window rootReturn = 0, child = 0;
-    int windowX = 0, windowY = 0;
     unsigned int mask = 0;
-    if (impl->x.queryPointer (display, impl->x.defaultRootWindow (display), &rootReturn, &child, &state.x, &state.y, &windowX, &windowY,
-                              &mask)
-        == 0)
-        return false;
+    state.windowX = state.windowY = 0;
+    state.onWindowsScreen = x.queryPointer (display, relativeTo, &rootReturn, &child, &state.x, &state.y, &state.windowX, &state.windowY, &mask) != 0;
+    if (rootReturn == 0)
+        return false; // no such window
     state.altDown = (mask & Mod1Mask) != 0;
     state.anyButtonDown = (mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) != 0;
     return true;
@@ -284,9 +328,23 @@ void WindowSystemAccess::giveBackKeyboardFocus()
 
     const auto previous = impl->previousFocus;
     if (previous > PointerRoot && impl->isViewable (previous))
+    {
         x.setInputFocus (display, previous, RevertToParent, CurrentTime);
+
+        // A window around the editor's that had the focus as the field took it may have had it only for
+        // that moment: a window manager's click-to-focus gives a press's top-level window the focus
+        // (even while the focus lies inside it already) and tells its client to take it (WM_TAKE_FOCUS);
+        // a client that keeps its keys in a window of its own inside (GTK's focus window, in Ardour and
+        // most hosts) then moves the focus there. When the field took the focus between the two, that
+        // window was the top-level itself, where no key is heard. Its client is told again, as the window
+        // manager told it, and puts the focus where its keys go.
+        if (impl->isWithin (impl->focusTaker, previous) && impl->takesFocusWhenAsked (previous))
+            impl->askToTakeFocus (previous);
+    }
     else
+    {
         x.setInputFocus (display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    }
     x.sync (display, False);
 }
 

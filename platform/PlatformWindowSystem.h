@@ -34,15 +34,20 @@ public:
     // events stay where the host's loop sees them.
     bool isViewable (void* window);
 
-    // Where the pointer is on the screen, in the display's pixels, and what is held.
+    // Where the pointer is on the screen and relative to a window, in the display's pixels, and what is
+    // held.
     struct PointerState
     {
-        int x = 0, y = 0;
+        int x = 0, y = 0;             // on the screen
+        int windowX = 0, windowY = 0; // from the window's top-left corner (the screen's without a window)
+        bool onWindowsScreen = true;  // false: the pointer is on another screen than the window's
         bool altDown = false, anyButtonDown = false;
     };
 
-    // [message thread] The pointer now; false when there is no display to ask.
-    bool pointerState (PointerState&);
+    // [message thread] The pointer now, also relative to the window (a native window handle, or none),
+    // as the window system has it now: a host may move its window, and the editor's window with it,
+    // without telling the window inside it. False when there is no display to ask or the window is gone.
+    bool pointerState (PointerState&, void* window = nullptr);
 
     // [message thread] Gives the keyboard input focus of the display to the window (a native window
     // handle) and waits until the server has done it; the window that had the focus before the first call
@@ -51,7 +56,11 @@ public:
 
     // [message thread] After takeKeyboardFocus: gives the focus back to the window that had it (or to the
     // pointer's window, when the display had no focus window), as long as the focus is still in the window
-    // that took it (a click into the host may have moved it already); forgets both either way.
+    // that took it (a click into the host may have moved it already); forgets both either way. A window
+    // around the one that took it (the host's top-level window, which a window manager's click-to-focus
+    // gives the focus for a moment during the press that opened the field) is also told to take the focus,
+    // as the window manager tells it (WM_TAKE_FOCUS, when its client takes part), so that its client puts
+    // the focus where its keys go (GTK's focus window inside it).
     void giveBackKeyboardFocus();
 
     // [message thread] Whether takeKeyboardFocus holds the focus (until giveBackKeyboardFocus).

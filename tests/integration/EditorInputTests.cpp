@@ -876,40 +876,194 @@ TEST_P (EditorInput, PressesLeaveTheKeyboardWithTheHost)
 }
 
 //==============================================================================
-// The NAME field takes typed text in a host's window: a click on NAME opens it, the editor's window takes
-// the display's keyboard focus (the host sees it enter its view) although the pointer rests outside the
-// editor, the typed name and Return reach the field, and the focus goes back to where it was: the host's
-// window, which a key then reaches. The name is in the plug-in's state at the end, and no parameter was
-// edited.
-TEST_P (EditorInput, TheNameFieldTakesTypedText)
+// The NAME field takes typed text in a host's window and gives the keys back where they were before the
+// click, however it closes: a click on NAME opens it, the editor's window takes the display's keyboard
+// focus (the host sees it enter its view) although the pointer rests outside the editor, the typed name
+// reaches the field, and Return (which keeps the name), Escape (which drops it) or a click on the scope
+// (which keeps it) closes it; the focus is then where the host hears its keys, which a key then reaches.
+// Two hosts: one whose window hears its keys itself, and one as a GTK host under a window manager with
+// click-to-focus (Ardour's plug-in windows): its keys go to a focus window inside its window, and each
+// press first gives its top-level window the focus for a moment, as the window manager does, before the
+// host moves it into its focus window; a field that took the focus in that moment gave it back to the
+// top-level window, where no key is heard. The last name kept is in the plug-in's state at the end, and
+// no parameter was edited.
+TEST_P (EditorInput, TheNameFieldTakesTypedTextAndGivesTheKeysBack)
 {
-    const auto stop = folder.getChildFile ("name.stop");
-    vantrelo::test::HostSession session (host, bundle, folder, display.prefix(), { "--scale", juce::String (GetParam()), "--seconds", "120", "--until-file", stop.getFullPathName() });
+    struct Host
+    {
+        const char* what;
+        juce::StringArray arguments;
+    };
+    const Host hosts[] = { { "a window that hears its keys itself", {} },
+                           { "a GTK window with its focus window, under click-to-focus", { "--click-to-focus" } } };
+    struct Edit
+    {
+        const char* typed;
+        const char* closedBy; // a key, or "click" for a click on the scope
+    };
+    const Edit edits[] = { { "kick2", "Return" }, { "snare", "Escape" }, { "tom3", "click" } };
+
+    for (const auto& h : hosts)
+    {
+        SCOPED_TRACE (h.what);
+        juce::StringArray arguments { "--scale", juce::String (GetParam()) };
+        arguments.addArray (h.arguments);
+        vantrelo::test::HostSession session (host, bundle, folder, display.prefix(), arguments);
+        const auto window = session.waitFor ("window");
+        ASSERT_TRUE (window.isNotEmpty()) << session.output;
+        const auto origin = vantrelo::test::windowPosition (window);
+        const auto keysWindow = session.waitFor ("keys window");
+        ASSERT_TRUE (keysWindow.isNotEmpty()) << session.output;
+        ASSERT_TRUE (session.waitFor ("view mapped").isNotEmpty()) << session.output;
+        ASSERT_EQ (session.ask ("focus", "focus"), keysWindow) << "the host hears its keys before any click\n" << session.output;
+
+        for (const auto& edit : edits)
+        {
+            SCOPED_TRACE (edit.closedBy);
+            const auto clickError = clickAt (display, origin + access->layout().nameCell.getCentre());
+            ASSERT_TRUE (clickError.isEmpty()) << clickError;
+            ASSERT_EQ (session.waitFor ("keyboard focus"), "in the view") << session.output;
+
+            const auto typeError = xdotool (display, { "type", edit.typed });
+            EXPECT_TRUE (typeError.isEmpty()) << typeError;
+            const auto closeError = juce::String (edit.closedBy) == "click" ? clickAt (display, origin + access->layout().scope.getCentre())
+                                                                            : xdotool (display, { "key", edit.closedBy });
+            EXPECT_TRUE (closeError.isEmpty()) << closeError;
+            // Where it was before the click: a key reaches the host again (not one typed into the field
+            // before it).
+            ASSERT_EQ (session.ask ("focus", "focus"), keysWindow) << session.output;
+            EXPECT_EQ (session.waitFor ("keyboard focus"), "left the view") << session.output;
+            const auto spaceError = xdotool (display, { "key", "space" });
+            EXPECT_TRUE (spaceError.isEmpty()) << spaceError;
+            EXPECT_EQ (session.waitFor ("host key"), "space") << session.output;
+        }
+
+        session.finish();
+        ASSERT_EQ (session.exitCode, 0) << session.output;
+        EXPECT_EQ (session.facts["X errors"], "0");
+        EXPECT_EQ (session.facts["instance name in the plug-in's state"], "tom3") << session.output;
+        EXPECT_EQ (session.facts["parameter edits from the plug-in"], "0") << session.output;
+    }
+}
+
+//==============================================================================
+// Tooltips follow the window when the host moves it, as a host moves its plug-in window (`xdotool
+// windowmove`) while its view stays attached inside: the editor's window sees no event of its own then.
+// First the window moves away from under the pointer, which rests on a matrix cell with its tooltip shown:
+// the pointer is outside the window now, and no tooltip of ours may show (one that named the cell that lay
+// under the pointer at the window's old place stayed). Then the pointer rests on another cell inside the
+// window, with its tooltip shown, and the window moves by one cell under it: the tooltip is the cell's now
+// under the pointer, not the one the pointer lay on before the move. Each check comes once the editor has
+// taken a whole refresh tick after the move: a state restored by the host (a sample in a far cell, then
+// none) shows in the picture from the tick that follows the restore, the tick that places the tooltip too.
+TEST_P (EditorInput, TooltipsFollowTheWindowTheHostMoves)
+{
+    const auto sampleFile = folder.getChildFile ("tone.wav");
+    ASSERT_TRUE (vantrelo::host::writeWav (sampleFile, tone (200.0, 0.5f), rate));
+    const auto filled = folder.getChildFile ("filled.state"), empty = folder.getChildFile ("empty.state");
+    constexpr int farLayer = 11, farRow = 0;
+    ASSERT_TRUE (writeHostState (vantrelo::host::makeKitDocument ({ { 0, farLayer, farRow, sampleFile } }), filled));
+    ASSERT_TRUE (writeHostState (vantrelo::host::makeKitDocument ({}), empty));
+
+    // The cells and their bubbles, from this process's editor at the same scale: A, where the pointer
+    // rests as the window moves away from under it; B, where it rests inside as the window moves by one
+    // cell to the right; C, the cell left of B, under the pointer after that move.
+    auto& tips = access->tooltips();
+    struct Cell
+    {
+        juce::Point<int> centre;
+        juce::String key;
+        juce::Rectangle<int> bubble;
+    };
+    const auto cell = [&] (int layer, int row)
+    {
+        const auto centre = cellCentre (layer, row);
+        const auto hit = tips.findAt (centre);
+        return Cell { centre, hit ? hit->key : juce::String(), hit ? tips.computeBubbleBounds (hit->text, hit->bounds) : juce::Rectangle<int>() };
+    };
+    const auto a = cell (5, 2), b = cell (7, 2), c = cell (6, 2);
+    for (const auto* each : { &a, &b, &c })
+        ASSERT_TRUE (each->key.startsWith ("matrix") && ! each->bubble.isEmpty()) << each->key << " " << each->bubble.toString();
+    const auto pitch = b.centre.x - c.centre.x;
+    // What B's bubble covers and C's does not, and the other way round.
+    const auto onlyB = juce::Rectangle<int>::leftTopRightBottom (c.bubble.getRight(), b.bubble.getY(), b.bubble.getRight(), b.bubble.getBottom());
+    const auto onlyC = juce::Rectangle<int>::leftTopRightBottom (c.bubble.getX(), c.bubble.getY(), b.bubble.getX(), c.bubble.getBottom());
+    ASSERT_TRUE (c.bubble.getY() == b.bubble.getY() && onlyB.getWidth() > 2 && onlyC.getWidth() > 2) << b.bubble.toString() << " " << c.bubble.toString();
+    ASSERT_FALSE (a.bubble.intersects (onlyB)) << "B's bubble is told from A's" << a.bubble.toString();
+    // The far cell the restores fill and empty lies clear of every bubble.
+    const auto farCentre = cellCentre (farLayer, farRow);
+    const juce::Rectangle<int> far (farCentre.x - 2, farCentre.y - 2, 5, 5);
+    for (const auto* each : { &a, &b, &c })
+        ASSERT_FALSE (each->bubble.intersects (far));
+    // The window moves from the screen's corner to below the matrix (so that A's place on the screen lies
+    // outside it), staying on the screen.
+    const juce::Point<int> moved { editor->scaledInt (40), access->layout().matrixStrip.getBottom() + editor->scaledInt (8) };
+    ASSERT_GT (moved.y, a.centre.y);
+    ASSERT_LE (moved.x + pitch + editor->getWidth(), 1600);
+    ASSERT_LE (moved.y + editor->getHeight(), 1200);
+
+    vantrelo::test::HostSession session (host, bundle, folder, display.prefix(), { "--scale", juce::String (GetParam()) });
     const auto window = session.waitFor ("window");
     ASSERT_TRUE (window.isNotEmpty()) << session.output;
-    ASSERT_TRUE (session.waitFor ("view mapped").isNotEmpty()) << session.output;
+    ASSERT_EQ (vantrelo::test::windowPosition (window), juce::Point<int>()) << "the window opens at the screen's corner";
+    const auto windowId = window.upToFirstOccurrenceOf (" ", false, false);
+    ASSERT_TRUE (session.waitFor ("painted").isNotEmpty()) << session.output;
+    const auto pictureFile = folder.getChildFile ("tooltip.png");
+    // The editor with the pointer parked away from it: no bubble.
+    const auto plain = pictureWhen (session, pictureFile, [] (const juce::Image&) { return true; });
+    ASSERT_TRUE (plain.isValid() && plain.getBounds() == editor->getLocalBounds()) << session.output;
 
-    const auto clickError = clickAt (display, vantrelo::test::windowPosition (window) + access->layout().nameCell.getCentre());
-    EXPECT_TRUE (clickError.isEmpty()) << clickError;
-    EXPECT_EQ (session.waitFor ("keyboard focus"), "in the view") << session.output;
+    // A bubble is one flat colour but for its outline and its text: most of an area it covers is that colour.
+    const auto shows = [] (const juce::Image& picture, juce::Rectangle<int> area)
+    {
+        const auto bubble = juce::Colour (0xff171612);
+        int same = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                same += picture.getPixelAt (x, y) == bubble ? 1 : 0;
+        return same > area.getWidth() * area.getHeight() / 2;
+    };
+    for (const auto* each : { &a, &b, &c })
+        ASSERT_FALSE (shows (plain, each->bubble)) << each->bubble.toString();
+    const auto untouched = [&] (const juce::Image& picture, juce::Rectangle<int> area) { return vantrelo::test::differingPixels (plain, picture, area) == 0; };
+    const auto moveWindowTo = [&] (juce::Point<int> p) { return xdotool (display, { "windowmove", "--sync", windowId, juce::String (p.x), juce::String (p.y) }); };
+    // The last picture taken stays in the build folder.
+    const auto keep = [&] (const juce::String& step)
+    { return artifacts.createDirectory() && pictureFile.copyFileTo (artifacts.getChildFile ("tooltip-" + step + "-preset" + juce::String (GetParam()) + ".png")); };
 
-    const auto typeError = xdotool (display, { "type", "kick2" });
-    EXPECT_TRUE (typeError.isEmpty()) << typeError;
-    const auto returnError = xdotool (display, { "key", "Return" });
-    EXPECT_TRUE (returnError.isEmpty()) << returnError;
-    EXPECT_EQ (session.waitFor ("keyboard focus"), "left the view") << session.output;
-    // Back in the host's window, which had it before the click: a key reaches the host again.
-    ASSERT_EQ (session.ask ("focus", "focus"), window.upToFirstOccurrenceOf (" ", false, false)) << session.output;
-    const auto spaceError = xdotool (display, { "key", "space" });
-    EXPECT_TRUE (spaceError.isEmpty()) << spaceError;
-    EXPECT_EQ (session.waitFor ("host key"), "space") << session.output;
+    // A: the window moves away from under the resting pointer.
+    auto moveError = xdotool (display, moveTo (a.centre));
+    ASSERT_TRUE (moveError.isEmpty()) << moveError;
+    ASSERT_TRUE (pictureWhen (session, pictureFile, [&] (const juce::Image& p) { return shows (p, a.bubble); }).isValid()) << session.output;
+    moveError = moveWindowTo (moved);
+    ASSERT_TRUE (moveError.isEmpty()) << moveError;
+    ASSERT_TRUE (session.ask ("restore " + filled.getFullPathName(), "restored state").isNotEmpty()) << session.output;
+    const auto outside = pictureWhen (session, pictureFile, [&] (const juce::Image& p) { return ! untouched (p, far); });
+    ASSERT_TRUE (outside.isValid()) << session.output;
+    EXPECT_TRUE (keep ("pointer-outside"));
+    EXPECT_FALSE (shows (outside, a.bubble)) << "no tooltip with the pointer outside the window, at " << a.centre.toString()
+                                                << " on the screen; the window at " << moved.toString();
 
-    ASSERT_TRUE (stop.create());
+    // B, then C under the pointer as the window moves under it.
+    moveError = xdotool (display, moveTo (moved + b.centre));
+    ASSERT_TRUE (moveError.isEmpty()) << moveError;
+    ASSERT_TRUE (pictureWhen (session, pictureFile, [&] (const juce::Image& p) { return shows (p, onlyB); }).isValid()) << session.output;
+    const auto movedOnce = moved + juce::Point<int> (pitch, 0);
+    moveError = moveWindowTo (movedOnce);
+    ASSERT_TRUE (moveError.isEmpty()) << moveError;
+    ASSERT_TRUE (session.ask ("restore " + empty.getFullPathName(), "restored state").isNotEmpty()) << session.output;
+    const auto afterMove = pictureWhen (session, pictureFile, [&] (const juce::Image& p) { return untouched (p, far); });
+    ASSERT_TRUE (afterMove.isValid()) << session.output;
+    EXPECT_FALSE (shows (afterMove, onlyB)) << "the tooltip of the cell the pointer lay on before the window moved stayed";
+    // The next bubble, B's or C's.
+    const auto inside = pictureWhen (session, pictureFile, [&] (const juce::Image& p) { return shows (p, onlyB) || shows (p, onlyC); });
+    ASSERT_TRUE (inside.isValid()) << session.output;
+    EXPECT_TRUE (keep ("pointer-inside"));
+    EXPECT_TRUE (shows (inside, onlyC) && ! shows (inside, onlyB)) << "the tooltip names the cell under the pointer";
+
     session.finish();
     ASSERT_EQ (session.exitCode, 0) << session.output;
-    EXPECT_EQ (session.facts["X errors"], "0");
-    EXPECT_EQ (session.facts["instance name in the plug-in's state"], "kick2") << session.output;
-    EXPECT_EQ (session.facts["parameter edits from the plug-in"], "0") << session.output;
+    EXPECT_EQ (session["X errors"], "0");
 }
 
 //==============================================================================

@@ -1447,7 +1447,8 @@ int runEditorSession (const EditorOptions& options)
     }
 
     // The window first, as a host has it before it loads a plug-in; it takes the view's size below.
-    X11HostWindow window (400, 300, "vantrelo-host");
+    X11HostWindow window (400, 300, "vantrelo-host",
+                          options.clickToFocus ? X11HostWindow::Keys::inAFocusWindowWithClickToFocus : X11HostWindow::Keys::inTheWindow);
     if (! window.isOpen())
         return failWith (window.errorMessage());
 
@@ -1494,6 +1495,9 @@ int runEditorSession (const EditorOptions& options)
             }
 
             PlugFrame frame (window, runLoop);
+            // A press the host's window passed on (click-to-focus) is the plug-in's to handle at once.
+            window.onPressPassedOn = [&runLoop] { runLoop.handleQueuedXEvents(); };
+            const juce::ErasedScopeGuard forgetPressHandler ([&window] { window.onPressPassedOn = nullptr; });
             std::vector<std::pair<juce::String, int64_t>> waits; // ("frames", "calls", "refreshes" or "dirty", at least)
 
             // Audio plays when some is given, and silence when only the output is asked for (the silence
@@ -1608,6 +1612,7 @@ int runEditorSession (const EditorOptions& options)
             const auto position = window.screenPosition();
             std::cout << "window: 0x" << juce::String::toHexString ((juce::int64) window.windowId()) << " at " << position.x << ","
                       << position.y << std::endl;
+            std::cout << "keys window: 0x" << juce::String::toHexString ((juce::int64) window.keysWindowId()) << std::endl;
 
             if (! startAudio())
                 return failWith (error);
@@ -1667,9 +1672,13 @@ int runEditorSession (const EditorOptions& options)
                     }
                     else if (command == "focus")
                     {
-                        // Once the plug-in has handled the input sent before the command.
+                        // Once the plug-in has handled the input sent before the command, and the host what
+                        // the plug-in asked of its window while it did (WM_TAKE_FOCUS: the round trip brings
+                        // every event the server sent the host before it).
                         window.sync();
                         runLoop.handleQueuedXEvents();
+                        window.sync();
+                        window.processPendingEvents();
                         std::cout << "focus: 0x" << juce::String::toHexString ((juce::int64) window.focusWindow()) << std::endl;
                     }
                     else if (command == "status")

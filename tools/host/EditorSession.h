@@ -60,6 +60,9 @@ struct EditorOptions
     // that stretch is printed as "cpu no editor".
     std::optional<double> beforeView;
     RunLoopOffer runLoopOffer = RunLoopOffer::frame;
+    // When set, the host's window keeps its keys in a focus window inside it and plays a window manager's
+    // click-to-focus on every press, as a GTK host under a window manager does (X11HostWindow::Keys).
+    bool clickToFocus = false;
 };
 
 // [message thread] Runs the whole session (load, restore, view, event loop, screenshot, removal,
@@ -76,7 +79,8 @@ struct EditorOptions
 //   frames N              "frames: F" once the audio thread has played at least N frames
 //   calls N               "calls: C" once the loop has made at least N calls into the plug-in's handlers
 //   focus                 "focus: 0x1a00001", the window with the display's keyboard focus, once the plug-in
-//                         has handled the input sent before the command
+//                         has handled the input sent before the command, and the host what the plug-in asked of
+//                         its window then (the focus handed back with WM_TAKE_FOCUS)
 //   refreshes N           "refreshes: R" once the plug-in has asked at least N times for its parameters to be read
 //                         again (restartComponent with kParamValuesChanged)
 //   dirty N               "dirty: D" once the plug-in has told the host at least N times that its state changed
@@ -105,7 +109,9 @@ struct EditorOptions
 // ("calls into the host from inside its own calls: N"). Returns the process's exit code: 0 when every step
 // worked, no X error was reported, the plug-in left nothing registered with the host's run loop (once the
 // view is removed where only the frame offered it, once the plug-in is released otherwise) and made no call
-// into the host from another thread while it offered its run loop, nor from inside its calls. The host's window has the display's
-// keyboard focus from the start; each key pressed while it has it prints "host key: KEYSYM".
+// into the host from another thread while it offered its run loop, nor from inside its calls. The host's window
+// has the display's keyboard focus from the start (with `clickToFocus`, its focus window), and it prints "keys
+// window: 0x..." for the window that hears its keys; each key pressed while that one has the focus prints "host
+// key: KEYSYM".
 int runEditorSession (const EditorOptions&);
 } // namespace vantrelo::host

@@ -53,8 +53,60 @@ struct X11HostWindow::Impl
 {
     Display* display = nullptr;
     Window window = 0;
+    Window focusWindow = 0; // with Keys::inAFocusWindowWithClickToFocus
+    Atom takeFocus = 0;
     juce::String error;
     bool viewMapped = false;
+    bool focusInView = false;
+
+    // The window that hears the keys while the host has the focus.
+    Window keysWindow() const { return focusWindow != 0 ? focusWindow : window; }
+
+    // Whether the display's keyboard focus lies in a window inside the host's window other than its
+    // focus window: the view's.
+    bool isFocusInView()
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus (display, &focus, &revert);
+        if (focus == None || focus == PointerRoot || focus == window || focus == focusWindow)
+            return false;
+        for (auto w = focus; w != 0 && w != DefaultRootWindow (display);)
+        {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+                return false;
+            if (children != nullptr)
+                XFree (children);
+            if (parent == window)
+                return true;
+            w = parent;
+        }
+        return false;
+    }
+
+    // A press in the window, while the pointer is frozen by the window's grab: what a window manager
+    // with click-to-focus does (the window takes the focus, and the press goes on to the window under
+    // the pointer), then, once the plug-in has handled the press, what a GTK window does when the window
+    // manager tells it to take the focus: its focus window takes it, at the press's time. The server
+    // ignores that request when the focus has changed in a later millisecond since (a text field that took
+    // it); within the same millisecond the last request wins, an accident of timing that the host leaves
+    // out by not asking once the focus has moved on from the window.
+    void handleGrabbedPress (const XButtonEvent& press, const std::function<void()>& pressPassedOn)
+    {
+        XSetInputFocus (display, window, RevertToParent, press.time);
+        XAllowEvents (display, ReplayPointer, press.time);
+        XSync (display, False);
+        if (pressPassedOn)
+            pressPassedOn();
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus (display, &focus, &revert);
+        if (focus == window)
+            XSetInputFocus (display, focusWindow, RevertToParent, press.time);
+        XSync (display, False);
+    }
 
     // Blocks until an event of the given type for the window arrives (the others stay queued).
     void waitFor (int type)
@@ -66,7 +118,7 @@ struct X11HostWindow::Impl
     }
 };
 
-X11HostWindow::X11HostWindow (int width, int height, const juce::String& title) : impl (std::make_unique<Impl>())
+X11HostWindow::X11HostWindow (int width, int height, const juce::String& title, Keys keys) : impl (std::make_unique<Impl>())
 {
     // A host's connections may be used from more than one thread; Xlib needs to know before the first.
     XInitThreads();
@@ -92,10 +144,22 @@ X11HostWindow::X11HostWindow (int width, int height, const juce::String& title) 
                                         (unsigned int) juce::jmax (1, width), (unsigned int) juce::jmax (1, height), 0,
                                         BlackPixel (impl->display, screen), BlackPixel (impl->display, screen));
     XStoreName (impl->display, impl->window, title.toRawUTF8());
-    // A window manager closes the window by asking, not by killing the connection.
-    auto deleteWindow = XInternAtom (impl->display, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols (impl->display, impl->window, &deleteWindow, 1);
+    // A window manager closes the window by asking, not by killing the connection; with a focus window
+    // it also tells the window to take the focus.
+    impl->takeFocus = XInternAtom (impl->display, "WM_TAKE_FOCUS", False);
+    Atom protocols[] = { XInternAtom (impl->display, "WM_DELETE_WINDOW", False), impl->takeFocus };
+    XSetWMProtocols (impl->display, impl->window, protocols, keys == Keys::inAFocusWindowWithClickToFocus ? 2 : 1);
     XSelectInput (impl->display, impl->window, StructureNotifyMask | ExposureMask);
+
+    // GTK's focus window: one pixel, outside the window's area, where nothing is drawn or pressed.
+    if (keys == Keys::inAFocusWindowWithClickToFocus)
+    {
+        XSetWindowAttributes attributes {};
+        impl->focusWindow = XCreateWindow (impl->display, impl->window, -1, -1, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0,
+                                           &attributes);
+        XSelectInput (impl->display, impl->focusWindow, FocusChangeMask | KeyPressMask);
+        XMapWindow (impl->display, impl->focusWindow);
+    }
 
     // The window and everything inside it are drawn into storage of their own (Composite's automatic
     // redirection), which the server still shows on screen as usual: the screenshot reads that
@@ -109,10 +173,14 @@ X11HostWindow::X11HostWindow (int width, int height, const juce::String& title) 
     impl->waitFor (MapNotify);
 
     // From here on: the view's window mapped inside this one, the keyboard focus moving into and out of
-    // the windows inside it, and the keys typed while the window itself has the focus.
+    // the windows inside it, and the keys typed while the window itself has the focus (with a focus
+    // window, that one hears them, and a press anywhere in the window is the window manager's first).
     XSelectInput (impl->display, impl->window,
-                  StructureNotifyMask | ExposureMask | SubstructureNotifyMask | FocusChangeMask | KeyPressMask);
-    XSetInputFocus (impl->display, impl->window, RevertToParent, CurrentTime);
+                  StructureNotifyMask | ExposureMask | SubstructureNotifyMask | FocusChangeMask
+                      | (impl->focusWindow != 0 ? 0 : KeyPressMask));
+    if (impl->focusWindow != 0)
+        XGrabButton (impl->display, AnyButton, AnyModifier, impl->window, False, ButtonPressMask, GrabModeSync, GrabModeAsync, None, None);
+    XSetInputFocus (impl->display, impl->keysWindow(), RevertToParent, CurrentTime);
     XSync (impl->display, False);
 }
 
@@ -130,6 +198,8 @@ bool X11HostWindow::isOpen() const noexcept { return impl->display != nullptr &&
 juce::String X11HostWindow::errorMessage() const { return impl->error; }
 
 uint64_t X11HostWindow::windowId() const noexcept { return (uint64_t) impl->window; }
+
+uint64_t X11HostWindow::keysWindowId() const noexcept { return (uint64_t) impl->keysWindow(); }
 
 int X11HostWindow::connectionFd() const noexcept { return impl->display != nullptr ? ConnectionNumber (impl->display) : -1; }
 
@@ -180,17 +250,33 @@ int X11HostWindow::processPendingEvents()
                 onViewMapped ((uint64_t) event.xmap.window);
         }
 
-        // The focus moving between another window and one inside this one reaches this one as
-        // "virtual"; moving between this one and one inside it, as "inferior".
-        if ((event.type == FocusIn || event.type == FocusOut) && event.xfocus.window == impl->window && onKeyboardFocusInside)
+        // Every move of the focus into or out of the view reaches the window or its focus window (a move
+        // between two windows inside the window reaches only the windows between them): where the focus
+        // is now tells whether it entered or left the view.
+        if ((event.type == FocusIn || event.type == FocusOut)
+            && (event.xfocus.window == impl->window || (impl->focusWindow != 0 && event.xfocus.window == impl->focusWindow)))
         {
-            if (event.xfocus.detail == NotifyVirtual || event.xfocus.detail == NotifyNonlinearVirtual)
-                onKeyboardFocusInside (event.type == FocusIn);
-            else if (event.xfocus.detail == NotifyInferior)
-                onKeyboardFocusInside (event.type == FocusOut);
+            const auto inView = impl->isFocusInView();
+            if (inView != impl->focusInView)
+            {
+                impl->focusInView = inView;
+                if (onKeyboardFocusInside)
+                    onKeyboardFocusInside (inView);
+            }
         }
 
-        if (event.type == KeyPress && event.xkey.window == impl->window && onKey)
+        // The window manager's part and GTK's with a focus window: a press, and "take the focus".
+        if (event.type == ButtonPress && impl->focusWindow != 0 && event.xbutton.window == impl->window)
+            impl->handleGrabbedPress (event.xbutton, onPressPassedOn);
+
+        if (event.type == ClientMessage && impl->focusWindow != 0 && event.xclient.window == impl->window && event.xclient.format == 32
+            && (Atom) event.xclient.data.l[0] == impl->takeFocus)
+        {
+            XSetInputFocus (impl->display, impl->focusWindow, RevertToParent, (Time) event.xclient.data.l[1]);
+            XSync (impl->display, False);
+        }
+
+        if (event.type == KeyPress && event.xkey.window == impl->keysWindow() && onKey)
         {
             const auto* name = XKeysymToString (XLookupKeysym (&event.xkey, 0));
             onKey (name != nullptr ? juce::String (name) : juce::String ("0x") + juce::String::toHexString ((int) event.xkey.keycode));

@@ -16,14 +16,31 @@ namespace vantrelo::host
 class X11HostWindow final
 {
 public:
+    // How the window holds the display's keyboard focus.
+    enum class Keys
+    {
+        // The window itself has the focus and hears its keys.
+        inTheWindow,
+        // As a GTK window under a window manager with click-to-focus (Ardour's plug-in windows): its keys
+        // are heard in a small window of its own inside it (the focus window) and nowhere else. It takes
+        // part in the window manager's "take focus" protocol (WM_TAKE_FOCUS in its WM_PROTOCOLS): told to
+        // take the focus, it gives it to its focus window. And the window plays the window manager's part
+        // too: a press anywhere in it (the view's windows included) first gives the window itself the
+        // focus, as the window manager does on every click, then goes on to the window under the pointer,
+        // and once the plug-in has handled the press (onPressPassedOn) the window answers as GTK answers
+        // the window manager, moving the focus into its focus window. On a desktop the two answers race
+        // the plug-in's handling of the press; here the plug-in always sees the window manager's moment.
+        inAFocusWindowWithClickToFocus
+    };
+
     // [message thread] Opens the display and a mapped window of the given size at the screen's
-    // top-left corner, waits until the server has mapped it and gives it the display's keyboard focus,
-    // as a window manager gives it to the window a user works in (a display without one has none to
-    // give: its keyboard would follow the pointer). Defines the window-state atoms a
-    // window manager would (for a display without one), so open it before the plug-in makes its view.
-    // Counts X errors from here on (of every connection in the process: Xlib's error handler is
-    // process-wide). isOpen() tells whether it worked; errorMessage() why not.
-    X11HostWindow (int width, int height, const juce::String& title);
+    // top-left corner, waits until the server has mapped it and gives it the display's keyboard focus
+    // (or its focus window, see Keys), as a window manager gives it to the window a user works in (a
+    // display without one has none to give: its keyboard would follow the pointer). Defines the
+    // window-state atoms a window manager would (for a display without one), so open it before the
+    // plug-in makes its view. Counts X errors from here on (of every connection in the process: Xlib's
+    // error handler is process-wide). isOpen() tells whether it worked; errorMessage() why not.
+    X11HostWindow (int width, int height, const juce::String& title, Keys = Keys::inTheWindow);
 
     // [message thread] Destroys the window and closes the connection.
     ~X11HostWindow();
@@ -56,13 +73,22 @@ public:
     // [message thread] Reads and handles every event queued on the host's connection; returns how
     // many there were. Tells onViewMapped of the first window mapped inside the window (the view's),
     // onKeyboardFocusInside of the display's keyboard focus entering (true) and leaving (false) the
-    // windows inside it, and onKey of each key pressed in the window itself (its keysym's name, as
-    // "space" or "a"): the keys a host's shortcuts would see.
+    // view's windows, and onKey of each key pressed where the window hears its keys (the window itself,
+    // or its focus window; its keysym's name, as "space" or "a"): the keys a host's shortcuts would see.
+    // With Keys::inAFocusWindowWithClickToFocus it handles presses and WM_TAKE_FOCUS as told there.
     int processPendingEvents();
 
     std::function<void (uint64_t window)> onViewMapped;
     std::function<void (bool inside)> onKeyboardFocusInside;
     std::function<void (const juce::String& keysym)> onKey;
+    // With Keys::inAFocusWindowWithClickToFocus: called once a press has gone on to the window under the
+    // pointer (the server has sent it), to let the plug-in handle it before the window moves the focus
+    // into its focus window.
+    std::function<void()> onPressPassedOn;
+
+    // [message thread] The window that hears the keys while the host has the focus: the focus window
+    // with Keys::inAFocusWindowWithClickToFocus, else the window itself.
+    uint64_t keysWindowId() const noexcept;
 
     // [message thread] The window that has the display's keyboard focus now (0 for none, 1 for the
     // window under the pointer), asked on the host's connection.

@@ -9,7 +9,7 @@
 //   vantrelo-host editor BUNDLE [--seconds S] [--screenshot OUT.png] [--midway-screenshot OUT.png] [--scale 0|1|2] [--state-in FILE]
 //                 [--generate clicks|silence|noise | --in IN.wav] [--rate HZ] [--block N] [--playing] [--output-wav OUT.wav]
 //                 [--state-out FILE] [--until-file FILE] [--control FIFO] [--hide-from S [--hide-until S]] [--before-view S]
-//                 [--host-run-loop frame|handler|context]
+//                 [--host-run-loop frame|handler|context] [--click-to-focus]
 
 #include "EditorSession.h"
 #include "PluginHost.h"
@@ -294,6 +294,7 @@ int showEditor (const Arguments& args)
         options.runLoopOffer = RunLoopOffer::context;
     else if (offer != "frame")
         return fail ("--host-run-loop takes frame, handler or context");
+    options.clickToFocus = args.has ("--click-to-focus");
 
     if (args.options.count ("--in") > 0)
     {
