@@ -26,7 +26,6 @@ class ArdourExports : public ::testing::TestWithParam<int>
 protected:
     void SetUp() override
     {
-        ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display: run the tests under xvfb-run, as scripts/test.sh does";
         ASSERT_TRUE (folder.createDirectory());
         const auto scanned = ardour.scan (bundle);
         ASSERT_TRUE (scanned.isEmpty()) << scanned;
@@ -162,4 +161,100 @@ TEST_P (ArdourExports, LinkedHitsPlayOnTheirSamplesAtEveryBlockSize)
 
 INSTANTIATE_TEST_SUITE_P (HostBlocks, ArdourExports, ::testing::Values (512, 2048, 4096),
                           [] (const ::testing::TestParamInfo<int>& param) { return "Blocks" + std::to_string (param.param); });
+
+// How Live Mode is switched on in a session no editor was ever opened in: through Ardour's control (as its
+// generic controls and a script's set_value do), or by automation on its lane.
+struct LiveModeCase
+{
+    bool automation;
+    int block;
+};
+void PrintTo (const LiveModeCase& c, std::ostream* out)
+{
+    *out << (c.automation ? "automation" : "control") << ", blocks of " << c.block;
+}
+
+class ArdourLiveMode : public ::testing::TestWithParam<LiveModeCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (folder.createDirectory());
+        const auto scanned = ardour.scan (bundle);
+        ASSERT_TRUE (scanned.isEmpty()) << scanned;
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("vantrelo-ardour-live-" + juce::Uuid().toString());
+    const vantrelo::test::ArdourHome ardour { folder };
+};
+
+// A track of 15 clicks through the plug-in at Mix 0, whose output is its input delayed by the latency it
+// reports. Live Mode switched on (a shorter latency: one block and 3.5 ms) with no editor ever made: the
+// plug-in tells Ardour of the new latency from its own thread, the only way it has, and Ardour compensates
+// it, so that every click of the export lies where it lies in the input (offset 0). Before, the latency
+// change waited for a call of Ardour's that a session without an editor never makes, and the clicks came out
+// 434 samples early at blocks of 512 and 78 late at blocks of 1024.
+TEST_P (ArdourLiveMode, AnExportWithLiveModeSwitchedOnLinesUpWithTheInput)
+{
+    const auto& c = GetParam();
+    constexpr int first = 48000, spacing = 9973, count = 15;
+    const auto length = first + spacing * count + 48000;
+    juce::AudioBuffer<float> clicks (1, length);
+    clicks.clear();
+    std::vector<int> clickSamples;
+    for (int k = 0; k < count; ++k)
+    {
+        clickSamples.push_back (first + spacing * k);
+        clicks.setSample (0, clickSamples.back(), 0.5f);
+    }
+    const auto clickFile = folder.getChildFile ("clicks.wav");
+    ASSERT_TRUE (vantrelo::host::writeWav (clickFile, clicks, rate));
+
+    auto document = vantrelo::host::makeKitDocument ({});
+    auto* mix = document.createNewChildElement ("PARAM");
+    mix->setAttribute ("id", "mix");
+    mix->setAttribute ("value", 0.0);
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (document, state);
+    ASSERT_TRUE (ardour.writePreset ("dry", state));
+
+    vantrelo::test::ArdourExportSpec spec;
+    spec.rate = rate;
+    spec.block = c.block;
+    spec.length = length;
+    spec.latencyChanges = true;
+    vantrelo::test::ArdourTrack track { "Clicks", clickFile, { "dry" }, {}, {} };
+    if (c.automation)
+        track.automation = { { 1, "Live Mode", { { 0, 1.0f } } } };
+    else
+        track.controls = { { 1, "Live Mode", 1.0f } };
+    spec.tracks = { track };
+    const auto result = vantrelo::test::runArdourExport (ardour, bundle, spec, "live");
+    ASSERT_TRUE (result.done) << result.output() << "\nruns aborted by Ardour:\n" << result.abortedRuns.joinIntoString ("\n");
+    ASSERT_EQ (result["block"], juce::String (c.block)) << result.output();
+    // One block and 3.5 ms (168 samples at 48 kHz), as Ardour knows it.
+    EXPECT_EQ (result["latency after the change Clicks 1"], juce::String (c.block + 168)) << result.output();
+    ASSERT_EQ (result.tracks.count ("Clicks"), 1u) << result.output();
+
+    // Each click's offset in the export, against the nearest exported click.
+    const auto exported = vantrelo::test::nonZeroSamples (result.tracks.at ("Clicks"));
+    juce::StringArray offsets;
+    for (const auto click : clickSamples)
+    {
+        auto nearest = std::min_element (exported.begin(), exported.end(), [click] (int a, int b) { return std::abs (a - click) < std::abs (b - click); });
+        offsets.add (nearest == exported.end() ? juce::String ("none") : juce::String (*nearest - click));
+    }
+    std::cout << "click offsets (" << (c.automation ? "automation" : "control") << ", blocks of " << c.block << "): "
+              << offsets.joinIntoString (" ") << ", " << result.abortedRuns.size() << " runs aborted by Ardour and run again" << std::endl;
+    EXPECT_EQ (exported, clickSamples) << "offsets: " << offsets.joinIntoString (" ") << "\n" << result.output();
+}
+
+INSTANTIATE_TEST_SUITE_P (SwitchedOn, ArdourLiveMode,
+                          ::testing::Values (LiveModeCase { false, 512 }, LiveModeCase { false, 1024 }, LiveModeCase { true, 512 },
+                                             LiveModeCase { true, 1024 }),
+                          [] (const ::testing::TestParamInfo<LiveModeCase>& info)
+                          { return std::string (info.param.automation ? "Automation" : "Control") + "Blocks" + std::to_string (info.param.block); });
 } // namespace

@@ -34,6 +34,8 @@ ArdourHome::ArdourHome (const juce::File& f) : folder (f), home (f.getChildFile 
 juce::StringArray ArdourHome::withEnvironment (const juce::StringArray& command, const juce::File& bundle) const
 {
     juce::StringArray result { "/usr/bin/env",
+                               "-u",
+                               "DISPLAY",
                                "HOME=" + home.getFullPathName(),
                                "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
                                "XDG_CACHE_HOME=" + home.getChildFile (".cache").getFullPathName(),
@@ -123,6 +125,8 @@ ArdourExport runArdourExport (const ArdourHome& ardour, const juce::File& bundle
              << "  rate = " << juce::roundToInt (spec.rate) << ", block = " << spec.block << ", length = " << spec.length << ",\n";
         if (spec.threads > 0)
             text << "  threads = " << spec.threads << ",\n";
+        if (spec.latencyChanges)
+            text << "  latency_changes = true,\n";
         text << "  export = " << luaString (exportFolder.getFullPathName()) << ",\n"
              << "  exports = { " << luaString (exported.name) << " },\n"
              << "  tracks = {\n";
@@ -135,9 +139,18 @@ ArdourExport runArdourExport (const ArdourHome& ardour, const juce::File& bundle
             for (const auto& control : track.controls)
                 controls.add ("{ plugin = " + juce::String (control.plugin) + ", name = " + luaString (control.name)
                               + ", value = " + juce::String (control.value, 6) + " }");
+            juce::StringArray lanes;
+            for (const auto& lane : track.automation)
+            {
+                juce::StringArray points;
+                for (const auto& [time, value] : lane.points)
+                    points.add ("{ " + juce::String (time) + ", " + juce::String (value, 6) + " }");
+                lanes.add ("{ plugin = " + juce::String (lane.plugin) + ", name = " + luaString (lane.name) + ", points = { "
+                           + points.joinIntoString (", ") + " } }");
+            }
             text << "    { name = " << luaString (track.name) << ", file = " << luaString (track.file.getFullPathName())
                  << ", plugins = { " << presets.joinIntoString (", ") << " }, controls = { " << controls.joinIntoString (", ")
-                 << " } },\n";
+                 << " }, automation = { " << lanes.joinIntoString (", ") << " } },\n";
         }
         text << "  },\n}\n";
         const auto specFile = folder.getChildFile ("spec.lua");

@@ -18,8 +18,8 @@ public:
     // [message thread] A home for Ardour inside `folder` (created).
     explicit ArdourHome (const juce::File& folder);
 
-    // [message thread] The command with Ardour's environment: the home, and the bundle's folder as its only
-    // VST3 folder besides the home's (empty) one.
+    // [message thread] The command with Ardour's environment: the home, the bundle's folder as its only VST3
+    // folder besides the home's (empty) one, and no display named, as on a server that renders.
     juce::StringArray withEnvironment (const juce::StringArray& command, const juce::File& bundle) const;
 
     // [message thread] Scans the bundle into Ardour's plug-in cache, which ardour7-lua reads without
@@ -47,6 +47,15 @@ struct ArdourControl
     float value = 0.0f;
 };
 
+// A parameter's automation lane in Play mode: the instance's number on the track, the name Ardour shows, and
+// the points (the timeline's sample, the normalised value).
+struct ArdourAutomation
+{
+    int plugin = 1;
+    juce::String name;
+    std::vector<std::pair<int64_t, float>> points;
+};
+
 // A track of an exported session: a mono WAV file played on both channels of a stereo track from the
 // timeline's start, through Vantrelo instances in the states of the given presets, in order.
 struct ArdourTrack
@@ -55,6 +64,7 @@ struct ArdourTrack
     juce::File file;
     juce::StringArray presets;
     std::vector<ArdourControl> controls;
+    std::vector<ArdourAutomation> automation;
 };
 
 struct ArdourExportSpec
@@ -63,6 +73,10 @@ struct ArdourExportSpec
     int block = 1024;       // the backend's block size
     int threads = 0;        // Ardour's process threads ("processor usage"); 0 keeps Ardour's default
     int length = 0;         // samples exported from the timeline's start
+    // When set, the export waits until Ardour reports another latency of an instance than it did when the
+    // session was opened (the controls or the automation change it), for a bound that only a latency change
+    // Ardour never hears of reaches; Ardour's figures are printed ("latency after the change Kick 1").
+    bool latencyChanges = false;
     std::vector<ArdourTrack> tracks;
 };
 

@@ -238,23 +238,79 @@ for _, t in ipairs (spec.tracks) do
     end
 end
 
+-- The parameter of an instance on a track, by the name Ardour shows.
+local function parameter_index (route, plugin_number, name)
+    local plugin = route:nth_plugin ((plugin_number or 1) - 1):to_insert ():plugin (0)
+    for p = 0, plugin:parameter_count () - 1 do
+        if plugin:parameter_label (p) == name then return p end
+    end
+    return nil
+end
+
+-- The latencies Ardour knows now, by track and instance.
+local function latencies ()
+    local known = {}
+    for i, t in ipairs (spec.tracks) do
+        for p = 1, #(t.plugins or {}) do
+            known[t.name .. " " .. p] = routes[i]:nth_plugin (p - 1):to_insert ():signal_latency ()
+        end
+    end
+    return known
+end
+local latencies_at_open = latencies ()
+
 -- Parameters set through Ardour's controls; the plug-ins take them in the process cycles that follow.
 local controls_set = false
 for i, t in ipairs (spec.tracks) do
     for _, c in ipairs (t.controls or {}) do
         local insert = routes[i]:nth_plugin ((c.plugin or 1) - 1):to_insert ()
-        local plugin = insert:plugin (0)
-        local index
-        for p = 0, plugin:parameter_count () - 1 do
-            if plugin:parameter_label (p) == c.name then index = p end
-        end
+        local index = parameter_index (routes[i], c.plugin, c.name)
         if not index then fail ("no parameter " .. c.name) return end
         ARDOUR.LuaAPI.set_plugin_insert_param (insert, index, c.value)
         controls_set = true
     end
 end
+
+-- Automation lanes in Play mode, as Ardour plays them from the timeline (an export locates to its start and
+-- rolls through the lanes).
+for i, t in ipairs (spec.tracks) do
+    for _, a in ipairs (t.automation or {}) do
+        local index = parameter_index (routes[i], a.plugin, a.name)
+        if not index then fail ("no parameter " .. a.name) return end
+        local processor = routes[i]:nth_plugin ((a.plugin or 1) - 1)
+        local al, cl = ARDOUR.LuaAPI.plugin_automation (processor, index)
+        if al:isnil () then fail ("no automation lane " .. a.name) return end
+        for _, point in ipairs (a.points) do
+            cl:add (Temporal.timepos_t (point[1]), point[2], false, true)
+        end
+        local control = processor:to_insert ():to_automatable ():automation_control (
+            Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, index), false)
+        control:set_automation_state (ARDOUR.AutoState.Play)
+        controls_set = true
+    end
+end
+if controls_set then
+    -- A locate plays the lanes' values at the playhead, as a host's transport does before it rolls.
+    session:request_locate (0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
+end
 if controls_set then
     if not ARDOUR.LuaAPI.wait_for_process_callback (4, 10000) then fail ("no process cycles after the controls") return end
+    -- A latency the controls change reaches Ardour from the plug-in; the bound is only reached when it never does.
+    if spec.latency_changes then
+        local function changed ()
+            for key, latency in pairs (latencies ()) do
+                if latency ~= latencies_at_open[key] then return true end
+            end
+            return false
+        end
+        local start = ARDOUR.LuaAPI.monotonic_time ()
+        while not changed () and ARDOUR.LuaAPI.monotonic_time () - start < 10000000 do
+            ARDOUR.LuaAPI.usleep (10000)
+        end
+        for key, latency in pairs (latencies ()) do
+            say ("latency after the change " .. key, latency)
+        end
+    end
     for i, t in ipairs (spec.tracks) do
         for p = 1, #(t.plugins or {}) do
             say ("latency after the controls " .. t.name .. " " .. p, routes[i]:nth_plugin (p - 1):to_insert ():signal_latency ())
