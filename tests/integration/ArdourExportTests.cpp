@@ -21,7 +21,8 @@ void addBurst (juce::AudioBuffer<float>& track, int start, float amplitude)
         track.addSample (0, start + i, amplitude * std::exp (-(float) i / 300.0f) * std::sin (0.07f * (float) (i + 20)));
 }
 
-class ArdourExports : public ::testing::TestWithParam<int>
+// A temporary home for Ardour with the bundle scanned into its plug-in cache.
+class ArdourWithTheBundle : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -36,6 +37,10 @@ protected:
     const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                   .getChildFile ("vantrelo-ardour-export-" + juce::Uuid().toString());
     const vantrelo::test::ArdourHome ardour { folder };
+};
+
+class ArdourExports : public ArdourWithTheBundle, public ::testing::WithParamInterface<int>
+{
 };
 
 // Two tracks of one kit, "Kick" and "Snare", each through the plug-in with a one-frame impulse in its kit at Mix
@@ -174,21 +179,8 @@ void PrintTo (const LiveModeCase& c, std::ostream* out)
     *out << (c.automation ? "automation" : "control") << ", blocks of " << c.block;
 }
 
-class ArdourLiveMode : public ::testing::TestWithParam<LiveModeCase>
+class ArdourLiveMode : public ArdourWithTheBundle, public ::testing::WithParamInterface<LiveModeCase>
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (folder.createDirectory());
-        const auto scanned = ardour.scan (bundle);
-        ASSERT_TRUE (scanned.isEmpty()) << scanned;
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
-
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getChildFile ("vantrelo-ardour-live-" + juce::Uuid().toString());
-    const vantrelo::test::ArdourHome ardour { folder };
 };
 
 // A track of 15 clicks through the plug-in at Mix 0, whose output is its input delayed by the latency it

@@ -7,6 +7,7 @@
 // temporary home of the test's own. Ardour and its scanner run with no display named, as on a server:
 // neither they nor the plug-in may open a connection to an X server (strace records every connect they
 // try), whatever server the machine runs.
+#include "ArdourSupport.h"
 #include "ProcessRun.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -40,27 +41,6 @@ juce::MemoryBlock componentStateOf (const juce::File& hostState)
             if (auto* component = document->getChildByName ("IComponent"))
                 state.fromBase64Encoding (component->getAllSubText());
     return state;
-}
-
-// A .vstpreset file: the header ("VST3", version 1, the processor's class id, where the chunk list
-// starts), the component's state, the chunk list naming it "Comp".
-constexpr const char* processorClassId = "ABCDEF019182FAEB54726E6C5674726F";
-
-bool writePreset (const juce::File& file, const juce::MemoryBlock& componentState)
-{
-    juce::MemoryOutputStream out;
-    constexpr juce::int64 headerSize = 48;
-    out.write ("VST3", 4);
-    out.writeInt (1);
-    out.write (processorClassId, 32);
-    out.writeInt64 (headerSize + (juce::int64) componentState.getSize());
-    out.write (componentState.getData(), componentState.getSize());
-    out.write ("List", 4);
-    out.writeInt (1);
-    out.write ("Comp", 4);
-    out.writeInt64 (headerSize);
-    out.writeInt64 ((juce::int64) componentState.getSize());
-    return file.getParentDirectory().createDirectory() && file.replaceWithData (out.getData(), out.getDataSize());
 }
 
 // The component's state in a .vstpreset file: the chunk the list names "Comp".
@@ -140,22 +120,7 @@ protected:
 
     void TearDown() override { folder.deleteRecursively(); }
 
-    // Ardour's environment: no display, the temporary home, and the bundle's folder as its only VST3
-    // folder besides the home's (empty) one.
-    juce::StringArray withEnvironment (const juce::StringArray& command) const
-    {
-        juce::StringArray result { "/usr/bin/env",
-                                   "-u",
-                                   "DISPLAY",
-                                   "HOME=" + home.getFullPathName(),
-                                   "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
-                                   "XDG_CACHE_HOME=" + home.getChildFile (".cache").getFullPathName(),
-                                   "XDG_DATA_HOME=" + home.getChildFile (".local/share").getFullPathName(),
-                                   "VST3_PATH=" + bundle.getParentDirectory().getFullPathName(),
-                                   "LD_LIBRARY_PATH=" + ardourScanner.getParentDirectory().getFullPathName() };
-        result.addArray (command);
-        return result;
-    }
+    juce::StringArray withEnvironment (const juce::StringArray& command) const { return ardour.withEnvironment (command, bundle); }
 
     // Ardour's plug-in cache, which ardour7-lua reads without scanning, made by Ardour's scanner with no
     // display named (which reaches for no X server). Ardour takes an entry for outdated unless it is newer
@@ -169,19 +134,14 @@ protected:
         ASSERT_TRUE (scan.traced) << scanned.output;
         ASSERT_EQ (scanned.exitCode, 0) << scanned.output;
         EXPECT_TRUE (scan.xConnections.isEmpty()) << "the scan, with no display named:\n" << scan.xConnections.joinIntoString ("\n");
-        const auto module = bundle.getChildFile ("Contents/x86_64-linux/Vantrelo.so");
-        const auto cached = home.getChildFile (".cache/ardour7/vst").findChildFiles (juce::File::findFiles, false, "*.v3i");
-        ASSERT_EQ (cached.size(), 1) << scanned.output;
-        const auto newerThanModule = module.getLastModificationTime() + juce::RelativeTime::seconds (2.0);
-        if (cached[0].getLastModificationTime() < newerThanModule)
-            ASSERT_TRUE (cached[0].setLastModificationTime (newerThanModule));
+        const auto dated = ardour.dateCacheEntry (bundle);
+        ASSERT_TRUE (dated.isEmpty()) << dated << "\n" << scanned.output;
     }
 
     const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                   .getChildFile ("vantrelo-ardour-" + juce::Uuid().toString());
-    const juce::File home = folder.getChildFile ("home");
-    // Where Ardour keeps a VST3 plug-in's presets: under the home's .vst3, by vendor and plug-in name.
-    const juce::File presets = home.getChildFile (".vst3/presets/Tarnel Audio Software Developers/Vantrelo");
+    const vantrelo::test::ArdourHome ardour { folder };
+    const juce::File presets = ardour.presets();
 };
 
 // A kit loaded through a preset, parameters set through Ardour's controls and saved as preset "x"; then
@@ -197,7 +157,7 @@ TEST_F (ArdourPresets, RecallReturnsAndRestoresTheSavedState)
     ASSERT_EQ (made.exitCode, 0) << made.output;
     const auto kitState = componentStateOf (kit.getChildFile ("demo-kit.state"));
     ASSERT_GT (kitState.getSize(), 0u);
-    ASSERT_TRUE (writePreset (presets.getChildFile ("kit.vstpreset"), kitState));
+    ASSERT_TRUE (ardour.writePreset ("kit", kitState));
 
     indexBundle();
     if (HasFatalFailure())
@@ -262,7 +222,7 @@ TEST_F (ArdourPresets, ASessionSavedWhileASampleWasMissingHoldsTheWholeKitOnceIt
     const auto kit = folder.getChildFile ("kit"), away = folder.getChildFile ("away");
     const auto made = vantrelo::test::runProcess ({ host.getFullPathName(), "make-demo-kit", kit.getFullPathName() });
     ASSERT_EQ (made.exitCode, 0) << made.output;
-    ASSERT_TRUE (writePreset (presets.getChildFile ("kit.vstpreset"), componentStateOf (kit.getChildFile ("demo-kit.state"))));
+    ASSERT_TRUE (ardour.writePreset ("kit", componentStateOf (kit.getChildFile ("demo-kit.state"))));
     indexBundle();
     if (HasFatalFailure())
         return;

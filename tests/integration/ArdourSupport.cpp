@@ -56,12 +56,19 @@ juce::String ArdourHome::scan (const juce::File& bundle) const
     if (scanned.exitCode != 0)
         return "the scan failed:\n" + scanned.output;
 
+    if (const auto dated = dateCacheEntry (bundle); dated.isNotEmpty())
+        return dated + "\n" + scanned.output;
+    return {};
+}
+
+juce::String ArdourHome::dateCacheEntry (const juce::File& bundle) const
+{
     // Ardour takes a cache entry for outdated unless it is newer than the module, to the second: a module
     // built within the second before the scan would be left out.
     const auto module = bundle.getChildFile ("Contents/x86_64-linux/Vantrelo.so");
     const auto cached = home.getChildFile (".cache/ardour7/vst").findChildFiles (juce::File::findFiles, false, "*.v3i");
     if (cached.size() != 1)
-        return "the scan left " + juce::String (cached.size()) + " cache entries:\n" + scanned.output;
+        return "the scan left " + juce::String (cached.size()) + " cache entries";
     const auto newerThanModule = module.getLastModificationTime() + juce::RelativeTime::seconds (2.0);
     if (cached[0].getLastModificationTime() < newerThanModule && ! cached[0].setLastModificationTime (newerThanModule))
         return "cannot date the cache entry";

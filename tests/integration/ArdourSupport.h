@@ -26,6 +26,10 @@ public:
     // scanning; empty on success, else what went wrong.
     juce::String scan (const juce::File& bundle) const;
 
+    // [message thread] Makes the cache entry of the bundle newer than its module, to the second, as Ardour needs
+    // to take it for up to date; empty on success, else what went wrong.
+    juce::String dateCacheEntry (const juce::File& bundle) const;
+
     // [message thread] Writes a .vstpreset holding the component state where Ardour keeps the plug-in's
     // presets, under the label Ardour shows for it.
     bool writePreset (const juce::String& label, const juce::MemoryBlock& componentState) const;
