@@ -200,6 +200,24 @@ TEST (Utf8Text, XmlReaderStopsAtAnEscapeCutShortByTheEnd)
     }
 }
 
+// A quoted value holding continuation bytes, the last of them lone ones that decode as '&' (0xa6) or ';'
+// (0xbb): the reader ends. It looked at each next character by reading it and stepping back, and a step back
+// goes over every continuation byte before it while a step forward takes a lone one alone: the reader went
+// back over what it had read and read it again, for good (an iXML chunk in a WAV file found it).
+TEST (Utf8Text, XmlReaderNeverStepsBackOverWhatItReadInAQuotedValue)
+{
+    for (std::string bytes : { "<a b=\"X\xbb\xa6", "<a b=\"X\xbb\xa6\"/>", "<a b='xy\xbb\xbb\xa6;'/>", "<a b=\"X\xbb\xbb\xbb\xa6&amp;\"/>",
+                               "<a b=\"XY\xbb\xbb\xbb\xbb\xa6#x41;\"/>" })
+    {
+        SCOPED_TRACE (bytes);
+        const auto text = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+        if (const auto document = juce::parseXML (text))
+        {
+            EXPECT_TRUE (document->hasTagName ("a"));
+        }
+    }
+}
+
 // JUCE's directory iterator takes each name as the folder gives its bytes. Names that start with a lone
 // continuation byte or an overlong form once made the copy of the name allocate for fewer bytes than it
 // wrote (the copy was sized by the characters decoded before the first one that decodes as 0).
