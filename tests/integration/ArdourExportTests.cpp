@@ -245,8 +245,8 @@ TEST_P (ArdourLiveMode, AnExportWithLiveModeSwitchedOnLinesUpWithTheInput)
 }
 
 INSTANTIATE_TEST_SUITE_P (SwitchedOn, ArdourLiveMode,
-                          ::testing::Values (LiveModeCase { false, 512 }, LiveModeCase { false, 1024 }, LiveModeCase { true, 512 },
-                                             LiveModeCase { true, 1024 }),
+                          ::testing::Values (LiveModeCase { false, 512 }, LiveModeCase { false, 1024 }, LiveModeCase { false, 4096 },
+                                             LiveModeCase { true, 512 }, LiveModeCase { true, 1024 }),
                           [] (const ::testing::TestParamInfo<LiveModeCase>& info)
                           { return std::string (info.param.automation ? "Automation" : "Control") + "Blocks" + std::to_string (info.param.block); });
 } // namespace
