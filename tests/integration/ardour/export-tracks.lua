@@ -73,43 +73,12 @@ end
 local session_name = spec.session:match ("([^/]+)/*$")
 
 --==============================================================================
--- The export format: 32-bit float WAV at the session's rate, no dither, no analysis, no normalising.
+-- The export format: Ardour's own "BWAV 32float Export" (32-bit float WAV at the session's rate, no dither, no
+-- analysis, no normalising, no trimming), which Debian's package installs; a preset of ours names it.
 local export_config = os.getenv ("XDG_CONFIG_HOME") .. "/ardour7/export"
 os.execute ("mkdir -p '" .. export_config .. "'")
-local format_id = "5c1d3e8a-7f7e-4c55-9a07-0c4b1a2d9e61"
+local format_id = "20b4ab09-6452-4cb3-bd66-b921cdbd2942"
 local preset_id = "0b6f2c7e-3d1a-4f0e-8a52-6e9b7d4c1f30"
-write_file (export_config .. "/float-wav.format", [[
-<?xml version="1.0" encoding="UTF-8"?>
-<ExportFormatSpecification name="Float WAV" id="]] .. format_id .. [[" with-cue="false" with-toc="false" with-mp4chaps="false" command="" analyse="false" soundcloud-upload="false">
-  <Encoding id="F_WAV" type="T_Sndfile" extension="wav" name="WAV" has-sample-format="true" channel-limit="256"/>
-  <SampleRate rate="1"/>
-  <SRCQuality quality="SRC_SincBest"/>
-  <EncodingOptions>
-    <Option name="sample-format" value="SF_Float"/>
-    <Option name="dithering" value="D_None"/>
-    <Option name="tag-metadata" value="false"/>
-    <Option name="tag-support" value="false"/>
-    <Option name="broadcast-info" value="false"/>
-  </EncodingOptions>
-  <Processing>
-    <Normalize enabled="false" loudness="no" dbfs="0" lufs="-23" dbtp="-1"/>
-    <Silence>
-      <Start>
-        <Trim enabled="false"/>
-        <Add enabled="false">
-          <Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/>
-        </Add>
-      </Start>
-      <End>
-        <Trim enabled="false"/>
-        <Add enabled="false">
-          <Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/>
-        </Add>
-      </End>
-    </Silence>
-  </Processing>
-</ExportFormatSpecification>
-]])
 write_file (export_config .. "/float-wav.preset", [[
 <?xml version="1.0" encoding="UTF-8"?>
 <ExportPreset id="]] .. preset_id .. [[" name="Float WAV">
