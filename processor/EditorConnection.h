@@ -77,8 +77,13 @@ public:
 
     // Loading. [message thread]
     virtual bool loadSamplesIntoActiveSlot (const juce::StringArray& files, LoadReport* report, bool replace) = 0;
+    // LOAD BIN: the slot's table replaced by the files, keeping the cells of keptUnloadedFiles whose file did
+    // not load (each in its place, waiting for its file).
+    virtual bool loadBinIntoActiveSlot (const juce::StringArray& files, const juce::StringArray& keptUnloadedFiles,
+                                        LoadReport* report) = 0;
     virtual LoadReport prevalidateBinFiles (const juce::StringArray& files) = 0;
-    virtual juce::StringArray getSelectedSampleFiles() const = 0;
+    virtual juce::StringArray getSelectedSampleFiles() const = 0;    // the active slot's files that loaded
+    virtual juce::StringArray getActiveSlotUnloadedFiles() const = 0; // the active slot's files that did not
     virtual juce::String getLastDirectory() const = 0;
     virtual void setLastDirectory (const juce::String& folder) = 0;
     // [any thread]

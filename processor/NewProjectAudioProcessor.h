@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 
 // The plug-in processor: one object per plug-in instance that holds the whole engine inline.
 // Member functions are split by concern over NewProjectAudioProcessor*.cpp files; nested helper
@@ -216,6 +217,9 @@ public:
     // collected that slot's files and before it writes the list: a test runs another thread's slot change
     // from here to see whether it can come between.
     std::function<void()>& onActiveSlotFilesCollected = slotBank.onActiveSlotFilesCollected;
+    // [test builds only] Called by the restoring thread each time a restore decodes a batch of the saved
+    // kit's files, before it decodes them: a test makes another thread's edit land in the restore here.
+    std::function<void()> onRestoreDecoding;
    #endif
     // [message thread] The folder of the first file of the last successful load (the browser opens there);
     // a folder whose path is not well-formed UTF-8 is not kept.
@@ -226,6 +230,14 @@ public:
     // table (replace: start from an empty table; else add to it). One undo step on success; on failure
     // nothing changes and the report (when given) says why.
     bool loadSamplesIntoActiveSlot (const juce::StringArray& files, vantrelo::LoadReport* report, bool replace) override;
+    // [message thread or host thread] LOAD BIN: replaces the active slot's current table with the files (as
+    // loadSamplesIntoActiveSlot with replace), keeping the cells whose file did not load that
+    // keptUnloadedFiles names, each in its place (else in the first free cell), as cells waiting for their
+    // files; with no file to load, the slot keeps those cells alone. The report counts the kept files.
+    bool loadBinIntoActiveSlot (const juce::StringArray& files, const juce::StringArray& keptUnloadedFiles,
+                                vantrelo::LoadReport* report) override;
+    // [message thread] The distinct files of the active slot's current table that did not load.
+    juce::StringArray getActiveSlotUnloadedFiles() const override;
     // [message thread] Validation plus an arrangement dry run of files for the active slot; decodes nothing.
     vantrelo::LoadReport prevalidateBinFiles (const juce::StringArray& files) override;
     // [host preparation thread] When the rate differs by more than 0.5 Hz from the one the loaded
@@ -235,6 +247,10 @@ public:
     // whose file did not load. At any rate, cells whose file did not load are tried again (a drive
     // mounted since brings them back), in place and without an undo step.
     void redecodeSamplesForSampleRate();
+    // [message thread or host thread] Tries again the files of the slot's cells (both tables) whose file
+    // did not load, in place and without an undo step: undo puts back cells as they were when the step
+    // was taken, and a file that is back since loads (the cell's mark and the editor's message follow).
+    void reloadUnloadedCells (int slot);
     // [message thread or host thread] Serialises everything that decodes samples into the slots: held
     // by every load; hold it across several loads that must not interleave with another loader.
     std::unique_lock<std::recursive_mutex> lockSampleLoading() { return slotBank.lockSampleLoading(); }
@@ -795,10 +811,15 @@ private:
     // its linked instances; not the browser's folder or the UI scale) is kept as a digest: after a change of
     // any of it (an edit, a load, undo) the host is told, once, from the message thread, and only when the
     // digest differs from the one the host last knew. A restore is no such change: its result is what the
-    // host knows. (NewProjectAudioProcessorState.cpp)
+    // host knows, unless an edit from another thread landed while it ran (the editor's, while the host
+    // restores on its own thread): that edit is told once the restore ends. (NewProjectAudioProcessorState.cpp)
     // [any thread] A change of the kit may have happened.
     void noteStateChangedForHost() noexcept
     {
+        // A change from another thread than the one restoring is an edit that landed in the restore.
+        if (restoresInProgress.load() > 0 && restoringThread.load() != juce::Thread::getCurrentThreadId())
+            editLandedInRestore.store (true);
+
         hostStateCheckPending.store (true);
         triggerAsyncUpdate();
     }
@@ -810,9 +831,21 @@ private:
     juce::ValueTree createMatrixStateTree (juce::StringArray& activeSlotFiles);
     std::atomic<bool> hostStateCheckPending { false };
     std::atomic<int> restoresInProgress { 0 };
+    std::atomic<juce::Thread::ThreadID> restoringThread { nullptr };   // the thread of the restore in progress
+    std::atomic<bool> editLandedInRestore { false };   // an edit from another thread came during a restore
+    std::atomic<bool> hostMustHearOfEdit { false };    // told even when the digest is the one the host knows
     std::atomic<uint64_t> kitDigestHostKnows { 0 };
     // Bumped after each restore and each reload that changed which cells loaded (getUnloadedFilesNoticeCounter).
     std::atomic<uint64_t> unloadedFilesNoticeCounter { 0 };
+    // [message thread or host thread, caller holds lockSampleLoading] Looks at the files of the cells whose
+    // file did not load (and at a new rate of every filled cell) of one slot (0..3) or of all (-1) and puts
+    // in the samples that decode, in place. Files are looked at and decoded without the slot bank's lock;
+    // the work grows linearly with the cells.
+    void reloadCells (int onlySlot, bool newRate);
+    // [message thread or host thread] The loader behind loadSamplesIntoActiveSlot and loadBinIntoActiveSlot
+    // (keptUnloaded: the sm::fileKey of each file whose cells a BIN load keeps; null for other loads).
+    bool loadIntoActiveSlot (const juce::StringArray& files, vantrelo::LoadReport* report, bool replace,
+                             const std::unordered_set<juce::String>* keptUnloaded);
     void noteUnloadedFilesChecked() noexcept { unloadedFilesNoticeCounter.fetch_add (1, std::memory_order_acq_rel); }
     // Requests to the audio thread, exchanged to false at the start of its next block.
     AuditionRequest auditionRequest;

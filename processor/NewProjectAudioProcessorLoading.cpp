@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -135,15 +136,26 @@ std::vector<NewProjectAudioProcessor::MatrixCell> cellsForAutoArrangement (const
     return cells;
 }
 
-// The cells of a table whose file did not load, but for those of the files being loaded now.
+// The cells of a table whose file did not load, but for those of the files being loaded now; with `kept`,
+// only those whose file it names.
 NewProjectAudioProcessor::CellTable unloadedCellsNotReloaded (const NewProjectAudioProcessor::CellTable& table,
-                                                              const std::vector<SharedSample>& samples)
+                                                              const std::vector<SharedSample>& samples,
+                                                              const std::unordered_set<juce::String>* kept = nullptr)
 {
+    std::unordered_set<juce::String> reloaded; // by sm::fileKey
+    for (const auto& sample : samples)
+        reloaded.insert (sm::fileKey (sample->path));
+
     NewProjectAudioProcessor::CellTable cells;
     for (size_t i = 0; i < table.size(); ++i)
-        if (table[i].isUnloaded()
-            && std::none_of (samples.begin(), samples.end(), [&] (const SharedSample& s) { return sm::isSameFile (s->path, table[i].path); }))
+    {
+        if (! table[i].isUnloaded())
+            continue;
+
+        const auto key = sm::fileKey (table[i].path);
+        if (reloaded.count (key) == 0 && (kept == nullptr || kept->count (key) > 0))
             cells[i] = table[i];
+    }
     return cells;
 }
 
@@ -161,7 +173,32 @@ void failReport (vantrelo::LoadReport* report, const juce::String& message)
 bool NewProjectAudioProcessor::loadSamplesIntoActiveSlot (const juce::StringArray& files, vantrelo::LoadReport* report,
                                                           bool replace)
 {
-    if (files.isEmpty())
+    return loadIntoActiveSlot (files, report, replace, nullptr);
+}
+
+bool NewProjectAudioProcessor::loadBinIntoActiveSlot (const juce::StringArray& files, const juce::StringArray& keptUnloadedFiles,
+                                                      vantrelo::LoadReport* report)
+{
+    std::unordered_set<juce::String> kept;
+    for (const auto& path : keptUnloadedFiles)
+        kept.insert (sm::fileKey (path));
+
+    const auto loading = lockSampleLoading();
+    if (! loadIntoActiveSlot (files, report, true, &kept))
+        return false;
+
+    // A kept cell whose file is back since the BIN was filled loads now.
+    if (! kept.empty())
+        reloadCells (getActiveSlot(), false);
+    return true;
+}
+
+bool NewProjectAudioProcessor::loadIntoActiveSlot (const juce::StringArray& files, vantrelo::LoadReport* report, bool replace,
+                                                   const std::unordered_set<juce::String>* keptUnloaded)
+{
+    // A BIN load keeps the cells of the files it names that did not load, even with no file to load.
+    const auto keeps = keptUnloaded != nullptr && ! keptUnloaded->empty();
+    if (files.isEmpty() && ! keeps)
         return false;
 
     // One loader at a time: a load on the host's thread and one from the editor never interleave.
@@ -171,7 +208,7 @@ bool NewProjectAudioProcessor::loadSamplesIntoActiveSlot (const juce::StringArra
     if (report != nullptr)
         vantrelo::sampleValidation::copyLoadReport (*report, validation);
 
-    if (validation.acceptedFiles.isEmpty() || validation.binTooLarge)
+    if ((validation.acceptedFiles.isEmpty() && ! keeps) || validation.binTooLarge)
         return false;
 
     const auto autoTrim = sampleAutoTrim.load();
@@ -194,7 +231,7 @@ bool NewProjectAudioProcessor::loadSamplesIntoActiveSlot (const juce::StringArra
     auto samples = decodeAll (slotBank.getDecodedSampleCache(), toDecode, currentSampleRate.load(), autoTrim, autoPhase,
                               (size_t) vantrelo::binArrangement::maxBinSamples + 1);
 
-    if (samples.empty())
+    if (samples.empty() && ! keeps)
     {
         if (report != nullptr)
         {
@@ -215,14 +252,29 @@ bool NewProjectAudioProcessor::loadSamplesIntoActiveSlot (const juce::StringArra
 
     // Placing and writing happen in one critical section, against the table as it is now, so an edit
     // or another load in between is never lost. Placement is cheap: all decoding is done.
+    int keptCount = 0;
     const auto placed = slotBank.editActiveSlot ([&] (SlotMatrix& matrix)
     {
         CellTable table;
+
+        // The cells a BIN load keeps, each in its place (they were there before any sample is placed).
+        CellTable keptCells;
+        if (keptUnloaded != nullptr)
+        {
+            keptCells = unloadedCellsNotReloaded (matrix.currentCells(), samples, keptUnloaded);
+            std::unordered_set<juce::String> keptFiles;
+            for (const auto& cell : keptCells)
+                if (cell.hasSample)
+                    keptFiles.insert (sm::fileKey (cell.path));
+            keptCount = (int) keptFiles.size();
+        }
 
         if (matrix.mode == 1)
         {
             if (! replace)
                 sm::copyCellArray (table, matrix.manualCells);
+            else if (keptUnloaded != nullptr)
+                sm::copyCellArray (table, keptCells);
 
             if (! placeIntoManualTable (table, samples))
             {
@@ -249,6 +301,12 @@ bool NewProjectAudioProcessor::loadSamplesIntoActiveSlot (const juce::StringArra
                 failReport (report, "Not enough empty matrix cells.");
                 return false;
             }
+
+            if (replace && keptUnloaded != nullptr && ! sm::putBackUnloadedCells (table, keptCells))
+            {
+                failReport (report, "Not enough empty matrix cells.");
+                return false;
+            }
         }
 
         sm::pushUndoSnapshot (matrix);
@@ -258,6 +316,9 @@ bool NewProjectAudioProcessor::loadSamplesIntoActiveSlot (const juce::StringArra
 
     if (! placed)
         return false;
+
+    if (report != nullptr)
+        report->keptUnloadedCount = keptCount;
 
     rebuildLayerSets();
     resetRoundRobinState();
@@ -291,6 +352,35 @@ vantrelo::LoadReport NewProjectAudioProcessor::prevalidateBinFiles (const juce::
 }
 
 //==============================================================================
+namespace
+{
+// What looking at one file again gave: its sample when it decoded, else why it does not load now.
+struct ReloadedFile
+{
+    SharedSample sample;
+    vantrelo::CellFileProblem problem = vantrelo::CellFileProblem::missing;
+};
+
+// [message thread or host thread, no lock of the slot bank held] Looks at the file on disk and decodes it.
+ReloadedFile reloadFile (vantrelo::DecodedSampleCache& cache, const juce::String& path, double rate, bool autoTrim, bool autoPhase)
+{
+    ReloadedFile result;
+    result.problem = sm::fileProblemNow (path);
+
+    // Only a regular file of a sample's name is opened.
+    if (result.problem == vantrelo::CellFileProblem::missing || ! hasLoadableExtension (path))
+        return result;
+
+    auto batch = decodeAll (cache, juce::StringArray (path), rate, autoTrim, autoPhase);
+    if (! batch.empty())
+    {
+        result.sample = std::move (batch.front());
+        result.problem = vantrelo::CellFileProblem::none;
+    }
+    return result;
+}
+} // namespace
+
 void NewProjectAudioProcessor::redecodeSamplesForSampleRate()
 {
     const auto loading = lockSampleLoading();
@@ -299,6 +389,20 @@ void NewProjectAudioProcessor::redecodeSamplesForSampleRate()
 
     // At a new rate every sample is decoded again; at any rate the cells whose file did not load are
     // tried again: a drive mounted since, or a file put back, brings them back.
+    reloadCells (-1, newRate);
+    slotBank.setDecodedRate (rate);
+}
+
+void NewProjectAudioProcessor::reloadUnloadedCells (int slot)
+{
+    const auto loading = lockSampleLoading();
+    reloadCells (juce::jlimit (0, numSlots - 1, slot), false);
+}
+
+void NewProjectAudioProcessor::reloadCells (int onlySlot, bool newRate)
+{
+    const auto rate = currentSampleRate.load();
+    const auto inScope = [onlySlot] (size_t slot) { return onlySlot < 0 || (int) slot == onlySlot; };
     const auto needsDecoding = [newRate] (const MatrixCell& cell) { return cell.isUnloaded() || (newRate && cell.isFilled()); };
 
     if (! newRate)
@@ -306,9 +410,10 @@ void NewProjectAudioProcessor::redecodeSamplesForSampleRate()
         bool anyUnloaded = false;
         slotBank.readAllSlots ([&] (const vantrelo::SlotBank::Matrices& slotMatrices, int, const juce::StringArray&)
         {
-            for (const auto& matrix : slotMatrices)
-                for (const auto* table : { &matrix.autoCells, &matrix.manualCells })
-                    anyUnloaded = anyUnloaded || std::any_of (table->begin(), table->end(), [] (const MatrixCell& c) { return c.isUnloaded(); });
+            for (size_t slot = 0; slot < slotMatrices.size(); ++slot)
+                for (const auto* table : { &slotMatrices[slot].autoCells, &slotMatrices[slot].manualCells })
+                    anyUnloaded = anyUnloaded
+                                  || (inScope (slot) && std::any_of (table->begin(), table->end(), [] (const MatrixCell& c) { return c.isUnloaded(); }));
         });
 
         if (! anyUnloaded)
@@ -318,42 +423,41 @@ void NewProjectAudioProcessor::redecodeSamplesForSampleRate()
     const auto autoTrim = sampleAutoTrim.load();
     const auto autoPhase = sampleAutoPhase.load();
 
-    // Each distinct file once, shared by every cell that holds it; null when it does not decode.
-    std::vector<std::pair<juce::String, SharedSample>> redecoded;
-    const auto findRedecoded = [&redecoded] (const juce::String& path) -> const std::pair<juce::String, SharedSample>*
-    {
-        for (const auto& entry : redecoded)
-            if (sm::isSameFile (entry.first, path))
-                return &entry;
-
-        return nullptr;
-    };
+    // Each distinct file once (by sm::fileKey), shared by every cell that holds it.
+    std::unordered_map<juce::String, ReloadedFile> reloaded;
 
     bool anyChange = false;
     bool loadedCellsChanged = false;
 
-    // Files are decoded without the lock; when an edit brought in another file meanwhile, that file is
-    // decoded in a further pass. The last pass swaps the samples in under the lock.
+    // Under the slot bank's lock only the cells are read and written: the files are looked at and decoded
+    // without it, so that an editor painting the matrix or reading its cells never waits for the disk.
+    // When an edit brought in another file meanwhile, that file is looked at in a further pass; the last
+    // pass swaps the samples in under the lock.
     for (int pass = 0; pass < 4; ++pass)
     {
-        juce::StringArray missing;
+        std::vector<std::pair<juce::String, juce::String>> toLookAt; // key, path
+        std::unordered_set<juce::String> queued;
         bool applied = false;
         slotBank.editAllSlots ([&] (vantrelo::SlotBank::Matrices& slotMatrices, int&)
         {
-            for (const auto& matrix : slotMatrices)
-                for (const auto* table : { &matrix.autoCells, &matrix.manualCells })
-                    for (const auto& cell : *table)
-                        if (needsDecoding (cell) && findRedecoded (cell.path) == nullptr
-                            && std::none_of (missing.begin(), missing.end(),
-                                             [&] (const juce::String& p) { return sm::isSameFile (p, cell.path); }))
-                            missing.add (cell.path);
+            for (size_t slot = 0; slot < slotMatrices.size(); ++slot)
+                if (inScope (slot))
+                    for (const auto* table : { &slotMatrices[slot].autoCells, &slotMatrices[slot].manualCells })
+                        for (const auto& cell : *table)
+                            if (needsDecoding (cell))
+                                if (auto key = sm::fileKey (cell.path); reloaded.count (key) == 0 && queued.insert (key).second)
+                                    toLookAt.emplace_back (std::move (key), cell.path);
 
-            if (! missing.isEmpty() && pass != 3)
+            if (! toLookAt.empty() && pass != 3)
                 return false;
 
             applied = true;
-            for (auto& matrix : slotMatrices)
+            for (size_t slot = 0; slot < slotMatrices.size(); ++slot)
             {
+                if (! inScope (slot))
+                    continue;
+
+                auto& matrix = slotMatrices[slot];
                 for (auto* table : { &matrix.autoCells, &matrix.manualCells })
                 {
                     for (auto& cell : *table)
@@ -361,20 +465,25 @@ void NewProjectAudioProcessor::redecodeSamplesForSampleRate()
                         if (! needsDecoding (cell))
                             continue;
 
-                        const auto* entry = findRedecoded (cell.path);
-                        if (entry != nullptr && entry->second != nullptr)
+                        const auto found = reloaded.find (sm::fileKey (cell.path));
+                        if (found != reloaded.end() && found->second.sample != nullptr)
                         {
                             loadedCellsChanged = loadedCellsChanged || cell.isUnloaded();
-                            sm::refillCell (cell, entry->second, cell.source);
+                            sm::refillCell (cell, found->second.sample, cell.source);
                             anyChange = true;
+                            continue;
                         }
-                        else if (cell.isFilled())
+
+                        // A file an edit brought in during the last pass was not looked at: it counts as
+                        // missing until the next preparation looks again.
+                        const auto problem = found != reloaded.end() ? found->second.problem : vantrelo::CellFileProblem::missing;
+                        if (cell.isFilled())
                         {
                             // No longer decodable: it would play at the old rate. It keeps its place.
-                            cell = sm::makeUnloadedCell (cell.path, cell.enabled, cell.source, sm::fileProblemNow (cell.path));
+                            cell = sm::makeUnloadedCell (cell.path, cell.enabled, cell.source, problem);
                             loadedCellsChanged = anyChange = true;
                         }
-                        else if (const auto problem = sm::fileProblemNow (cell.path); problem != cell.fileProblem)
+                        else if (found != reloaded.end() && problem != cell.fileProblem)
                         {
                             cell.fileProblem = problem;
                             anyChange = true;
@@ -394,21 +503,9 @@ void NewProjectAudioProcessor::redecodeSamplesForSampleRate()
         if (applied)
             break;
 
-        for (const auto& path : missing)
-        {
-            // Only a regular file of a sample's name is opened.
-            if (sm::fileProblemNow (path) == vantrelo::CellFileProblem::missing || ! hasLoadableExtension (path))
-            {
-                redecoded.emplace_back (path, nullptr);
-                continue;
-            }
-
-            auto batch = decodeAll (slotBank.getDecodedSampleCache(), juce::StringArray (path), rate, autoTrim, autoPhase);
-            redecoded.emplace_back (path, batch.empty() ? nullptr : std::move (batch.front()));
-        }
+        for (auto& [key, path] : toLookAt)
+            reloaded.emplace (std::move (key), reloadFile (slotBank.getDecodedSampleCache(), path, rate, autoTrim, autoPhase));
     }
-
-    slotBank.setDecodedRate (rate);
 
     if (anyChange)
     {

@@ -135,6 +135,9 @@ bool NewProjectAudioProcessor::undoMatrixChange (int slot)
     if (! slotBank.undo (slot))
         return false;
 
+    // The step holds its cells as they were when it was taken: a cell whose file did not load then loads
+    // now if its file is back.
+    reloadUnloadedCells (slot);
     resetRoundRobinState();
     return true;
 }

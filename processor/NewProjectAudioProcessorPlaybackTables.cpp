@@ -33,6 +33,11 @@ juce::StringArray NewProjectAudioProcessor::getSelectedSampleFiles() const
     return slotBank.getSelectedFiles();
 }
 
+juce::StringArray NewProjectAudioProcessor::getActiveSlotUnloadedFiles() const
+{
+    return slotBank.getSelectedUnloadedFiles();
+}
+
 juce::String NewProjectAudioProcessor::getLastDirectory() const
 {
     return slotBank.getLastDirectory();

@@ -189,12 +189,20 @@ public:
           autoPhase (p.getSampleAutoPhase())
     {
         formats.registerBasicFormats();
+       #if VANTRELO_TEST_SEAMS
+        onDecoding = p.onRestoreDecoding;
+       #endif
     }
 
     // Decodes the paths not decoded yet. As the loader does, a file that fails is tried once more
     // after the others.
     void decode (const juce::StringArray& paths)
     {
+       #if VANTRELO_TEST_SEAMS
+        if (onDecoding)
+            onDecoding();
+       #endif
+
         juce::StringArray failed;
         for (const auto& path : paths)
             if (samples.find (path) == samples.end() && ! decodeOne (path))
@@ -227,6 +235,9 @@ private:
     std::map<juce::String, std::shared_ptr<SampleLayer>> samples;
     double rate;
     bool autoTrim, autoPhase;
+   #if VANTRELO_TEST_SEAMS
+    std::function<void()> onDecoding;
+   #endif
 };
 
 //==============================================================================
@@ -659,7 +670,8 @@ void NewProjectAudioProcessor::tellHostIfStateChanged()
         return;
 
     const auto digest = digestKitForHost();
-    if (kitDigestHostKnows.exchange (digest) != digest)
+    const auto editInRestore = hostMustHearOfEdit.exchange (false);
+    if (kitDigestHostKnows.exchange (digest) != digest || editInRestore)
         updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }
 
@@ -719,13 +731,22 @@ void NewProjectAudioProcessor::setStateInformation (const void* data, int sizeIn
     // Everything below runs as one load: no editor load or rate change interleaves with it.
     const auto loading = lockSampleLoading();
 
-    // What the restore leaves is what the host knows of the kit: it is told of no change.
+    // What the restore leaves is what the host knows of the kit: it is told of no change. An edit another
+    // thread made while it ran (the editor's, while the host restores on its own thread) is in the kit
+    // the restore leaves but not in what the host restored: the host is told of it once the restore ends.
+    restoringThread.store (juce::Thread::getCurrentThreadId());
     ++restoresInProgress;
     const juce::ErasedScopeGuard restoreEnded ([this]
     {
         kitDigestHostKnows.store (digestKitForHost());
         hostStateCheckPending.store (false);
         --restoresInProgress;
+
+        if (editLandedInRestore.exchange (false))
+        {
+            hostMustHearOfEdit.store (true);
+            noteStateChangedForHost();
+        }
     });
 
     // Parameters first: the velocity ranges below are seeded from them.

@@ -9,6 +9,7 @@
 #include "samples/SlotMatrix.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -61,7 +62,14 @@ void SlotBank::storeActiveSlotFiles()
     // Reading the slot, collecting its files and writing the list all happen under matrixMutex, which every
     // change of the active slot and of the tables holds: a slot change on another thread cannot come
     // between them and leave the list of a slot that is no longer active.
-    auto files = playbackTables::collectSelectedFiles (matrices[(size_t) getActiveSlot()].currentCells());
+    const auto& table = matrices[(size_t) getActiveSlot()].currentCells();
+    auto files = playbackTables::collectSelectedFiles (table);
+
+    juce::StringArray unloaded;
+    std::unordered_set<juce::String> listed; // by sm::fileKey
+    for (const auto& cell : table)
+        if (cell.isUnloaded() && listed.insert (sm::fileKey (cell.path)).second)
+            unloaded.add (cell.path);
 
    #if VANTRELO_TEST_SEAMS
     if (onActiveSlotFilesCollected)
@@ -71,6 +79,7 @@ void SlotBank::storeActiveSlotFiles()
     {
         const std::lock_guard<std::mutex> lock (sampleFilesMutex);
         selectedFiles.swapWith (files);
+        selectedUnloadedFiles.swapWith (unloaded);
     }
     owner.slotBankChanged();
 }
@@ -79,6 +88,12 @@ juce::StringArray SlotBank::getSelectedFiles() const
 {
     const std::lock_guard<std::mutex> lock (sampleFilesMutex);
     return selectedFiles;
+}
+
+juce::StringArray SlotBank::getSelectedUnloadedFiles() const
+{
+    const std::lock_guard<std::mutex> lock (sampleFilesMutex);
+    return selectedUnloadedFiles;
 }
 
 juce::String SlotBank::getLastDirectory() const
@@ -157,31 +172,38 @@ int SlotBank::playablePosition (int slot, int layer, int row) const
 
 UnloadedSampleFiles SlotBank::getUnloadedFiles() const
 {
-    UnloadedSampleFiles files;
-    std::vector<juce::String> counted;
-
-    const std::lock_guard<std::mutex> lock (matrixMutex);
-    const auto active = getActiveSlot();
-
-    for (int k = 0; k < numSlots; ++k)
+    // Under the lock only the cells are read (the active slot's first, then the others in order); the
+    // counting, which turns every path into a file name, runs after it.
+    std::vector<std::pair<juce::String, CellFileProblem>> named;
     {
-        const auto slot = k == 0 ? active : (k <= active ? k - 1 : k);
+        const std::lock_guard<std::mutex> lock (matrixMutex);
+        const auto active = getActiveSlot();
 
-        for (const auto& cell : matrices[(size_t) slot].currentCells())
+        for (int k = 0; k < numSlots; ++k)
         {
-            if (! cell.isUnloaded()
-                || std::any_of (counted.begin(), counted.end(), [&] (const juce::String& p) { return sm::isSameFile (p, cell.path); }))
-                continue;
+            const auto slot = k == 0 ? active : (k <= active ? k - 1 : k);
 
-            counted.push_back (cell.path);
-            if (files.firstPath.isEmpty())
-                files.firstPath = cell.path;
-
-            if (cell.fileProblem == CellFileProblem::missing)
-                ++files.missing;
-            else
-                ++files.unreadable;
+            for (const auto& cell : matrices[(size_t) slot].currentCells())
+                if (cell.isUnloaded())
+                    named.emplace_back (cell.path, cell.fileProblem);
         }
+    }
+
+    UnloadedSampleFiles files;
+    std::unordered_set<juce::String> counted; // by sm::fileKey
+
+    for (const auto& [path, problem] : named)
+    {
+        if (! counted.insert (sm::fileKey (path)).second)
+            continue;
+
+        if (files.firstPath.isEmpty())
+            files.firstPath = path;
+
+        if (problem == CellFileProblem::missing)
+            ++files.missing;
+        else
+            ++files.unreadable;
     }
 
     return files;

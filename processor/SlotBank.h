@@ -72,6 +72,9 @@ public:
     // [message thread or host thread] The distinct existing files of the active slot's current table that
     // loaded (cells whose file did not load are not listed).
     juce::StringArray getSelectedFiles() const;
+    // [message thread or host thread] The distinct files of the active slot's current table that did not
+    // load, in index order (renewed with the file list).
+    juce::StringArray getSelectedUnloadedFiles() const;
     // [message thread or host thread] Renews the file list from the active slot (edits keep it current;
     // this picks up files removed from the disk since).
     void refreshSelectedFiles();
@@ -241,6 +244,7 @@ private:
 
     mutable std::mutex sampleFilesMutex;                  // guards the two members below; innermost lock
     juce::StringArray selectedFiles;                      // written under matrixMutex too (storeActiveSlotFiles)
+    juce::StringArray selectedUnloadedFiles;              // likewise
     juce::String lastDirectory;
 
     JUCE_DECLARE_NON_COPYABLE (SlotBank)

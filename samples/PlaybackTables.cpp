@@ -1,6 +1,7 @@
 #include "samples/PlaybackTables.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace vantrelo::playbackTables
 {
@@ -63,18 +64,17 @@ std::shared_ptr<const LayerSet> compileLayerSet (const CellTable& table)
 juce::StringArray collectSelectedFiles (const CellTable& table)
 {
     juce::StringArray files;
+    std::unordered_set<juce::String> listed; // by slotMatrix::fileKey
 
     for (const auto& cell : table)
     {
         // Only files that loaded: a cell whose file did not load is reported apart (it holds no sample).
         if (! cell.isFilled() || cell.path.isEmpty() || ! juce::File::isAbsolutePath (cell.path)
-            || ! juce::File (cell.path).existsAsFile())
+            || listed.count (slotMatrix::fileKey (cell.path)) > 0 || ! juce::File (cell.path).existsAsFile())
             continue;
 
-        const auto known = std::any_of (files.begin(), files.end(),
-                                        [&] (const juce::String& p) { return slotMatrix::isSameFile (p, cell.path); });
-        if (! known)
-            files.add (cell.path);
+        listed.insert (slotMatrix::fileKey (cell.path));
+        files.add (cell.path);
     }
 
     return files;

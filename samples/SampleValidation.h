@@ -31,6 +31,8 @@ struct LoadReport
                                       // by the same routes)
     bool binTooLarge = false;         // the accepted entries together decode to more than 512 MiB
     bool failed = false;              // set by the loader when placing the files fails; never by validation
+    int keptUnloadedCount = 0;        // set by a BIN load: files of the slot that did not load, kept in it
+                                      // as cells waiting for their files
     int64_t totalDecodedBytes = 0;    // decoded sizes of the accepted entries, saturating
     juce::String message;             // the status text for the user
 };

@@ -196,8 +196,17 @@ MatrixCell makeUnloadedCell (const juce::String& path, bool enabled, int source,
     return cell;
 }
 
+#if VANTRELO_TEST_SEAMS
+std::function<void (const juce::String& path)> onFileProblemChecked;
+#endif
+
 CellFileProblem fileProblemNow (const juce::String& path)
 {
+   #if VANTRELO_TEST_SEAMS
+    if (onFileProblemChecked)
+        onFileProblemChecked (path);
+   #endif
+
     return juce::File::isAbsolutePath (path) && sampleReader::isRegularFile (juce::File::createFileWithoutCheckingPath (path))
                ? CellFileProblem::unreadable
                : CellFileProblem::missing;
@@ -214,6 +223,12 @@ bool isSameFile (const juce::String& a, const juce::String& b)
         return false;
 
     return juce::File (a) == juce::File (b);
+}
+
+juce::String fileKey (const juce::String& path)
+{
+    // juce::File compares full path names (case-sensitively here), and only absolute paths become files.
+    return juce::File::isAbsolutePath (path) ? juce::File (path).getFullPathName() : path;
 }
 
 void clearTable (CellTable& table)

@@ -3,6 +3,7 @@
 #include "samples/SampleLayer.h"
 #include "samples/SlotMatrixTypes.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,16 @@ void refillCell (MatrixCell& cell, const std::shared_ptr<SampleLayer>& sample, i
 
 // [any thread] Whether two paths name the same file (as the file system compares names).
 bool isSameFile (const juce::String& a, const juce::String& b);
+
+// [any thread] A key for hashing paths by file: two paths have the same key exactly when isSameFile holds
+// for them (an absolute path's normalised full name, any other path as it is). Looks at no disk.
+juce::String fileKey (const juce::String& path);
+
+#if VANTRELO_TEST_SEAMS
+// [test builds only] Called by fileProblemNow on the calling thread before it looks at the disk: a test
+// sees from here which locks are held while files are checked.
+extern std::function<void (const juce::String& path)> onFileProblemChecked;
+#endif
 
 // [any thread] The cell table as 60 default cells.
 void clearTable (CellTable& table);

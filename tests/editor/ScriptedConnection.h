@@ -95,6 +95,8 @@ public:
     bool loadSamplesIntoActiveSlot (const juce::StringArray& files, LoadReport* report, bool replace) override { return base.loadSamplesIntoActiveSlot (files, report, replace); }
     LoadReport prevalidateBinFiles (const juce::StringArray& files) override { return base.prevalidateBinFiles (files); }
     juce::StringArray getSelectedSampleFiles () const override { return base.getSelectedSampleFiles (); }
+    juce::StringArray getActiveSlotUnloadedFiles () const override { return base.getActiveSlotUnloadedFiles (); }
+    bool loadBinIntoActiveSlot (const juce::StringArray& files, const juce::StringArray& kept, LoadReport* report) override { return base.loadBinIntoActiveSlot (files, kept, report); }
     juce::String getLastDirectory () const override { return base.getLastDirectory (); }
     void setLastDirectory (const juce::String& folder) override { base.setLastDirectory (folder); }
     bool getSampleAutoTrim () const noexcept override { return base.getSampleAutoTrim (); }

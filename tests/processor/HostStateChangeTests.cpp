@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace juce::detail
@@ -202,5 +205,57 @@ TEST_F (HostStateChange, RestoresNewRatesAndActionsThatChangeNothingSavedTellThe
 
     // After a restore, an edit is told again.
     EXPECT_EQ (changesAfter ([&] { p->setSlotMuted (0, ! p->isSlotMuted (0)); }), 1);
+}
+
+// A host restoring the state on its own thread while the editor edits: an edit that lands while the restore
+// decodes the kit is in the kit the restore leaves, not in the state the host restored, so the host is
+// told of it once the restore ends (once). The restore stops in its decoding until the edit is made.
+TEST_F (HostStateChange, AnEditThatLandsInARestoreOnAnotherThreadIsToldOnceTheRestoreEnds)
+{
+    juce::MemoryBlock saved;
+    p->getStateInformation (saved);
+    runMessageLoop();
+
+    std::mutex mutex;
+    std::condition_variable stepped;
+    bool decoding = false, edited = false;
+    const auto bound = std::chrono::minutes (5);
+    p->onRestoreDecoding = [&]
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        if (decoding)
+            return;
+        decoding = true;
+        stepped.notify_all();
+        stepped.wait_for (lock, bound, [&] { return edited; });
+    };
+
+    const auto before = counter.changes;
+    std::thread host ([&] { p->setStateInformation (saved.getData(), (int) saved.getSize()); });
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        EXPECT_TRUE (stepped.wait_for (lock, bound, [&] { return decoding; }));
+    }
+
+    // The editor's NAME field, on the message thread, while the host's thread decodes the kit.
+    p->setInstanceLinkName ("EDITED IN THE RESTORE");
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        edited = true;
+    }
+    stepped.notify_all();
+    host.join();
+    p->onRestoreDecoding = nullptr;
+    runMessageLoop();
+
+    EXPECT_EQ (p->getInstanceLinkName(), "EDITED IN THE RESTORE");
+    juce::MemoryBlock now;
+    p->getStateInformation (now);
+    EXPECT_NE (now, saved);
+    EXPECT_EQ (counter.changes - before, 1);
+    EXPECT_TRUE (counter.onMessageThread);
+
+    // Told once: nothing more without a new edit.
+    EXPECT_EQ (changesAfter ([] {}), 0);
 }
 } // namespace

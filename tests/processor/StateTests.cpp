@@ -1429,4 +1429,89 @@ TEST_F (StateTest, APreparationLoadsTheFilesThatCameBack)
     EXPECT_GT (p->getUnloadedFilesNoticeCounter(), notices);
     EXPECT_EQ (p->getUnloadedSampleFiles().count(), 0);
 }
+
+// Undo puts back the cells of its step as they were when it was taken: a cell whose file did not load then
+// loads if its file is back now, as the preparation would load it (the mark and the editor's message
+// follow), and one whose file is still away stays waiting for it.
+TEST_F (StateTest, UndoLoadsACellWhoseFileCameBackSinceItsStep)
+{
+    const auto a = hit ("a.wav", 0.3f), b = hit ("b.wav", 0.5f);
+    const auto m = folder.path ("m.wav"), n = folder.path ("n.wav");
+    auto p = makePreparedProcessor (44100.0, 256);
+    restoreState (*p, blobFromText (documentXml ("", oneSlotMatrix ("", cellXml ("col=\"0\"", a) + cellXml ("col=\"1\"", b)
+                                                                         + cellXml ("col=\"4\" row=\"2\" source=\"3\"", m)
+                                                                         + cellXml ("col=\"6\"", n)))));
+    ASSERT_EQ (unloadedCells (*p, 0, false), std::vector<std::string> ({ "6,0 n.wav 1 0 missing", "4,2 m.wav 1 3 missing" }));
+
+    // Another cell cleared: the undo step holds m.wav's cell as it was, not loaded.
+    ASSERT_TRUE (p->clearMatrixCell (0, 1, 0));
+
+    // m.wav is back and the host prepares again: it loads.
+    hit ("m.wav", 0.6f);
+    p->prepareToPlay (44100.0, 256);
+    ASSERT_EQ (unloadedCells (*p, 0, false), std::vector<std::string> ({ "6,0 n.wav 1 0 missing" }));
+    const auto notices = p->getUnloadedFilesNoticeCounter();
+
+    ASSERT_TRUE (p->undoMatrixChange (0));
+    EXPECT_EQ (unloadedCells (*p, 0, false), std::vector<std::string> ({ "6,0 n.wav 1 0 missing" }));
+    EXPECT_EQ (filledCells (*p, 0, false), std::vector<std::string> ({ "0,0 a.wav 1 0", "1,0 b.wav 1 0", "4,2 m.wav 1 3" }));
+    EXPECT_EQ (p->getMatrixCell (0, 4, 2).fileProblem, CellFileProblem::none);
+    EXPECT_GT (p->getUnloadedFilesNoticeCounter(), notices);
+    EXPECT_EQ (p->getUnloadedSampleFiles().count(), 1);
+
+    // It plays: the published table holds it.
+    const auto table = p->getPublishedLayerSet (0);
+    ASSERT_NE (table, nullptr);
+    EXPECT_EQ (table->layers[4].samples.size(), 1u);
+}
+
+// The retry of the files that did not load (at each preparation, and after an undo) looks at the disk
+// without the slot bank's lock, which an editor's paint takes: every file check finds it free.
+TEST_F (StateTest, FilesThatDidNotLoadAreLookedAtWithoutTheSlotBanksLock)
+{
+    const auto a = hit ("a.wav", 0.3f);
+    juce::String cells = cellXml ("col=\"0\"", a);
+    for (int i = 1; i < 12; ++i)
+        cells += cellXml ("col=\"" + juce::String (i) + "\"", folder.path ("away" + juce::String (i) + ".wav"));
+
+    auto p = makePreparedProcessor (44100.0, 256);
+    restoreState (*p, blobFromText (documentXml ("", oneSlotMatrix ("", cells))));
+    ASSERT_EQ (p->getUnloadedSampleFiles().count(), 11);
+    ASSERT_TRUE (p->clearMatrixCell (0, 0, 0));
+
+    int checks = 0, checksUnderTheLock = 0;
+    slotMatrix::onFileProblemChecked = [&] (const juce::String&)
+    {
+        ++checks;
+        bool free = false;
+        std::thread ([&]
+        {
+            free = p->getMatrixMutex().try_lock();
+            if (free)
+                p->getMatrixMutex().unlock();
+        }).join();
+        checksUnderTheLock += free ? 0 : 1;
+    };
+
+    const struct
+    {
+        const char* action;
+        std::function<void()> run;
+    } actions[] = {
+        { "an undo", [&] { EXPECT_TRUE (p->undoMatrixChange (0)); } },
+        { "a preparation at the same rate", [&] { p->prepareToPlay (44100.0, 256); } },
+        { "a preparation at a new rate", [&] { p->prepareToPlay (48000.0, 256); } },
+    };
+
+    for (const auto& action : actions)
+    {
+        checks = checksUnderTheLock = 0;
+        action.run();
+        EXPECT_GE (checks, 11) << action.action;
+        EXPECT_EQ (checksUnderTheLock, 0) << action.action;
+    }
+
+    slotMatrix::onFileProblemChecked = nullptr;
+    EXPECT_EQ (p->getUnloadedSampleFiles().count(), 11);
+}
 } // namespace

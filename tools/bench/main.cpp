@@ -10,6 +10,8 @@
 //                             an optimisation of the engine must leave it unchanged.
 //   vantrelo_bench editor     times opening an editor and one refresh tick with the repaint it causes, at
 //                             100 % and 200 %, on a processor playing hits (needs an X display).
+//   vantrelo_bench unloaded   times prepareToPlay and getUnloadedSampleFiles with a kit all of whose 240
+//                             cells name a file that is not there (4 slots of 60), and with every file there.
 //   vantrelo_bench browser    times building the sample browser's column for a folder of 20,000 sample
 //                             files, an idle refresh tick with the pointer resting on a row of it
 //                             (counting the file-system calls that tick makes), and ADD ALL and ADD SEL
@@ -24,12 +26,15 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <numeric>
+#include <vector>
 
 namespace
 {
@@ -806,6 +811,77 @@ int benchBrowser()
 }
 } // namespace
 
+//==============================================================================
+// A kit whose four slots name 60 files each, in a folder: the files are there or not.
+int benchUnloadedKit()
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("vantrelo-bench-unloaded-" + juce::Uuid().toString());
+    folder.createDirectory();
+
+    juce::String xml ("<PARAMETERS><matrixState activeSlot=\"0\">");
+    juce::StringArray paths;
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        xml << "<slot index=\"" << slot << "\"><state name=\"auto\">";
+        for (int row = 0; row < 5; ++row)
+        {
+            for (int column = 0; column < 12; ++column)
+            {
+                const auto path = folder.getChildFile ("s" + juce::String (slot) + "_c" + juce::String (column) + "_r"
+                                                       + juce::String (row) + ".wav").getFullPathName();
+                paths.add (path);
+                xml << "<cell col=\"" << column << "\" row=\"" << row << "\" path=\"" << path << "\"/>";
+            }
+        }
+        xml << "</state></slot>";
+    }
+    xml << "</matrixState></PARAMETERS>";
+
+    juce::MemoryBlock state;
+    if (const auto document = juce::parseXML (xml))
+        juce::AudioProcessor::copyXmlToBinary (*document, state);
+
+    const auto milliseconds = [] (const std::function<void()>& run)
+    {
+        std::vector<double> times;
+        for (int i = 0; i < 9; ++i)
+        {
+            const auto start = juce::Time::getHighResolutionTicks();
+            run();
+            times.push_back (juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1.0e3);
+        }
+        std::sort (times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+
+    for (const auto filesThere : { false, true })
+    {
+        if (filesThere)
+        {
+            juce::AudioBuffer<float> click (1, 480);
+            click.clear();
+            click.setSample (0, 10, 0.8f);
+            for (const auto& path : paths)
+                writeWav (juce::File (path), click, 48000.0);
+        }
+
+        auto processor = std::make_unique<NewProjectAudioProcessor>();
+        processor->prepareToPlay (48000.0, 512);
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        processor->prepareToPlay (48000.0, 512);
+
+        const auto prepare = milliseconds ([&] { processor->prepareToPlay (48000.0, 512); });
+        int counted = 0;
+        const auto unloaded = milliseconds ([&] { counted = processor->getUnloadedSampleFiles().count(); });
+        std::printf ("240 cells, files %s (%d not loaded): prepareToPlay %.3f ms, getUnloadedSampleFiles %.3f ms (medians of 9)\n",
+                     filesThere ? "there" : "missing", counted, prepare, unloaded);
+    }
+
+    folder.deleteRecursively();
+    return 0;
+}
+
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
@@ -818,6 +894,9 @@ int main (int argc, char** argv)
 
     if (argc > 1 && juce::String (argv[1]) == "browser")
         return benchBrowser();
+
+    if (argc > 1 && juce::String (argv[1]) == "unloaded")
+        return benchUnloadedKit();
 
     const auto minutes = argc > 1 ? std::max (0.1, std::atof (argv[1])) : 10.0;
     const auto rate = 48000.0;
