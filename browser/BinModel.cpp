@@ -95,6 +95,9 @@ juce::String BinModel::formatStatusMessage (const LoadReport& r, const juce::Str
         text << " to BIN";
     text << ".";
 
+    if (r.keptUnloadedCount > 0)
+        text << " Kept " << formatFileCount (r.keptUnloadedCount) << " that did not load.";
+
     if (r.skippedCount > 0)
         text << " Skipped " << formatSkippedBreakdown (r) << ".";
 
@@ -231,22 +234,46 @@ BinModel::AddOutcome BinModel::add (const juce::StringArray& filesToAdd, const W
 }
 
 //==============================================================================
-juce::StringArray BinModel::filesForBin (const juce::StringArray& slotFiles)
+juce::StringArray BinModel::filesForBin (const juce::StringArray& slotFiles, const juce::StringArray& unloadedFiles)
 {
     juce::StringArray bin;
     for (const auto& file : slotFiles)
         if (juce::File::isAbsolutePath (file) && files::isSupportedSampleFile (file) && indexOfPathIgnoreCase (bin, file) < 0)
             bin.add (file);
 
+    // A file that did not load is part of the slot all the same (it is not there, or it does not load).
+    for (const auto& file : unloadedFiles)
+        if (juce::File::isAbsolutePath (file) && indexOfPathIgnoreCase (bin, file) < 0)
+            bin.add (file);
+
     sortIntoBinOrder (bin);
     return bin;
 }
 
-void BinModel::replaceFiles (const juce::StringArray& newFiles)
+void BinModel::replaceFiles (const juce::StringArray& newFiles, const juce::StringArray& unloadedFiles)
 {
     files = newFiles;
+    unloaded = unloadedFiles;
     if (selectedRow >= files.size())
         selectedRow = files.size() - 1;
+}
+
+juce::StringArray BinModel::getUnloadedEntries() const
+{
+    juce::StringArray entries;
+    for (const auto& file : files)
+        if (isUnloadedEntry (file))
+            entries.add (file);
+    return entries;
+}
+
+juce::StringArray BinModel::getFilesToLoad() const
+{
+    juce::StringArray entries;
+    for (const auto& file : files)
+        if (! isUnloadedEntry (file))
+            entries.add (file);
+    return entries;
 }
 
 bool BinModel::removeRows (const juce::Array<int>& selected)
@@ -274,6 +301,7 @@ bool BinModel::removeRows (const juce::Array<int>& selected)
 void BinModel::clear()
 {
     files = juce::StringArray(); // the storage goes too
+    unloaded = juce::StringArray();
     selectedRow = -1;
 }
 } // namespace vantrelo

@@ -67,11 +67,18 @@ public:
     AddOutcome add (const juce::StringArray& filesToAdd, const WholeBinCheck& wholeBinCheck);
 
     // [message thread] The active slot's files as the BIN holds them: existing sample files given by an
-    // absolute path, once each ignoring case, in BIN order.
-    static juce::StringArray filesForBin (const juce::StringArray& slotFiles);
+    // absolute path, and the absolute paths of the slot's files that did not load (unloadedFiles), once
+    // each ignoring case, in BIN order.
+    static juce::StringArray filesForBin (const juce::StringArray& slotFiles, const juce::StringArray& unloadedFiles = {});
     // [message thread] Replaces the entries with files as given; a remembered row beyond them moves to
-    // the last one.
-    void replaceFiles (const juce::StringArray& newFiles);
+    // the last one. The entries that unloadedFiles names (ignoring case) are the slot's files that did not
+    // load: they are marked, and LOAD BIN keeps their cells in the slot, waiting for their files.
+    void replaceFiles (const juce::StringArray& newFiles, const juce::StringArray& unloadedFiles = {});
+    // [message thread] Whether the entry is one of the slot's files that did not load.
+    bool isUnloadedEntry (const juce::String& path) const { return indexOfPathIgnoreCase (unloaded, path) >= 0; }
+    // [message thread] The entries that are the slot's files that did not load, in BIN order, and the others.
+    juce::StringArray getUnloadedEntries() const;
+    juce::StringArray getFilesToLoad() const;
 
     // [message thread] Removes rows (each in range counted once; any order); without any, the remembered
     // row when it is one. The row that takes the first removed one's place (clamped to the last) is
@@ -89,6 +96,7 @@ public:
 
 private:
     juce::StringArray files;
+    juce::StringArray unloaded; // the slot's files that did not load, as the BIN was filled with them
     int selectedRow = -1;
 };
 } // namespace vantrelo

@@ -59,8 +59,26 @@ void NewProjectAudioProcessorEditor::paintBrowserRow (int list, int row, juce::G
         g.drawRoundedRectangle (box, scaledFloat (3.0f), scaledStroke (1.0f));
     }
 
+    // A file of the slot that did not load is marked as the matrix marks its cells: outlined in red, with a
+    // red corner at its top right (LOAD BIN keeps it in the slot, waiting for its file).
+    const auto unloadedEntry = isBin && sampleBrowser.getBin().isUnloadedEntry (path);
+    if (unloadedEntry)
+    {
+        const juce::Colour mark (0xffdd4a4a);
+        const auto box = juce::Rectangle<float> (0.0f, 0.0f, (float) width, (float) height).reduced (scaledStroke (1.0f));
+        g.setColour (mark.withMultipliedAlpha (0.5f));
+        g.drawRect (box, scaledStroke (1.0f));
+        const auto leg = (float) scaledInt (7);
+        juce::Path corner;
+        corner.addTriangle (box.getRight() - leg, box.getY(), box.getRight(), box.getY(), box.getRight(), box.getY() + leg);
+        g.setColour (mark.withMultipliedAlpha (0.9f));
+        g.fillPath (corner);
+    }
+
     juce::Colour text;
-    if (isBin)
+    if (unloadedEntry)
+        text = juce::Colour (selected ? 0xfff6f1e2u : 0xffdd8a7au);
+    else if (isBin)
         text = juce::Colour (selected ? 0xfff6f1e2u : 0xffc48768u);
     else
         text = juce::Colour (selected || ! isFolder ? 0xfff6f1e2u : 0xffd8e3edu);

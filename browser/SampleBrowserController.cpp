@@ -132,7 +132,7 @@ void SampleBrowserController::prepareOpening (const juce::String& startFolder)
     favouritesCounterSeen = context.connection.getFavouritesChangeCounter();
 
     // The BIN starts as the active slot's files.
-    bin.replaceFiles (readActiveSlotFiles());
+    bin.replaceFiles (readActiveSlotFiles(), binSourceUnloadedFiles);
 
     state.browserHistory.clear();
     navigateTo (startFolder, false, -1);
@@ -900,19 +900,21 @@ void SampleBrowserController::loadBinClicked()
 juce::StringArray SampleBrowserController::readActiveSlotFiles()
 {
     binSourceFiles = context.connection.getSelectedSampleFiles();
-    return BinModel::filesForBin (binSourceFiles);
+    binSourceUnloadedFiles = context.connection.getActiveSlotUnloadedFiles();
+    return BinModel::filesForBin (binSourceFiles, binSourceUnloadedFiles);
 }
 
 void SampleBrowserController::refillFromActiveSlot()
 {
-    bin.replaceFiles (readActiveSlotFiles());
+    bin.replaceFiles (readActiveSlotFiles(), binSourceUnloadedFiles);
     widgets.binList->updateContent();
     widgets.binList->repaint();
 }
 
 bool SampleBrowserController::slotFilesChangedSinceRead() const
 {
-    return context.connection.getSelectedSampleFiles() != binSourceFiles;
+    return context.connection.getSelectedSampleFiles() != binSourceFiles
+           || context.connection.getActiveSlotUnloadedFiles() != binSourceUnloadedFiles;
 }
 
 bool SampleBrowserController::loadBinIntoMatrix (LoadReport* reportOut)
@@ -941,7 +943,8 @@ bool SampleBrowserController::loadBinIntoMatrix (LoadReport* reportOut)
     auto ok = false;
     context.editSlot (slot, [&]
     {
-        ok = connection.loadSamplesIntoActiveSlot (bin.getFiles(), &report, true);
+        // The slot's files that did not load and are still in the BIN stay in the slot, waiting for them.
+        ok = connection.loadBinIntoActiveSlot (bin.getFilesToLoad(), bin.getUnloadedEntries(), &report);
         if (ok)
         {
             connection.setLastDirectory (folder);

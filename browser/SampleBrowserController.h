@@ -236,6 +236,7 @@ private:
     SampleBrowserState state;
     BinModel bin;
     juce::StringArray binSourceFiles; // the active slot's files as the BIN last read them
+    juce::StringArray binSourceUnloadedFiles; // and those of them that did not load
     juce::int64 favouritesCounterSeen = 0;
     // The press (its number) whose click left a vanished folder: the columns under the pointer are new
     // since it went down.

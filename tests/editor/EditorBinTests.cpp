@@ -555,6 +555,98 @@ TEST_F (EditorBin, LoadBinReplacesTheSlotAndClosesTheBrowser)
     EXPECT_EQ (processor->getLastDirectory(), tree.getChildFile ("kit").getFullPathName());
 }
 
+// A kit restored while one of its files was away: the BIN shows that file with the slot's others, marked as
+// the matrix marks its cell, and LOAD BIN keeps its cell in the slot, waiting for the file, so that the
+// saved state still names it; only a user who removed it from the BIN drops it. The rest of the BIN loads
+// as before.
+TEST_F (EditorBin, LoadBinKeepsTheSlotsFilesThatDidNotLoadUnlessRemovedFromTheBin)
+{
+    const auto kick = sample ("kit/kick.wav"), snare = sample ("kit/snare.wav");
+    const auto away = tree.getChildFile ("kit/away/tom.wav").getFullPathName(); // on a drive not mounted yet
+
+    juce::MemoryBlock kit;
+    const auto xml = "<PARAMETERS><matrixState activeSlot=\"0\"><slot index=\"0\"><state name=\"auto\"><cell col=\"0\" row=\"0\" path=\""
+                     + kick + "\"/><cell col=\"5\" row=\"1\" path=\"" + away + "\"/></state></slot></matrixState></PARAMETERS>";
+    const auto document = juce::parseXML (xml);
+    ASSERT_NE (document, nullptr);
+    juce::AudioProcessor::copyXmlToBinary (*document, kit);
+
+    for (const auto removeIt : { false, true })
+    {
+        SCOPED_TRACE (removeIt ? "removed from the BIN" : "left in the BIN");
+        processor->setStateInformation (kit.getData(), (int) kit.getSize());
+        ASSERT_EQ (processor->getUnloadedSampleFiles().count(), 1);
+
+        openBrowserAt (tree.getChildFile ("kit").getFullPathName());
+        auto& bin = browser().getBin();
+        EXPECT_EQ (bin.getFiles(), (juce::StringArray { kick, away }));
+        EXPECT_TRUE (bin.isUnloadedEntry (away));
+        EXPECT_FALSE (bin.isUnloadedEntry (kick));
+
+        // Its row is marked as its cell is: a red corner at the row's top right, none on the other row.
+        access().binList().updateContent();
+        const auto cornerOf = [&] (int row)
+        {
+            const auto rowBox = access().binList().getRowPosition (row, true);
+            const auto picture = access().binList().createComponentSnapshot (rowBox, true, 1.0f);
+            return picture.getPixelAt (picture.getWidth() - 4, 2);
+        };
+        const auto marked = cornerOf (bin.getFiles().indexOf (away)), plain = cornerOf (bin.getFiles().indexOf (kick));
+        EXPECT_GT (marked.getRed(), 150) << marked.toDisplayString (true);
+        EXPECT_LT (marked.getGreen(), 120) << marked.toDisplayString (true);
+        EXPECT_LT (plain.getRed(), 100) << plain.toDisplayString (true);
+
+        if (removeIt)
+        {
+            access().binList().selectRow (bin.getFiles().indexOf (away));
+            click (access().browserWidget ("REMOVE"));
+            ASSERT_EQ (bin.getFiles(), juce::StringArray { kick });
+        }
+
+        ASSERT_TRUE (editor->addFilesToBin ({ snare }));
+        // The texts count it as an entry of the BIN.
+        EXPECT_EQ (Editor::formatBinCapacityMessage (vantrelo::BinModel::maxFiles - bin.size()),
+                   removeIt ? "BIN has 58 slots left. Remove samples or load fewer files." : "BIN has 57 slots left. Remove samples or load fewer files.");
+
+        click (access().browserWidget ("LOAD BIN"));
+        EXPECT_FALSE (access().isBrowserOpen());
+
+        auto loaded = processor->getSelectedSampleFiles();
+        loaded.sort (false);
+        EXPECT_EQ (loaded, (juce::StringArray { kick, snare }));
+        EXPECT_EQ (processor->getActiveSlotUnloadedFiles(), removeIt ? juce::StringArray() : juce::StringArray { away });
+        EXPECT_EQ (processor->getUnloadedSampleFiles().count(), removeIt ? 0 : 1);
+
+        juce::MemoryBlock saved;
+        processor->getStateInformation (saved);
+        const auto text = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize())->toString();
+        EXPECT_EQ (text.contains (away), ! removeIt);
+        EXPECT_TRUE (text.contains (snare));
+
+        // The file back: the next preparation loads it in the slot.
+        if (! removeIt)
+        {
+            ASSERT_TRUE (juce::File (away).getParentDirectory().createDirectory());
+            sample ("kit/away/tom.wav");
+            processor->prepareToPlay (48000.0, 512);
+            EXPECT_EQ (processor->getUnloadedSampleFiles().count(), 0);
+            EXPECT_EQ (processor->getSelectedSampleFiles().size(), 3);
+            ASSERT_TRUE (juce::File (away).deleteFile());
+        }
+    }
+}
+
+// What LOAD BIN tells when it keeps back the browser: the files of the slot it kept though they did not load.
+TEST (BinMessages, LoadTellsTheFilesKeptThatDidNotLoad)
+{
+    vantrelo::LoadReport report;
+    report.acceptedFiles = { "/a.wav" };
+    report.skippedCount = 1;
+    report.unreadableCount = 1;
+    report.keptUnloadedCount = 2;
+    EXPECT_EQ (Editor::formatBinStatusMessage (report, "Loaded", -1), "Loaded 1 file. Kept 2 files that did not load. Skipped 1 file unreadable.");
+}
+
 TEST_F (EditorBin, LoadBinWithSkippedFilesKeepsTheBrowserOpenWithItsReport)
 {
     const auto good = sample ("kit/good.wav"), spoilt = sample ("kit/spoilt.wav");
