@@ -1324,11 +1324,16 @@ TEST_F (StateTest, EditsOverACellWhoseFileDidNotLoadRemoveItWithUndo)
     EXPECT_EQ (filledCells (*p, 0, true), std::vector<std::string> ({ "0,0 a.wav 1 3", "2,0 b.wav 1 3", "0,1 c.wav 1 3" }));
     undoesTo ("a file added", kept);
 
-    // Its file back and added: it fills its cell in place, keeping its flags.
+    // Its file back and added: it fills its cell in place, keeping its flags. Undoing that puts the cell back
+    // as the step holds it, and its file, there now, loads.
     hit ("m.wav", 0.5f);
     EXPECT_TRUE (p->loadSamplesIntoActiveSlot ({ m }, nullptr, false));
-    EXPECT_EQ (filledCells (*p, 0, true), std::vector<std::string> ({ "0,0 a.wav 1 3", "1,0 m.wav 0 3", "2,0 b.wav 1 3" }));
-    undoesTo ("its own file added", {});
+    const std::vector<std::string> allLoaded { "0,0 a.wav 1 3", "1,0 m.wav 0 3", "2,0 b.wav 1 3" };
+    EXPECT_EQ (filledCells (*p, 0, true), allLoaded);
+    EXPECT_EQ (undoDepth (*p, 0), 1u);
+    EXPECT_TRUE (p->undoMatrixChange (0));
+    EXPECT_TRUE (unloadedCells (*p, 0, true).empty());
+    EXPECT_EQ (filledCells (*p, 0, true), allLoaded);
 }
 
 // The automatic table is arranged from the samples' audio, which a cell whose file did not load lacks: an
