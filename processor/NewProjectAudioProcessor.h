@@ -55,8 +55,8 @@ class NewProjectAudioProcessor final : public juce::AudioProcessor,
 public:
     //==============================================================================
     // Limits that recur across the engine.
-    static constexpr int maxDelaySamples = 8192;     // the longest lookahead, and the longest block followed
-    static constexpr int maxLatencySamples = 2 * maxDelaySamples;   // the longest delay: a lookahead and a block
+    static constexpr int maxLookaheadSamples = 8192;                  // the longest lookahead, and the longest block followed
+    static constexpr int maxDelaySamples = 2 * maxLookaheadSamples;   // the longest delay: a lookahead and a block
     static constexpr int historySize = vantrelo::engine::TransientDetector::historySize;
     static constexpr int numFilterRoles = vantrelo::engine::InputStage::numFilterRoles;
     static constexpr int numSlots = 4;
@@ -307,7 +307,7 @@ public:
     static float onePoleCoefficient (float ms, double fs) noexcept VANTRELO_NONBLOCKING;
     static juce::dsp::IIR::Coefficients<float>::Ptr makeHighPassCoefficients (double fs, float hz);
     static juce::dsp::IIR::Coefficients<float>::Ptr makeLowPassCoefficients (double fs, float hz);
-    static int computeDelayLength (bool live, int maxBlock, double fs) noexcept VANTRELO_NONBLOCKING;
+    static int computeLookaheadLength (bool live, int maxBlock, double fs) noexcept VANTRELO_NONBLOCKING;
     // [any thread] The delay of the dry signal and of the triggers, which the host hears as the latency. In
     // studio mode the lookahead, and one block more when the host prepared for blocks (preparedBlock, the
     // largest it said it will send) longer than the lookahead; in live mode a block and 3.5 ms (its lookahead,
@@ -316,7 +316,7 @@ public:
     // after the one in which it was found, so that it plays on its sample. The delay depends on the rate,
     // the host's block size and the mode only, never on the links: instances in one host share it, so a host
     // that compensates latency by reading a track's audio earlier still runs linked instances in step.
-    static int computeLatencyLength (bool live, int maxBlock, int preparedBlock, double fs) noexcept VANTRELO_NONBLOCKING;
+    static int computeDelayLength (bool live, int maxBlock, int preparedBlock, double fs) noexcept VANTRELO_NONBLOCKING;
     // [any thread] How many samples before it is due a waiting trigger's strength stops rising: 0 (it rises
     // until the trigger fires) unless the host prepared for blocks longer than the studio lookahead; then a
     // trigger takes the peaks of at most that lookahead after its onset, however long it waits for its block,
@@ -329,8 +329,8 @@ public:
     // [any thread] samples(T): max (1, round (T * fs)), the product in single precision.
     static int samplesForSeconds (float seconds, double fs) noexcept VANTRELO_NONBLOCKING;
     // [host preparation thread or audio thread] Use currentSampleRate (and the prepared block size).
+    int computeLookaheadLength (bool live, int maxBlock) const noexcept VANTRELO_NONBLOCKING;
     int computeDelayLength (bool live, int maxBlock) const noexcept VANTRELO_NONBLOCKING;
-    int computeLatencyLength (bool live, int maxBlock) const noexcept VANTRELO_NONBLOCKING;
     int computeSettledWait (bool live, int maxBlock) const noexcept VANTRELO_NONBLOCKING;
 
     //==============================================================================
@@ -666,7 +666,7 @@ private:
 
     // Lookahead and delay line. The detector's history spans the lookahead; the dry signal and the triggers
     // wait for the delay, which is the lookahead or, with blocks longer than the lookahead, one block more.
-    juce::AudioBuffer<float> lookaheadBuffer;     // the delay line of the dry signal, maxLatencySamples long
+    juce::AudioBuffer<float> delayLine;           // the dry signal's delay line, maxDelaySamples long
     int lookaheadWriteIndex = 0;                  // the history's position, 0 .. lookaheadLength - 1
     int delayWriteIndex = 0;                      // the delay line's position, 0 .. delayLength - 1
     std::array<float*, 2> delayLineChannels {};   // the block's channels of the delay line (null: none)

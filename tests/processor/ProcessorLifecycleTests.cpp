@@ -37,7 +37,7 @@ TEST (DelayLength, StudioAndLiveTable)
         { true, 512, -44100.0, 1 },
     };
     for (const auto& row : rows)
-        EXPECT_EQ (NewProjectAudioProcessor::computeDelayLength (row.live, row.block, row.rate), row.expected)
+        EXPECT_EQ (NewProjectAudioProcessor::computeLookaheadLength (row.live, row.block, row.rate), row.expected)
             << (row.live ? "live " : "studio ") << row.block << " @ " << row.rate;
 }
 
@@ -78,7 +78,7 @@ TEST (LatencyLength, StudioAndLiveTable)
     };
     for (const auto& row : rows)
     {
-        EXPECT_EQ (NewProjectAudioProcessor::computeLatencyLength (row.live, row.block, row.prepared, row.rate), row.latency)
+        EXPECT_EQ (NewProjectAudioProcessor::computeDelayLength (row.live, row.block, row.prepared, row.rate), row.latency)
             << (row.live ? "live " : "studio ") << row.block << " / " << row.prepared << " @ " << row.rate;
         EXPECT_EQ (NewProjectAudioProcessor::computeSettledWait (row.live, row.block, row.prepared, row.rate), row.settledWait)
             << (row.live ? "live " : "studio ") << row.block << " / " << row.prepared << " @ " << row.rate;
