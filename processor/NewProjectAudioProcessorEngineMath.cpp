@@ -142,16 +142,25 @@ int NewProjectAudioProcessor::computeDelayLength (bool live, int maxBlock, int p
     if (live)
         return std::max (lookahead, juce::jlimit (1, maxLookaheadSamples, maxBlock) + std::max (1, juce::roundToInt (fs * 0.0035)));
 
-    const auto block = juce::jlimit (1, maxLookaheadSamples, preparedBlock);
-    return block <= lookahead ? lookahead : lookahead + block;
+    // A hit is found at most a lookahead after its onset, and the block after the one it was found in starts
+    // at most a block later: with a lookahead and a block of delay every hit is due in a later block.
+    return lookahead + juce::jlimit (1, maxLookaheadSamples, preparedBlock);
 }
 
 int NewProjectAudioProcessor::computeSettledWait (bool live, int maxBlock, int preparedBlock, double fs) noexcept
 {
+    if (! (fs > 0.0))
+        return 0;
     const auto studio = computeLookaheadLength (false, maxBlock, fs);
-    if (! (fs > 0.0) || juce::jlimit (1, maxLookaheadSamples, preparedBlock) <= studio)
+    if (live && juce::jlimit (1, maxLookaheadSamples, preparedBlock) <= studio)
         return 0;
     return computeDelayLength (live, maxBlock, preparedBlock, fs) - std::min (computeLookaheadLength (live, maxBlock, fs), studio);
+}
+
+int NewProjectAudioProcessor::computeTriggerQueueCapacity (double fs) noexcept
+{
+    const auto shortestRetrigger = fs > 0.0 ? samplesForSeconds (8.0f / 1000.0f, fs) : 1;
+    return vantrelo::engine::TriggerQueue::capacityFor (maxDelaySamples, shortestRetrigger);
 }
 
 int NewProjectAudioProcessor::computeDelayLength (bool live, int maxBlock) const noexcept
