@@ -457,8 +457,8 @@ TEST (BundleState, SampleFilesWithTextThatIsNotUtf8RestoreThroughTheHost)
     EXPECT_EQ (0, run.exitCode) << run.output;
     EXPECT_EQ (juce::String ("6001"), run["first non-zero input sample"]) << run.output;
     const auto firstOutput = run["first non-zero output sample"].getIntValue();
-    EXPECT_GE (firstOutput, 7115) << run.output;
-    EXPECT_LE (firstOutput, 7117) << run.output;
+    EXPECT_GE (firstOutput, 7115 + 512) << run.output;
+    EXPECT_LE (firstOutput, 7117 + 512) << run.output;
     EXPECT_GT (run["output peak"].getFloatValue(), 0.0f) << run.output;
 
     folder.deleteRecursively();
