@@ -199,7 +199,8 @@ class ArdourSoftKicks : public ArdourWithTheBundle, public ::testing::WithParamI
 // Soft kicks: 30 kick hits (a 115 Hz tone) whose first 400 samples rise linearly (8.3 ms), of varied strength,
 // 9137 samples apart, and the snare's own hits halfway between them, none of which reaches the kick's track.
 // The plug-in finds such a hit 150 to 450 samples after its onset; the kick's linked instance still plays
-// every one on the sample the unlinked instance plays it, at blocks of 1024 and 2048 too.
+// every one on the sample the unlinked instance plays it, at blocks of 1024 and 2048 too. Before the studio
+// delay held a block at every block size, 5 of the 30 played 29 to 180 samples late at blocks of 1024.
 TEST_P (ArdourSoftKicks, LinkedSoftKicksPlayWhereUnlinkedOnesDo)
 {
     const auto block = GetParam();

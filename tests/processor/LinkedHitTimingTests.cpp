@@ -366,8 +366,7 @@ struct SoftAttackRun
 
 std::ostream& operator<< (std::ostream& out, const SoftAttackRun& run)
 {
-    return out << run.rate << " Hz, blocks of " << run.blockSize << ", a rise of " << run.rise << " samples"
-               << (run.live ? ", live" : ", studio");
+    return out << run.rate << " Hz, blocks of " << run.blockSize << ", a rise of " << run.rise << " samples";
 }
 
 // Where each of the linked kick instance's hits plays against where the unlinked instance plays it: the
@@ -426,7 +425,9 @@ protected:
 };
 
 // Studio mode: every hit the linked instance accepts plays on the sample (and at the strength) the unlinked
-// instance plays it, at blocks shorter and longer than the lookahead, in either order of processing.
+// instance plays it, at blocks shorter and longer than the lookahead, in either order of processing. Before the
+// delay held a block at every block size, with a rise of 400 samples 6 of 46 hits played up to 99 samples late at
+// 48 kHz in blocks of 1024, 7 up to 171 in blocks of 1100, and 8 of 42 up to 169 at 44.1 kHz in blocks of 1000.
 TEST_P (SoftAttackTiming, StudioModeLinkedHitsPlayWhereUnlinkedOnesDo)
 {
     auto run = GetParam();
@@ -436,7 +437,7 @@ TEST_P (SoftAttackTiming, StudioModeLinkedHitsPlayWhereUnlinkedOnesDo)
     {
         const auto [linked, unlinked] = runKick (run, tracks, kickFirst);
         const auto lateness = compare (linked, unlinked);
-        std::cout << run << (kickFirst ? ", kick first: " : ", snare first: ") << describe (lateness, linked) << std::endl;
+        std::cout << run << ", studio" << (kickFirst ? ", kick first: " : ", snare first: ") << describe (lateness, linked) << std::endl;
 
         // The unlinked instance takes most of the kicks and plays each hit it accepts on its sample.
         ASSERT_GE (countOnKicks (unlinked, tracks.kickHits, run.rise), tracks.kickHits.size() / 2) << run;
@@ -460,7 +461,7 @@ TEST_P (SoftAttackTiming, LiveModeLinkedHitsPlayLateOnlyByWhatTheirFindingExceed
     {
         const auto [linked, unlinked] = runKick (run, tracks, kickFirst);
         const auto lateness = compare (linked, unlinked);
-        std::cout << run << (kickFirst ? ", kick first: " : ", snare first: ") << describe (lateness, linked) << std::endl;
+        std::cout << run << ", live" << (kickFirst ? ", kick first: " : ", snare first: ") << describe (lateness, linked) << std::endl;
 
         ASSERT_GE (countOnKicks (unlinked, tracks.kickHits, run.rise), tracks.kickHits.size() / 2) << run;
         EXPECT_EQ (unlinked.samples, unlinked.expected) << run;
