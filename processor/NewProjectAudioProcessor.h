@@ -316,7 +316,7 @@ public:
     // next block starts at most a block B later. Studio mode delays by L + B (preparedBlock, the largest
     // block the host said it will send, is B) at every block size: every hit is then due in a block after
     // the one it was found in, and a linked hit plays on the sample an unlinked one plays it, whatever its
-    // attack. Live mode keeps its low latency, a block and 3.5 ms (M), which is also its lookahead: a linked
+    // attack. Live mode keeps its low latency, a block and 3.5 ms (M), its lookahead too (up to 8192): a linked
     // hit found a samples after its onset plays at most max (0, a - M) samples later than an unlinked one.
     // The delay depends on the rate, the host's block size and the mode only, never on the links: instances
     // in one host share it, so a host that compensates latency by reading a track's audio earlier still runs
@@ -677,7 +677,7 @@ private:
     std::atomic<int> uiScalePreset { 0 };
 
     // Lookahead and delay line. The detector's history spans the lookahead; the dry signal and the triggers
-    // wait for the delay: in studio mode the lookahead and a block, in live mode the lookahead.
+    // wait for the delay: in studio mode the lookahead and a block, in live mode a block and 3.5 ms.
     juce::AudioBuffer<float> delayLine;           // the dry signal's delay line, maxDelaySamples long
     int lookaheadWriteIndex = 0;                  // the history's position, 0 .. lookaheadLength - 1
     int delayWriteIndex = 0;                      // the delay line's position, 0 .. delayLength - 1
