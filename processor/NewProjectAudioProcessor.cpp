@@ -65,20 +65,20 @@ const juce::String NewProjectAudioProcessor::getName() const
 void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     currentSampleRate.store (sampleRate);
-    maxBlockSize = juce::jlimit (1, maxDelaySamples, samplesPerBlock);
+    maxBlockSize = juce::jlimit (1, maxLookaheadSamples, samplesPerBlock);
     preparedBlockSize = maxBlockSize;
 
     liveModeActive = params.liveMode->load() > 0.5f;
-    lookaheadLength = computeDelayLength (liveModeActive, maxBlockSize);
-    delayLength = computeLatencyLength (liveModeActive, maxBlockSize);
+    lookaheadLength = computeLookaheadLength (liveModeActive, maxBlockSize);
+    delayLength = computeDelayLength (liveModeActive, maxBlockSize);
     settledWait = computeSettledWait (liveModeActive, maxBlockSize);
     setLatencySamples (delayLength);
 
     prepareDetectorTiming();
 
     const auto mainInputChannels = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
-    lookaheadBuffer.setSize (std::max (1, mainInputChannels), maxLatencySamples, false, false, false);
-    lookaheadBuffer.clear();
+    delayLine.setSize (std::max (1, mainInputChannels), maxDelaySamples, false, false, false);
+    delayLine.clear();
     lookaheadWriteIndex = 0;
     delayWriteIndex = 0;
     historyFill = 0;

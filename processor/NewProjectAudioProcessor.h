@@ -56,8 +56,8 @@ class NewProjectAudioProcessor final : public juce::AudioProcessor,
 public:
     //==============================================================================
     // Limits that recur across the engine.
-    static constexpr int maxDelaySamples = 8192;     // the longest lookahead, and the longest block followed
-    static constexpr int maxLatencySamples = 2 * maxDelaySamples;   // the longest delay: a lookahead and a block
+    static constexpr int maxLookaheadSamples = 8192;                  // the longest lookahead, and the longest block followed
+    static constexpr int maxDelaySamples = 2 * maxLookaheadSamples;   // the longest delay: a lookahead and a block
     static constexpr int historySize = vantrelo::engine::TransientDetector::historySize;
     static constexpr int numFilterRoles = vantrelo::engine::InputStage::numFilterRoles;
     static constexpr int numSlots = 4;
@@ -267,7 +267,6 @@ public:
     using AcceptedHitLog = vantrelo::engine::AcceptedHitLog;
 
     static constexpr int numHitCandidates = vantrelo::engine::HitScheduler::numCandidates;
-    static constexpr int numPendingTriggers = vantrelo::engine::TriggerQueue::capacity;
 
     //==============================================================================
     // [message thread] Construction and destruction (NewProjectAudioProcessor.cpp).
@@ -323,21 +322,32 @@ public:
     static float onePoleCoefficient (float ms, double fs) noexcept VANTRELO_NONBLOCKING;
     static juce::dsp::IIR::Coefficients<float>::Ptr makeHighPassCoefficients (double fs, float hz);
     static juce::dsp::IIR::Coefficients<float>::Ptr makeLowPassCoefficients (double fs, float hz);
-    static int computeDelayLength (bool live, int maxBlock, double fs) noexcept VANTRELO_NONBLOCKING;
-    // [any thread] The delay of the dry signal and of the triggers, which the host hears as the latency. In
-    // studio mode the lookahead, and one block more when the host prepared for blocks (preparedBlock, the
-    // largest it said it will send) longer than the lookahead; in live mode a block and 3.5 ms (its lookahead,
-    // also where that reaches its longest). An instance linked to others checks a hit when it is due against
-    // what they published up to the end of the block before: the delay lets every hit be due in a block
-    // after the one in which it was found, so that it plays on its sample. The delay depends on the rate,
-    // the host's block size and the mode only, never on the links: instances in one host share it, so a host
-    // that compensates latency by reading a track's audio earlier still runs linked instances in step.
-    static int computeLatencyLength (bool live, int maxBlock, int preparedBlock, double fs) noexcept VANTRELO_NONBLOCKING;
-    // [any thread] How many samples before it is due a waiting trigger's strength stops rising: 0 (it rises
-    // until the trigger fires) unless the host prepared for blocks longer than the studio lookahead; then a
-    // trigger takes the peaks of at most that lookahead after its onset, however long it waits for its block,
-    // and nothing of the hits that follow it.
+    // [any thread] The detector's lookahead, the history it looks back over: 23.2 ms in studio mode, a block and
+    // 3.5 ms in live mode (at most 8192 samples).
+    static int computeLookaheadLength (bool live, int maxBlock, double fs) noexcept VANTRELO_NONBLOCKING;
+    // [any thread] The delay of the dry signal and of the triggers, which the host hears as the latency.
+    // An instance linked to others checks a hit when it is due against what they published up to the end of
+    // the block before, so a linked hit fires at the earliest on the first sample of the block after the one
+    // in which it was found. A hit is found a samples after its onset, a at most the lookahead L, and that
+    // next block starts at most a block B later. Studio mode delays by L + B (preparedBlock, the largest
+    // block the host said it will send, is B) at every block size: every hit is then due in a block after
+    // the one it was found in, and a linked hit plays on the sample an unlinked one plays it, whatever its
+    // attack. Live mode keeps its low latency, a block and 3.5 ms (M), its lookahead too (up to 8192): a linked
+    // hit found a samples after its onset plays at most max (0, a - M) samples later than an unlinked one.
+    // The delay depends on the rate, the host's block size and the mode only, never on the links: instances
+    // in one host share it, so a host that compensates latency by reading a track's audio earlier still runs
+    // linked instances in step.
+    static int computeDelayLength (bool live, int maxBlock, int preparedBlock, double fs) noexcept VANTRELO_NONBLOCKING;
+    // [any thread] How many samples before it is due a waiting trigger's strength stops rising. In studio
+    // mode a block (the delay less the lookahead): a trigger takes the peaks up to a lookahead after its
+    // onset, as it would if it fired there, and nothing of the hits that follow it while it waits. In live
+    // mode 0 (it rises until it fires) unless the host prepared for blocks longer than the studio lookahead;
+    // then up to that lookahead after its onset.
     static int computeSettledWait (bool live, int maxBlock, int preparedBlock, double fs) noexcept VANTRELO_NONBLOCKING;
+    // [any thread] The capacity of the queue of waiting triggers at the rate: a trigger waits at most the
+    // longest delay either mode can have (a lookahead and a block of 8192 samples, the longest followed) after
+    // its onset, and hits come at most every shortest retrigger time (8 ms).
+    static int computeTriggerQueueCapacity (double fs) noexcept;
     // [any thread] Writes Butterworth high-pass / low-pass coefficients (cutoff limited as for the
     // makers above) into an existing second-order coefficient object without allocating.
     static void assignHighPassCoefficients (juce::dsp::IIR::Coefficients<float>& target, double fs, float hz) noexcept VANTRELO_NONBLOCKING;
@@ -345,8 +355,8 @@ public:
     // [any thread] samples(T): max (1, round (T * fs)), the product in single precision.
     static int samplesForSeconds (float seconds, double fs) noexcept VANTRELO_NONBLOCKING;
     // [host preparation thread or audio thread] Use currentSampleRate (and the prepared block size).
+    int computeLookaheadLength (bool live, int maxBlock) const noexcept VANTRELO_NONBLOCKING;
     int computeDelayLength (bool live, int maxBlock) const noexcept VANTRELO_NONBLOCKING;
-    int computeLatencyLength (bool live, int maxBlock) const noexcept VANTRELO_NONBLOCKING;
     int computeSettledWait (bool live, int maxBlock) const noexcept VANTRELO_NONBLOCKING;
 
     //==============================================================================
@@ -377,6 +387,7 @@ public:
     // [any thread, between blocks] Engine position and state, for tools and tests.
     int64_t getEngineSampleIndex() const noexcept { return sampleIndex; }
     int getPendingTriggerCount() const noexcept { return scheduler.triggers().size(); }
+    int getPendingTriggerCapacity() const noexcept { return scheduler.triggers().capacity(); }
     const SuppressorState& getSuppressorState() const noexcept { return suppressor; }
     const juce::dsp::IIR::Filter<float>& getFilter (int role, int channel) const noexcept
     {
@@ -601,7 +612,8 @@ private:
     void renderVoices (int end) noexcept VANTRELO_NONBLOCKING;
     void mixVoices (int i, float& wetL, float& wetR) VANTRELO_NONBLOCKING;
     // [host preparation thread] Seeds the round-robin generator from the wall clock, sets the
-    // rate-dependent round-robin timeout and empties the display ring and its accumulators.
+    // rate-dependent round-robin timeout, sizes the queue of waiting triggers for the rate and empties the
+    // display ring and its accumulators.
     void prepareTriggeringAndDisplay();
     bool startVoice (int slot, const LayerSet* table, int layer, int index, float gain) VANTRELO_NONBLOCKING;
     // [message thread or loader thread] Keeps the reported tail at the longest loaded sample.
@@ -681,8 +693,8 @@ private:
     std::atomic<int> uiScalePreset { 0 };
 
     // Lookahead and delay line. The detector's history spans the lookahead; the dry signal and the triggers
-    // wait for the delay, which is the lookahead or, with blocks longer than the lookahead, one block more.
-    juce::AudioBuffer<float> lookaheadBuffer;     // the delay line of the dry signal, maxLatencySamples long
+    // wait for the delay: in studio mode the lookahead and a block, in live mode a block and 3.5 ms.
+    juce::AudioBuffer<float> delayLine;           // the dry signal's delay line, maxDelaySamples long
     int lookaheadWriteIndex = 0;                  // the history's position, 0 .. lookaheadLength - 1
     int delayWriteIndex = 0;                      // the delay line's position, 0 .. delayLength - 1
     std::array<float*, 2> delayLineChannels {};   // the block's channels of the delay line (null: none)

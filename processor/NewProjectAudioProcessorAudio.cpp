@@ -23,7 +23,7 @@ float gainFromDecibels (float dB) noexcept
 //==============================================================================
 void NewProjectAudioProcessor::resetProcessingState()
 {
-    realtime::clear (lookaheadBuffer);
+    realtime::clear (delayLine);
     lookaheadWriteIndex = 0;
     delayWriteIndex = 0;
     resetEngineKeepingDelayLine();
@@ -81,7 +81,7 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     const auto numOut = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
 
     // Before the first preparation the delay line does not exist: output silence.
-    if (lookaheadBuffer.getNumChannels() == 0 || lookaheadBuffer.getNumSamples() < maxLatencySamples)
+    if (delayLine.getNumChannels() == 0 || delayLine.getNumSamples() < maxDelaySamples)
     {
         realtime::clear (buffer);
         return;
@@ -186,11 +186,11 @@ NewProjectAudioProcessor::TransportStep NewProjectAudioProcessor::followTranspor
 void NewProjectAudioProcessor::followLookaheadLength (int numSamples)
 {
     if (numSamples > maxBlockSize)
-        maxBlockSize = juce::jlimit (1, maxDelaySamples, numSamples);
+        maxBlockSize = juce::jlimit (1, maxLookaheadSamples, numSamples);
 
     const auto live = params.liveMode->load() > 0.5f;
-    const auto length = computeDelayLength (live, maxBlockSize);
-    const auto delay = computeLatencyLength (live, maxBlockSize);
+    const auto length = computeLookaheadLength (live, maxBlockSize);
+    const auto delay = computeDelayLength (live, maxBlockSize);
     if (length != lookaheadLength || delay != delayLength || live != liveModeActive)
     {
         lookaheadLength = length;
@@ -338,7 +338,7 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
                                                int numIn, int numOut, const TransportStep& transport, bool editorOpen)
 {
     const auto n = buffer.getNumSamples();
-    const auto delayChannels = lookaheadBuffer.getNumChannels();
+    const auto delayChannels = delayLine.getNumChannels();
     const auto& b = block;
 
     float blockInputPeak = 0.0f;
@@ -354,7 +354,7 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         {
             input[c] = buffer.getReadPointer (c);
             if (c < delayChannels)
-                delayLineChannels[(size_t) c] = lookaheadBuffer.getWritePointer (c);
+                delayLineChannels[(size_t) c] = delayLine.getWritePointer (c);
         }
         for (int c = 0; c < std::min (numOut, 2); ++c)
             output[c] = buffer.getWritePointer (c);
@@ -450,10 +450,10 @@ void NewProjectAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& b
 
     const auto n = buffer.getNumSamples();
     const auto numChannels = buffer.getNumChannels();
-    const auto delayChannels = lookaheadBuffer.getNumChannels();
+    const auto delayChannels = delayLine.getNumChannels();
 
     // Before the first preparation the delay line does not exist: output silence.
-    if (delayChannels == 0 || lookaheadBuffer.getNumSamples() < maxLatencySamples)
+    if (delayChannels == 0 || delayLine.getNumSamples() < maxDelaySamples)
     {
         realtime::clear (buffer);
         return;
@@ -478,7 +478,7 @@ void NewProjectAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& b
 
     for (int c = 0; c < numIn; ++c)
     {
-        auto* line = lookaheadBuffer.getWritePointer (c);
+        auto* line = delayLine.getWritePointer (c);
         auto* io = buffer.getWritePointer (c);
         auto index = start;
         for (int i = 0; i < n; ++i)

@@ -111,7 +111,7 @@ int NewProjectAudioProcessor::samplesForSeconds (float seconds, double fs) noexc
     return vantrelo::engine::samplesForSeconds (seconds, fs);
 }
 
-int NewProjectAudioProcessor::computeDelayLength (bool live, int maxBlock, double fs) noexcept
+int NewProjectAudioProcessor::computeLookaheadLength (bool live, int maxBlock, double fs) noexcept
 {
     if (! (fs > 0.0))
         return 1;
@@ -119,44 +119,53 @@ int NewProjectAudioProcessor::computeDelayLength (bool live, int maxBlock, doubl
     if (live)
     {
         const auto extra = std::max (1, juce::roundToInt (fs * 0.0035));
-        return juce::jlimit (1, maxDelaySamples, juce::jlimit (1, maxDelaySamples, maxBlock) + extra);
+        return juce::jlimit (1, maxLookaheadSamples, juce::jlimit (1, maxLookaheadSamples, maxBlock) + extra);
     }
 
     const auto studio = juce::roundToInt (fs * (double) 0.0232f);
-    return juce::jlimit (1, maxDelaySamples, studio);
+    return juce::jlimit (1, maxLookaheadSamples, studio);
 }
 
-int NewProjectAudioProcessor::computeDelayLength (bool live, int maxBlock) const noexcept
+int NewProjectAudioProcessor::computeLookaheadLength (bool live, int maxBlock) const noexcept
 {
-    return computeDelayLength (live, maxBlock, currentSampleRate);
+    return computeLookaheadLength (live, maxBlock, currentSampleRate);
 }
 
-int NewProjectAudioProcessor::computeLatencyLength (bool live, int maxBlock, int preparedBlock, double fs) noexcept
+int NewProjectAudioProcessor::computeDelayLength (bool live, int maxBlock, int preparedBlock, double fs) noexcept
 {
-    const auto lookahead = computeDelayLength (live, maxBlock, fs);
+    const auto lookahead = computeLookaheadLength (live, maxBlock, fs);
     if (! (fs > 0.0))
         return lookahead;
 
     // Live mode's lookahead is a block and 3.5 ms already; the delay keeps that also where the lookahead
     // reaches its longest.
     if (live)
-        return std::max (lookahead, juce::jlimit (1, maxDelaySamples, maxBlock) + std::max (1, juce::roundToInt (fs * 0.0035)));
+        return std::max (lookahead, juce::jlimit (1, maxLookaheadSamples, maxBlock) + std::max (1, juce::roundToInt (fs * 0.0035)));
 
-    const auto block = juce::jlimit (1, maxDelaySamples, preparedBlock);
-    return block <= lookahead ? lookahead : lookahead + block;
+    // A hit is found at most a lookahead after its onset, and the block after the one it was found in starts
+    // at most a block later: with a lookahead and a block of delay every hit is due in a later block.
+    return lookahead + juce::jlimit (1, maxLookaheadSamples, preparedBlock);
 }
 
 int NewProjectAudioProcessor::computeSettledWait (bool live, int maxBlock, int preparedBlock, double fs) noexcept
 {
-    const auto studio = computeDelayLength (false, maxBlock, fs);
-    if (! (fs > 0.0) || juce::jlimit (1, maxDelaySamples, preparedBlock) <= studio)
+    if (! (fs > 0.0))
         return 0;
-    return computeLatencyLength (live, maxBlock, preparedBlock, fs) - std::min (computeDelayLength (live, maxBlock, fs), studio);
+    const auto studio = computeLookaheadLength (false, maxBlock, fs);
+    if (live && juce::jlimit (1, maxLookaheadSamples, preparedBlock) <= studio)
+        return 0;
+    return computeDelayLength (live, maxBlock, preparedBlock, fs) - std::min (computeLookaheadLength (live, maxBlock, fs), studio);
 }
 
-int NewProjectAudioProcessor::computeLatencyLength (bool live, int maxBlock) const noexcept
+int NewProjectAudioProcessor::computeTriggerQueueCapacity (double fs) noexcept
 {
-    return computeLatencyLength (live, maxBlock, preparedBlockSize, currentSampleRate);
+    const auto shortestRetrigger = fs > 0.0 ? samplesForSeconds (8.0f / 1000.0f, fs) : 1;
+    return vantrelo::engine::TriggerQueue::capacityFor (maxDelaySamples, shortestRetrigger);
+}
+
+int NewProjectAudioProcessor::computeDelayLength (bool live, int maxBlock) const noexcept
+{
+    return computeDelayLength (live, maxBlock, preparedBlockSize, currentSampleRate);
 }
 
 int NewProjectAudioProcessor::computeSettledWait (bool live, int maxBlock) const noexcept

@@ -19,9 +19,10 @@ bool NewProjectAudioProcessor::queueHit (int64_t onsetIndex, float strength) noe
 
 void NewProjectAudioProcessor::serveWaitingTriggers (float rawPeak)
 {
-    // 1. Every waiting trigger takes the loudest raw peak seen since it was queued. With blocks longer than
-    // the studio lookahead, only until its onset has passed that lookahead: a trigger that then waits for
-    // its block keeps the strength it would have fired with, and takes nothing of the hits after it.
+    // 1. Every waiting trigger takes the loudest raw peak seen since it was queued, in studio mode (and in
+    // live mode with blocks longer than the studio lookahead) only until its onset has passed the studio
+    // lookahead: a trigger that then waits for its block keeps the strength it would have fired with after
+    // a lookahead, and takes nothing of the hits after it.
     auto& pendingTriggers = scheduler.triggers();
     const auto wait = (int64_t) settledWait;
     for (int i = 0; i < pendingTriggers.size(); ++i)
@@ -86,6 +87,8 @@ vantrelo::engine::HitScheduler::SlotView NewProjectAudioProcessor::blockSlotView
 void NewProjectAudioProcessor::prepareTriggeringAndDisplay()
 {
     scheduler.prepare ((uint32_t) ((uint64_t) vantrelo::platform::wallClockMilliseconds()) ^ 0x9e3779b9u, currentSampleRate.load());
+    // The queue holds every trigger that can wait at once at this rate, at any block size and in either mode.
+    scheduler.triggers().setCapacity (computeTriggerQueueCapacity (currentSampleRate.load()));
     resetDisplayFifo();
 }
 

@@ -141,12 +141,12 @@ constexpr double stateRate = 44100.0;
 constexpr int stateBlockSize = 512;
 
 // The fuzz targets' build (tests/fuzz/CMakeLists.txt) sets VANTRELO_FUZZING. There the state entry
-// processes the instance only after it restored the input, and for three blocks (a hit, its sample
-// playing after the latency of 1023 samples, and a second hit): processing under the sanitizers is much
+// processes the instance only after it restored the input, and for four blocks (a hit, its sample
+// playing after the latency of 1535 samples, and a second hit): processing under the sanitizers is much
 // of an input's cost. The tests' replay of the committed inputs processes it for six blocks after each
 // of the two restores.
 #if VANTRELO_FUZZING
-constexpr int stateBlocks = 3;
+constexpr int stateBlocks = 4;
 constexpr bool processAfterTheSecondRestore = false;
 #else
 constexpr int stateBlocks = 6;

@@ -39,42 +39,16 @@ protected:
     const vantrelo::test::ArdourHome ardour { folder };
 };
 
-class ArdourExports : public ArdourWithTheBundle, public ::testing::WithParamInterface<int>
-{
-};
-
 // Two tracks of one kit, "Kick" and "Snare", each through the plug-in with a one-frame impulse in its kit at Mix
-// 100 %: 20 snare hits (0.8) that reach the kick's track at 0.3 (bleed), between 20 hits of the kick alone
-// (0.7), 3989 samples apart so that they meet every position within the blocks. The kick's instance is linked
-// to the snare's (Hard). At every block size, also those longer than the lookahead (1114 samples at 48 kHz),
-// the kick's track plays exactly its own 20 hits and the snare's its 20, each impulse on its hit's sample (the
-// onset the plug-in places, as its output in our host shows), as Ardour compensates the reported latency; the
-// bleed stays suppressed. Both instances report the same latency.
-TEST_P (ArdourExports, LinkedHitsPlayOnTheirSamplesAtEveryBlockSize)
+// 100 %, the kick's instance linked to the snare's (Hard), exported by Ardour at blocks of `block`. Every hit
+// of the kick's track near one of `kickHits` and every hit of the snare's plays on its sample: the onset the
+// plug-in places, as its output in our host without the link shows, where Ardour compensates the reported
+// latency. Both instances report the same latency.
+void exportLinkedKit (const vantrelo::test::ArdourHome& ardour, const juce::File& folder, const juce::AudioBuffer<float>& kickInput,
+                      const juce::AudioBuffer<float>& snareInput, const std::vector<int>& kickHits, const std::vector<int>& snareHits,
+                      int block, int nearHit, const juce::String& name)
 {
-    const auto block = GetParam();
-
-    constexpr int first = 20000, spacing = 3989, count = 40;
-    const auto length = first + spacing * count + 24000;
-    juce::AudioBuffer<float> kickInput (1, length), snareInput (1, length);
-    kickInput.clear();
-    snareInput.clear();
-    std::vector<int> kickHits, snareHits;
-    for (int k = 0; k < count; ++k)
-    {
-        const auto start = first + spacing * k;
-        if (k % 2 == 0)
-        {
-            addBurst (snareInput, start, 0.8f);
-            addBurst (kickInput, start, 0.3f);
-            snareHits.push_back (start);
-        }
-        else
-        {
-            addBurst (kickInput, start, 0.7f);
-            kickHits.push_back (start);
-        }
-    }
+    const auto length = kickInput.getNumSamples();
     const auto kickFile = folder.getChildFile ("kick-mic.wav");
     const auto snareFile = folder.getChildFile ("snare-mic.wav");
     ASSERT_TRUE (vantrelo::host::writeWav (kickFile, kickInput, rate));
@@ -136,7 +110,7 @@ TEST_P (ArdourExports, LinkedHitsPlayOnTheirSamplesAtEveryBlockSize)
     };
     std::vector<int> kickExpected;
     for (const auto onset : placedOnsets (kickInput, kickState))
-        if (std::any_of (kickHits.begin(), kickHits.end(), [onset] (int hit) { return std::abs (onset - hit) <= 3; }))
+        if (std::any_of (kickHits.begin(), kickHits.end(), [onset, nearHit] (int hit) { return std::abs (onset - hit) <= nearHit; }))
             kickExpected.push_back (onset);
     const auto snareExpected = placedOnsets (snareInput, snareState);
     ASSERT_EQ (kickExpected.size(), kickHits.size());
@@ -148,7 +122,7 @@ TEST_P (ArdourExports, LinkedHitsPlayOnTheirSamplesAtEveryBlockSize)
     spec.length = length;
     spec.tracks = { { "Kick", kickFile, { "kick" } }, { "Snare", snareFile, { "snare" } } };
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    const auto result = vantrelo::test::runArdourExport (ardour, bundle, spec, "blocks-" + juce::String (block));
+    const auto result = vantrelo::test::runArdourExport (ardour, bundle, spec, name);
     std::cout << "Ardour runs at blocks of " << block << ": " << juce::String ((juce::Time::getMillisecondCounterHiRes() - started) / 1000.0, 1)
               << " s, latency " << result["latency Kick 1"] << " and " << result["latency Snare 1"] << ", "
               << result.abortedRuns.size() << " runs aborted by Ardour and run again" << std::endl;
@@ -160,11 +134,100 @@ TEST_P (ArdourExports, LinkedHitsPlayOnTheirSamplesAtEveryBlockSize)
     ASSERT_EQ (result.tracks.count ("Snare"), 1u) << result.output();
     EXPECT_EQ (result.tracks.at ("Kick").getNumSamples(), length);
 
-    EXPECT_EQ (vantrelo::test::nonZeroSamples (result.tracks.at ("Kick")), kickExpected) << "blocks of " << block;
+    // Each kick hit's offset in the export against where it belongs.
+    const auto kickExported = vantrelo::test::nonZeroSamples (result.tracks.at ("Kick"));
+    juce::StringArray offsets;
+    for (const auto expected : kickExpected)
+    {
+        auto nearest = std::min_element (kickExported.begin(), kickExported.end(),
+                                         [expected] (int a, int b) { return std::abs (a - expected) < std::abs (b - expected); });
+        if (nearest == kickExported.end())
+            offsets.add ("none");
+        else if (*nearest != expected)
+            offsets.add (juce::String (*nearest - expected));
+    }
+    std::cout << "kick hits off their samples at blocks of " << block << ": " << offsets.size() << " of " << kickExpected.size()
+              << (offsets.isEmpty() ? juce::String() : " (" + offsets.joinIntoString (" ") + ")") << std::endl;
+
+    EXPECT_EQ (kickExported, kickExpected) << "blocks of " << block;
     EXPECT_EQ (vantrelo::test::nonZeroSamples (result.tracks.at ("Snare")), snareExpected) << "blocks of " << block;
 }
 
+class ArdourExports : public ArdourWithTheBundle, public ::testing::WithParamInterface<int>
+{
+};
+
+// 20 snare hits (0.8) that reach the kick's track at 0.3 (bleed), between 20 hits of the kick alone (0.7),
+// 3989 samples apart so that they meet every position within the blocks. At every block size, also those
+// longer than the lookahead (1114 samples at 48 kHz), the kick's track plays exactly its own 20 hits and the
+// snare's its 20, each impulse on its hit's sample; the bleed stays suppressed.
+TEST_P (ArdourExports, LinkedHitsPlayOnTheirSamplesAtEveryBlockSize)
+{
+    const auto block = GetParam();
+
+    constexpr int first = 20000, spacing = 3989, count = 40;
+    const auto length = first + spacing * count + 24000;
+    juce::AudioBuffer<float> kickInput (1, length), snareInput (1, length);
+    kickInput.clear();
+    snareInput.clear();
+    std::vector<int> kickHits, snareHits;
+    for (int k = 0; k < count; ++k)
+    {
+        const auto start = first + spacing * k;
+        if (k % 2 == 0)
+        {
+            addBurst (snareInput, start, 0.8f);
+            addBurst (kickInput, start, 0.3f);
+            snareHits.push_back (start);
+        }
+        else
+        {
+            addBurst (kickInput, start, 0.7f);
+            kickHits.push_back (start);
+        }
+    }
+    exportLinkedKit (ardour, folder, kickInput, snareInput, kickHits, snareHits, block, 3, "blocks-" + juce::String (block));
+}
+
 INSTANTIATE_TEST_SUITE_P (HostBlocks, ArdourExports, ::testing::Values (512, 2048, 4096),
+                          [] (const ::testing::TestParamInfo<int>& param) { return "Blocks" + std::to_string (param.param); });
+
+class ArdourSoftKicks : public ArdourWithTheBundle, public ::testing::WithParamInterface<int>
+{
+};
+
+// Soft kicks: 30 kick hits (a 115 Hz tone) whose first 400 samples rise linearly (8.3 ms), of varied strength,
+// 9137 samples apart, and the snare's own hits halfway between them, none of which reaches the kick's track.
+// The plug-in finds such a hit 150 to 450 samples after its onset; the kick's linked instance still plays
+// every one on the sample the unlinked instance plays it, at blocks of 1024 and 2048 too. Before the studio
+// delay held a block at every block size, 5 of the 30 played 29 to 180 samples late at blocks of 1024.
+TEST_P (ArdourSoftKicks, LinkedSoftKicksPlayWhereUnlinkedOnesDo)
+{
+    const auto block = GetParam();
+
+    constexpr int first = 20000, spacing = 9137, count = 30, rise = 400;
+    const auto length = first + spacing * count + 24000;
+    juce::AudioBuffer<float> kickInput (1, length), snareInput (1, length);
+    kickInput.clear();
+    snareInput.clear();
+    std::vector<int> kickHits, snareHits;
+    for (int k = 0; k < count; ++k)
+    {
+        const auto start = first + spacing * k;
+        const auto amplitude = 0.35f + 0.06f * (float) ((k * 7) % 10);
+        for (int i = 0; i < rise + 2400; ++i)
+        {
+            const auto envelope = i < rise ? (float) (i + 1) / (float) rise : std::exp (-(float) (i - rise) / 300.0f);
+            kickInput.addSample (0, start + i, amplitude * envelope * std::sin (0.015f * (float) (i + 20)));
+        }
+        kickHits.push_back (start);
+        addBurst (snareInput, start + spacing / 2, 0.8f);
+        snareHits.push_back (start + spacing / 2);
+    }
+    exportLinkedKit (ardour, folder, kickInput, snareInput, kickHits, snareHits, block, rise, "soft-blocks-" + juce::String (block));
+}
+
+INSTANTIATE_TEST_SUITE_P (HostBlocks, ArdourSoftKicks, ::testing::Values (1024, 2048),
                           [] (const ::testing::TestParamInfo<int>& param) { return "Blocks" + std::to_string (param.param); });
 
 // How Live Mode is switched on in a session no editor was ever opened in: through Ardour's control (as its

@@ -239,12 +239,12 @@ TEST_P (CallsIntoTheHost, ReachTheHostInEveryStateOnItsThreadWhereItOffersOne)
                                            "--host-run-loop", c.offer });
     const auto threadText = [] (bool offered) { return juce::String (offered ? "on the host's thread" : "from another thread"); };
     // Live Mode set by the host; the latency the host then hears of (at 48 kHz in blocks of 512: one block
-    // and 3.5 ms in live mode, 23.2 ms in studio mode), and on which thread.
+    // and 3.5 ms in live mode, 23.2 ms and a block in studio mode), and on which thread.
     const auto switchLiveMode = [&] (bool live, bool offered, const char* stretch)
     {
         ASSERT_TRUE (session.ask (juce::String ("param Live Mode=") + (live ? "1" : "0"), "parameter set").isNotEmpty()) << session.output;
         const auto change = session.waitFor ("latency change");
-        EXPECT_TRUE (change.startsWith (live ? "680 samples" : "1114 samples")) << stretch << ": " << change << "\n" << session.output;
+        EXPECT_TRUE (change.startsWith (live ? "680 samples" : "1626 samples")) << stretch << ": " << change << "\n" << session.output;
         EXPECT_TRUE (change.endsWith (threadText (offered))) << stretch << ": " << change;
     };
     // A restore, and the refresh it asks for (restores close together may share one refresh, so the test
@@ -259,7 +259,7 @@ TEST_P (CallsIntoTheHost, ReachTheHostInEveryStateOnItsThreadWhereItOffersOne)
     // The restores happen in studio mode, the state's, so that they change no latency themselves.
     ASSERT_TRUE (session.waitFor ("restored state").isNotEmpty()) << session.output;
     ASSERT_TRUE (session.waitFor ("no editor").isNotEmpty()) << session.output;
-    ASSERT_TRUE (session.waitFor ("latency change").startsWith ("1114 samples")) << "the latency the activation reports\n" << session.output;
+    ASSERT_TRUE (session.waitFor ("latency change").startsWith ("1626 samples")) << "the latency the activation reports\n" << session.output;
     restoreAndRefresh();
     switchLiveMode (true, c.beforeView, "no view");
 

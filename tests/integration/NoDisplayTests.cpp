@@ -111,8 +111,8 @@ TEST_F (NoDisplay, AudioStatesAndHostCallsAreAsWithADisplay)
                 EXPECT_TRUE (traced->xConnections.isEmpty()) << traced->xConnections.joinIntoString ("\n");
         }
         const auto firstOutput = first.run["first non-zero output sample"].getIntValue();
-        EXPECT_GE (firstOutput, 7115) << first.run.output;
-        EXPECT_LE (firstOutput, 7117) << first.run.output;
+        EXPECT_GE (firstOutput, 7115 + 512) << first.run.output;
+        EXPECT_LE (firstOutput, 7117 + 512) << first.run.output;
         EXPECT_TRUE (state.existsAsFile()) << first.run.output;
         EXPECT_TRUE (out.loadFileAsData (result.output) && liveOut.loadFileAsData (result.liveOutput));
         result.latency = first.run["latency"];

@@ -171,10 +171,10 @@ TEST_F (LoadedBundle, LatencyStudioAndLive)
         int latency;
     };
     const Row rows[] = {
-        { false, 44100.0, 512, 1023 },  { false, 48000.0, 512, 1114 }, { false, 88200.0, 256, 2046 },
-        { false, 96000.0, 1024, 2227 }, { false, 352800.0, 64, 8185 }, { true, 48000.0, 512, 680 },
+        { false, 44100.0, 512, 1535 },  { false, 48000.0, 512, 1626 }, { false, 88200.0, 256, 2302 },
+        { false, 96000.0, 1024, 3251 }, { false, 352800.0, 64, 8249 }, { true, 48000.0, 512, 680 },
         { true, 44100.0, 64, 218 },     { true, 48000.0, 8192, 8360 }, { true, 48000.0, 256, 424 },
-        { true, 44100.0, 0, 155 },      { false, 44100.0, 0, 1023 },   { false, 48000.0, 1114, 1114 },
+        { true, 44100.0, 0, 155 },      { false, 44100.0, 0, 1024 },   { false, 48000.0, 1114, 2228 },
         { false, 48000.0, 2048, 3162 }, { false, 44100.0, 1024, 2047 }, { false, 96000.0, 4096, 6323 },
     };
     for (const auto& row : rows)
@@ -195,7 +195,7 @@ TEST_F (LoadedBundle, LiveModeSwitchedWhilePlayingReachesTheHost)
     param ("Live Mode").setValueNotifyingHost (0.0f);
     plugin().prepareToPlay (48000.0, 512);
     dispatchPendingMessages();
-    ASSERT_EQ (plugin().getLatencySamples(), 1114);
+    ASSERT_EQ (plugin().getLatencySamples(), 1114 + 512);
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -207,7 +207,7 @@ TEST_F (LoadedBundle, LiveModeSwitchedWhilePlayingReachesTheHost)
     };
     runBlock();
 
-    for (const auto& [live, latency] : { std::pair { true, 680 }, std::pair { false, 1114 }, std::pair { true, 680 } })
+    for (const auto& [live, latency] : { std::pair { true, 680 }, std::pair { false, 1114 + 512 }, std::pair { true, 680 } })
     {
         param ("Live Mode").setValueNotifyingHost (live ? 1.0f : 0.0f);
         runBlock();
@@ -251,7 +251,7 @@ TEST_F (LoadedBundle, BypassAndDryPathAreDelayedByTheLatency)
         options.hostBypass = bypass;
         const auto output = process (plugin(), input, options);
         const auto latency = plugin().getLatencySamples();
-        ASSERT_EQ (latency, 1114);
+        ASSERT_EQ (latency, 1114 + 480);
         int mismatches = 0;
         for (int c = 0; c < 2; ++c)
             for (int i = latency; i < total; ++i)
@@ -288,7 +288,7 @@ TEST_F (LoadedBundle, BypassSwitchedMidStreamKeepsTheInputDelayedByTheLatency)
         options.bypassSwitches = { 5000, 17000, 17300, 40000, 61000, 61001, 80000 };
         const auto output = process (plugin(), input, options);
         const auto latency = plugin().getLatencySamples();
-        ASSERT_EQ (latency, 1114);
+        ASSERT_EQ (latency, 1114 + c.blockSize);
         int mismatches = 0;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < total; ++i)
@@ -457,8 +457,8 @@ TEST (BundleState, SampleFilesWithTextThatIsNotUtf8RestoreThroughTheHost)
     EXPECT_EQ (0, run.exitCode) << run.output;
     EXPECT_EQ (juce::String ("6001"), run["first non-zero input sample"]) << run.output;
     const auto firstOutput = run["first non-zero output sample"].getIntValue();
-    EXPECT_GE (firstOutput, 7115) << run.output;
-    EXPECT_LE (firstOutput, 7117) << run.output;
+    EXPECT_GE (firstOutput, 7115 + 512) << run.output;
+    EXPECT_LE (firstOutput, 7117 + 512) << run.output;
     EXPECT_GT (run["output peak"].getFloatValue(), 0.0f) << run.output;
 
     folder.deleteRecursively();

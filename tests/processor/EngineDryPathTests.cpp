@@ -90,9 +90,9 @@ TEST_P (DryPath, SmallMixAppliesTheOutputGainToTheDelayedDrySignal)
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, DryPath,
-                          ::testing::Values (DryCase { 44100.0, 512, 1023, 1023 }, DryCase { 44100.0, 1, 1023, 1023 },
-                                             DryCase { 48000.0, 37, 1114, 1114 }, DryCase { 48000.0, 4096, 5210, 1114 },
-                                             DryCase { 88200.0, 256, 2046, 2046 }, DryCase { 96000.0, 1000, 2227, 2227 },
+                          ::testing::Values (DryCase { 44100.0, 512, 1535, 1023 }, DryCase { 44100.0, 1, 1024, 1023 },
+                                             DryCase { 48000.0, 37, 1151, 1114 }, DryCase { 48000.0, 4096, 5210, 1114 },
+                                             DryCase { 88200.0, 256, 2302, 2046 }, DryCase { 96000.0, 1000, 3227, 2227 },
                                              DryCase { 44100.0, 8192, 9215, 1023 }));
 
 TEST (DryPathLatency, LiveModeFollowsTheLargestBlockAndResets)
@@ -159,10 +159,11 @@ TEST (DryPathGuards, EmptyAndOversizedBlocksKeepTheDelayExact)
         position += n;
     }
     ASSERT_EQ (position, input.getNumSamples());
-    EXPECT_EQ (p->getLatencySamples(), 1023);
+    // The delay stays the lookahead and the block prepared for (1023 + 64) through blocks longer than that.
+    EXPECT_EQ (p->getLatencySamples(), 1087);
     for (int c = 0; c < 2; ++c)
-        for (int i = 1023; i < input.getNumSamples(); ++i)
-            ASSERT_EQ (output.getSample (c, i), input.getSample (c, i - 1023));
+        for (int i = 1087; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (c, i), input.getSample (c, i - 1087));
 }
 
 // Sets the main input and output of `layout` to `set` and applies it to the processor.
@@ -186,9 +187,9 @@ TEST (DryPathGuards, MoreChannelsThanTheDelayLineStaysInsideTheBuffers)
 
     const auto input = makeNoise (2, 4000, 4, 0.5f);
     const auto output = runBlocks (*p, input, fixedBlocks (128));
-    for (int i = 1114; i < input.getNumSamples(); ++i)
+    for (int i = 1114 + 128; i < input.getNumSamples(); ++i)
     {
-        ASSERT_EQ (output.getSample (0, i), input.getSample (0, i - 1114));
+        ASSERT_EQ (output.getSample (0, i), input.getSample (0, i - 1114 - 128));
         ASSERT_EQ (output.getSample (1, i), 0.0f);
     }
 }
@@ -204,7 +205,7 @@ TEST (DryPathGuards, MonoLayoutWritesOnlyChannelZero)
     const auto input = makeNoise (1, 5000, 6, 0.5f);
     const auto output = runBlocks (*p, input, fixedBlocks (512));
     for (int i = 0; i < input.getNumSamples(); ++i)
-        ASSERT_EQ (output.getSample (0, i), i < 1023 ? 0.0f : input.getSample (0, i - 1023));
+        ASSERT_EQ (output.getSample (0, i), i < 1023 + 512 ? 0.0f : input.getSample (0, i - 1023 - 512));
 }
 
 TEST (DryPathGuards, AnActiveSidechainGateLeavesTheDryPathAndTheHitsAlone)
@@ -242,8 +243,8 @@ TEST (DryPathGuards, AnActiveSidechainGateLeavesTheDryPathAndTheHitsAlone)
         const auto output = runBlocks (*p, input, fixedBlocks (512));
         p->setAcceptedHitLog (nullptr);
         for (int c = 0; c < 2; ++c)
-            for (int i = 1114; i < input.getNumSamples(); ++i)
-                ASSERT_EQ (output.getSample (c, i), input.getSample (c, i - 1114));
+            for (int i = 1114 + 512; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (c, i), input.getSample (c, i - 1114 - 512));
 
         // The gate only scales the detector's level followers; the decisions stay the same.
         if (! withSidechain)

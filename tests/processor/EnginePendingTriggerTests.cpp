@@ -70,7 +70,7 @@ TEST (EnginePendingTriggers, EachHitFiresWhenItsOnsetLeavesTheDelayLine)
     ASSERT_EQ (fired.size(), known.size());
     EXPECT_EQ (largestQueue, 1);
     for (int i = 0; i < log.size(); ++i)
-        EXPECT_EQ (fired[(size_t) i], log[i].onsetIndex + p->getLookaheadLength()) << i;
+        EXPECT_EQ (fired[(size_t) i], log[i].onsetIndex + p->getDelayLength()) << i;
 }
 
 TEST (EnginePendingTriggers, NothingIsQueuedWhileNoSlotHoldsSamples)

@@ -37,13 +37,13 @@ TEST (DelayLength, StudioAndLiveTable)
         { true, 512, -44100.0, 1 },
     };
     for (const auto& row : rows)
-        EXPECT_EQ (NewProjectAudioProcessor::computeDelayLength (row.live, row.block, row.rate), row.expected)
+        EXPECT_EQ (NewProjectAudioProcessor::computeLookaheadLength (row.live, row.block, row.rate), row.expected)
             << (row.live ? "live " : "studio ") << row.block << " @ " << row.rate;
 }
 
-// The latency: the lookahead, with a block more in studio mode when the host prepared for blocks longer than
-// the lookahead, and a block and 3.5 ms in live mode also at the longest lookahead; and from how long before
-// it is due a waiting trigger's strength stays as it is.
+// The latency: in studio mode the lookahead and a block (the largest the host prepared for) at every block
+// size, in live mode a block and 3.5 ms also at the longest lookahead; and from how long before it is due a
+// waiting trigger's strength stays as it is (in studio mode a lookahead after its onset).
 TEST (LatencyLength, StudioAndLiveTable)
 {
     struct Row
@@ -56,17 +56,21 @@ TEST (LatencyLength, StudioAndLiveTable)
         int settledWait;
     };
     const Row rows[] = {
-        { false, 512, 512, 48000.0, 1114, 0 },
-        { false, 1114, 1114, 48000.0, 1114, 0 },
+        { false, 1, 1, 44100.0, 1023 + 1, 1 },
+        { false, 64, 64, 44100.0, 1023 + 64, 64 },
+        { false, 512, 512, 48000.0, 1114 + 512, 512 },
+        { false, 1114, 1114, 48000.0, 1114 + 1114, 1114 },
         { false, 1115, 1115, 48000.0, 1114 + 1115, 1115 },
         { false, 2048, 2048, 48000.0, 1114 + 2048, 2048 },
         { false, 4096, 4096, 48000.0, 1114 + 4096, 4096 },
         { false, 8192, 8192, 48000.0, 1114 + 8192, 8192 },
         { false, 100000, 100000, 48000.0, 1114 + 8192, 8192 },
+        { false, 1000, 1000, 44100.0, 1023 + 1000, 1000 },
         { false, 1024, 1024, 44100.0, 1023 + 1024, 1024 },
-        { false, 2048, 2048, 96000.0, 2227, 0 },
+        { false, 2048, 2048, 96000.0, 2227 + 2048, 2048 },
         { false, 4096, 4096, 96000.0, 2227 + 4096, 4096 },
-        { false, 3000, 512, 48000.0, 1114, 0 },      // blocks longer than the host said it sends
+        { false, 8192, 8192, 352800.0, 8185 + 8192, 8192 },
+        { false, 3000, 512, 48000.0, 1114 + 512, 512 },      // blocks longer than the host said it sends
         { true, 512, 512, 48000.0, 680, 0 },
         { true, 1024, 1024, 48000.0, 1192, 0 },
         { true, 2048, 2048, 48000.0, 2216, 2216 - 1114 },
@@ -78,10 +82,44 @@ TEST (LatencyLength, StudioAndLiveTable)
     };
     for (const auto& row : rows)
     {
-        EXPECT_EQ (NewProjectAudioProcessor::computeLatencyLength (row.live, row.block, row.prepared, row.rate), row.latency)
+        EXPECT_EQ (NewProjectAudioProcessor::computeDelayLength (row.live, row.block, row.prepared, row.rate), row.latency)
             << (row.live ? "live " : "studio ") << row.block << " / " << row.prepared << " @ " << row.rate;
         EXPECT_EQ (NewProjectAudioProcessor::computeSettledWait (row.live, row.block, row.prepared, row.rate), row.settledWait)
             << (row.live ? "live " : "studio ") << row.block << " / " << row.prepared << " @ " << row.rate;
+    }
+}
+
+// The queue of waiting triggers holds every trigger that can wait at once: the longest delay (a lookahead and
+// a block of 8192) over the shortest retrigger time (8 ms), twice, and two more; never fewer than 64. The
+// processor sizes it when the host prepares it.
+TEST (TriggerQueueCapacity, FollowsTheRate)
+{
+    struct Row
+    {
+        double rate;
+        int capacity;
+    };
+    const Row rows[] = {
+        { 8000.0, 2 * (16384 / 64) + 2 },
+        { 11025.0, 2 * 187 + 2 },          // 88 samples of retrigger: 186.2 hits in 16384 samples
+        { 22050.0, 2 * 94 + 2 },
+        { 44100.0, 2 * 47 + 2 },
+        { 48000.0, 2 * 43 + 2 },
+        { 96000.0, 64 },
+        { 0.0, 2 * 16384 + 2 },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (NewProjectAudioProcessor::computeTriggerQueueCapacity (row.rate), row.capacity) << row.rate;
+
+    auto p = makeProcessor();
+    EXPECT_EQ (p->getPendingTriggerCapacity(), 64);
+    for (const auto& row : rows)
+    {
+        if (! (row.rate > 0.0))
+            continue;
+        p->prepareToPlay (row.rate, 8192);
+        EXPECT_EQ (p->getPendingTriggerCapacity(), row.capacity) << row.rate;
+        EXPECT_EQ (p->getPendingTriggerCount(), 0) << row.rate;
     }
 }
 
@@ -104,7 +142,7 @@ TEST (Processor, PrepareReportsLatencyOncePerChange)
     p->addListener (&counter);
 
     p->prepareToPlay (44100.0, 512);
-    EXPECT_EQ (p->getLatencySamples(), 1023);
+    EXPECT_EQ (p->getLatencySamples(), 1023 + 512);
     EXPECT_EQ (counter.latencyChanges, 1);
     p->prepareToPlay (44100.0, 512);
     EXPECT_EQ (counter.latencyChanges, 1);
@@ -183,7 +221,7 @@ TEST (Processor, HostBypassDelaysTheInputByTheLatency)
     auto p = makeProcessor();
     p->prepareToPlay (48000.0, 256);
     const auto latency = p->getLatencySamples();
-    ASSERT_EQ (latency, 1114);
+    ASSERT_EQ (latency, 1114 + 256);
 
     const int total = 4096;
     juce::AudioBuffer<float> input (2, total);
@@ -284,6 +322,6 @@ TEST (Processor, MonoLayoutGivesAOneChannelDelayLine)
     juce::MidiBuffer midi;
     setParameter (*p, ParameterIds::mix, 0.0f);
     p->processBlock (buffer, midi);
-    EXPECT_EQ (buffer.getSample (0, 10 + 1023), 0.5f);
+    EXPECT_EQ (buffer.getSample (0, 10 + 1023 + 128), 0.5f);
 }
 } // namespace

@@ -125,7 +125,7 @@ std::vector<NewProjectAudioProcessor::SampleVoice> playHit (NewProjectAudioProce
         before = std::max (before, p.getVoice (i).age);
 
     EXPECT_TRUE (p.queueHit (p.getEngineSampleIndex(), strength));
-    runSilence (p, p.getLookaheadLength() + blockSize);
+    runSilence (p, p.getDelayLength() + blockSize);
 
     std::vector<NewProjectAudioProcessor::SampleVoice> started;
     for (int i = 0; i < NewProjectAudioProcessor::numVoices; ++i)
@@ -201,6 +201,7 @@ TEST (Triggering, EachDetectedHitPlaysItsImpulseOnceWhereTheDelayedHitStarts)
 
         ASSERT_EQ (log.size(), (int) hits.size());
         const auto lookahead = p->getLookaheadLength();
+        const auto delay = p->getDelayLength();
         const auto played = nonZeroSamples (output);
         ASSERT_EQ (played.size(), (size_t) log.size());
         EXPECT_EQ (played, nonZeroSamples (output, 1));
@@ -208,12 +209,13 @@ TEST (Triggering, EachDetectedHitPlaysItsImpulseOnceWhereTheDelayedHitStarts)
         for (int h = 0; h < log.size(); ++h)
         {
             const auto& hit = log[h];
-            const auto due = hit.onsetIndex + lookahead;
+            const auto due = hit.onsetIndex + delay;
             EXPECT_EQ (played[(size_t) h], due) << "hit " << h;
 
-            // The strength is raised by every raw input peak while the hit waits in the queue.
+            // The strength is raised by every raw input peak while the hit waits in the queue, up to a
+            // lookahead after its onset.
             auto strength = hit.strength;
-            for (auto i = hit.detectedAt + 1; i <= due; ++i)
+            for (auto i = hit.detectedAt + 1; i <= hit.onsetIndex + lookahead; ++i)
                 for (int c = 0; c < 2; ++c)
                     strength = std::max (strength, std::abs (input.getSample (c, (int) i)));
             const auto gain = juce::jlimit (0.0f, 1.2f, juce::jlimit (0.0f, 1.5f, strength));
@@ -241,7 +243,7 @@ TEST (Triggering, AQueuedHitFiresWhenItsOnsetLeavesTheDelayLine)
     const auto output = runSilence (*p, 4096);
     const auto played = nonZeroSamples (output);
     ASSERT_EQ (played.size(), 1u);
-    EXPECT_EQ (start + played[0], onset + p->getLookaheadLength());
+    EXPECT_EQ (start + played[0], onset + p->getDelayLength());
     EXPECT_EQ (p->getLastTriggeredOnset(), onset);
     EXPECT_EQ (p->getPendingTriggerCount(), 0);
 }
@@ -688,11 +690,11 @@ TEST (Triggering, AGeneratedKitReplacesEveryHitOnTheSampleWhereTheDelayedHitStar
     p->setAcceptedHitLog (nullptr);
 
     ASSERT_EQ (log.size(), (int) hits.size());
-    const auto lookahead = p->getLookaheadLength();
+    const auto delay = p->getDelayLength();
     for (int h = 0; h < log.size(); ++h)
     {
-        const auto due = (int) (log[h].onsetIndex + lookahead);
-        const auto previousEnd = h > 0 ? (int) (log[h - 1].onsetIndex + lookahead) + 2205 : 0;
+        const auto due = (int) (log[h].onsetIndex + delay);
+        const auto previousEnd = h > 0 ? (int) (log[h - 1].onsetIndex + delay) + 2205 : 0;
         for (int c = 0; c < 2; ++c)
         {
             // Silence from the end of the previous hit's samples up to the onset, sound from the onset on.

@@ -204,7 +204,7 @@ public:
         return kResultOk;
     }
     // A new latency is printed as it arrives, with the time since the host last set a parameter
-    // ("latency change: 1114 samples, 12.5 ms after the parameter was set, on the host's thread").
+    // ("latency change: 1626 samples, 12.5 ms after the parameter was set, on the host's thread").
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
         const auto onHostThread = noteThread ("restartComponent");
