@@ -80,12 +80,10 @@ take_turn() {
     local lock="$DEPS_PREFIX/.setup-lock"
     exec 9<>"$lock"
     if ! flock --nonblock 9; then
-        local holder; holder=$(cat "$lock" 2>/dev/null || true)
-        log "another set-up is working in $DEPS_PREFIX${holder:+ (process $holder)}; waiting for it to finish"
+        log "another set-up is working in $DEPS_PREFIX; waiting for it to finish"
         flock 9
         log "the other set-up has finished; going on"
     fi
-    printf '%s\n' "$$" > "$lock"
 }
 
 need_apt() {

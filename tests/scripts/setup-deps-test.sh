@@ -155,13 +155,13 @@ if ((status_a || status_b)); then
 fi
 waiting=$(grep -l 'waiting for it to finish' "$tmp/a.out" "$tmp/b.out" || true)
 case "$waiting" in
-"$tmp/a.out") first=b second=a first_pid=$pid_b ;;
-"$tmp/b.out") first=a second=b first_pid=$pid_a ;;
-*) fail "two set-ups at once: not exactly one of them said it waits (${waiting:-none})"; first="" ;;
+"$tmp/a.out") second=a ;;
+"$tmp/b.out") second=b ;;
+*) fail "two set-ups at once: not exactly one of them said it waits (${waiting:-none})"; second="" ;;
 esac
-if [ -n "$first" ]; then
-    grep -q "another set-up is working in $prefix (process $first_pid); waiting" "$tmp/$second.out" \
-        || fail "the waiting set-up does not name the prefix and the process it waits for: $(grep waiting "$tmp/$second.out")"
+if [ -n "$second" ]; then
+    grep -q "^\[setup\] another set-up is working in $prefix; waiting for it to finish$" "$tmp/$second.out" \
+        || fail "the waiting set-up does not name the prefix: $(grep waiting "$tmp/$second.out")"
     grep -q 'juceaide present' "$tmp/$second.out" || fail "the set-up that waited built juceaide again"
 fi
 # The calls of the two, in the order made: all of one set-up's, then all of the other's.
