@@ -4,7 +4,12 @@
 #
 #   DEPS_PREFIX   where JUCE and the VST3 validator are unpacked and built
 #                 (default: ~/.cache/vantrelo-deps, shared by every clone on the machine)
-set -euo pipefail
+#
+# Set-ups into one prefix take turns: one started while another runs there waits for it (a lock on
+# DEPS_PREFIX/.setup-lock), then finds its work done. The output of the long steps is kept in
+# DEPS_PREFIX/logs; when a step fails, the set-up names it, prints the failing command and the end of
+# its output, and stops.
+set -Eeuo pipefail
 
 DEPS_PREFIX="${DEPS_PREFIX:-$HOME/.cache/vantrelo-deps}"
 PATCH_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/patches"
@@ -30,6 +35,57 @@ APT_PACKAGES=(
 
 log() { printf '[setup] %s\n' "$*"; }
 
+# What the set-up is doing (one of the steps at the bottom), for the message when something fails.
+SETUP_STEP="starting"
+
+# Any command that fails stops the set-up (set -e); this says which, and in which step, on stderr.
+# Told once, by the set-up's own shell: a subshell's failure (a command substitution) reaches it too.
+# A function that stopped at a failure of its own returns it: then the command is the call, as written.
+on_error() {
+    local status="$1" command="$2" file="$3" line="$4"
+    ((BASH_SUBSHELL == 0)) || return 0
+    if [[ "$command" == return* ]]; then
+        command=$(sed -n "${line}{s/^ *//;p}" "$file")
+    fi
+    printf '[setup] FAILED while setting up %s: `%s` exited with status %s (%s, line %s)\n' \
+        "$SETUP_STEP" "$command" "$status" "${file##*/}" "$line" >&2
+}
+trap 'on_error "$?" "$BASH_COMMAND" "${BASH_SOURCE[0]}" "$LINENO"' ERR
+
+# quietly COMMAND...: runs a command whose output is too long to show, keeping it in a log in the
+# prefix. When it fails, prints the command, the end of its output and where the whole of it is. The
+# command does not get the set-up's lock (a service that a package install starts would keep it).
+quietly() {
+    mkdir -p "$DEPS_PREFIX/logs"
+    local out; out=$(mktemp "$DEPS_PREFIX/logs/$(basename "$1")-XXXXXX.log")
+    local status=0
+    "$@" > "$out" 2>&1 9>&- || status=$?
+    if ((status == 0)); then
+        rm -f "$out"
+        return 0
+    fi
+    {
+        printf '[setup] this command failed with status %s:' "$status"
+        printf ' %q' "$@"
+        printf '\n[setup] the end of its output (all of it in %s):\n' "$out"
+        tail -n "${SETUP_OUTPUT_LINES:-40}" "$out" | sed 's/^/    /'
+    } >&2
+    return "$status"
+}
+
+# take_turn: waits while another set-up works in this prefix, then holds the prefix until this set-up
+# ends (the lock goes with the process, however it ends).
+take_turn() {
+    mkdir -p "$DEPS_PREFIX"
+    local lock="$DEPS_PREFIX/.setup-lock"
+    exec 9<>"$lock"
+    if ! flock --nonblock 9; then
+        log "another set-up is working in $DEPS_PREFIX; waiting for it to finish"
+        flock 9
+        log "the other set-up has finished; going on"
+    fi
+}
+
 need_apt() {
     # One question to dpkg for all of them: the installed ones, by name.
     local -A installed=()
@@ -43,8 +99,8 @@ need_apt() {
     if ((${#missing[@]})); then
         log "installing Debian packages: ${missing[*]}"
         export DEBIAN_FRONTEND=noninteractive
-        apt-get update -qq
-        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+        quietly apt-get update -qq
+        quietly apt-get install -y -qq --no-install-recommends "${missing[@]}"
     else
         log "Debian packages already installed"
     fi
@@ -80,7 +136,7 @@ CONF
     export APT_CONFIG="$root/apt.conf"
     if [ ! -s "$root/.updated" ]; then
         log "reading trixie's source index from $url"
-        apt-get update -qq
+        quietly apt-get update -qq
         date > "$root/.updated"
     fi
 }
@@ -95,7 +151,7 @@ fetch_juce_package() {
     private_apt
     rm -rf "$package.tmp"; mkdir -p "$package.tmp"
     log "downloading JUCE $JUCE_VERSION source package"
-    (cd "$package.tmp" && apt-get source --download-only -qq "juce=$JUCE_VERSION")
+    quietly env -C "$package.tmp" apt-get source --download-only -qq "juce=$JUCE_VERSION"
     touch "$package.tmp/.complete"
     rm -rf "$package"
     mv "$package.tmp" "$package"
@@ -104,11 +160,12 @@ fetch_juce_package() {
 # Unpacks Debian's source (its own patches applied) into a new folder.
 extract_juce_source() {
     local dest="$1" package; package=$(juce_package_dir)
-    local dsc; dsc=$(ls "$package"/juce_*.dsc | head -n1)
+    # Each step stops it when it fails: juce_tree_update runs it where `set -e` does not apply.
+    local dsc; dsc=$(ls "$package"/juce_*.dsc | head -n1) || return
     # dpkg-source leaves a copy of the original tarball beside the folder it unpacks into.
-    local orig; orig="$(dirname "$dest")/$(cd "$package" && ls juce_*.orig.tar.*)"
+    local orig; orig="$(dirname "$dest")/$(cd "$package" && ls juce_*.orig.tar.*)" || return
     local had_orig=""; [ -e "$orig" ] && had_orig=yes
-    (cd "$package" && dpkg-source --no-check -x "$dsc" "$dest" >/dev/null)
+    quietly env -C "$package" dpkg-source --no-check -x "$dsc" "$dest" || return
     [ -n "$had_orig" ] || rm -f "$orig"
 }
 
@@ -128,6 +185,16 @@ juce_tree() {
     fetch_juce_package
     juce_tree_update "$dir" "$PATCH_DIR" extract_juce_source
     log "JUCE $JUCE_VERSION ready, with the repository's $count patches"
+}
+
+# built_program BUILD NAME: the program NAME that a build folder made (fails, saying so, when it has none).
+built_program() {
+    local found; found=$(find "$1" -type f -name "$2" -perm -u+x | head -n1)
+    if [ -z "$found" ]; then
+        printf '[setup] no program named %s in %s after its build\n' "$2" "$1" >&2
+        return 1
+    fi
+    printf '%s\n' "$found"
 }
 
 juceaide_path() { printf '%s\n' "$DEPS_PREFIX/bin/juceaide-$JUCE_VERSION"; }
@@ -154,10 +221,11 @@ build_juceaide() {
     local build="$DEPS_PREFIX/src/juceaide-build"
     log "building JUCE's juceaide"
     rm -rf "$build" "$bin.patches"
-    cmake -S "$dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJUCE_BUILD_HELPER_TOOLS=ON >/dev/null
-    cmake --build "$build" --target juceaide -j "${JOBS:-$(nproc)}" >/dev/null
+    quietly cmake -S "$dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJUCE_BUILD_HELPER_TOOLS=ON
+    quietly cmake --build "$build" --target juceaide -j "${JOBS:-$(nproc)}"
     mkdir -p "$DEPS_PREFIX/bin"
-    cp "$(find "$build" -type f -name juceaide -perm -u+x | head -n1)" "$bin.tmp"
+    local program; program=$(built_program "$build" juceaide)
+    cp "$program" "$bin.tmp"
     mv "$bin.tmp" "$bin"
     printf '%s\n' "$want" > "$bin.patches"
     rm -rf "$build"
@@ -178,7 +246,7 @@ fetch_vst3sdk() {
         local fe="vst3sdk_${enc}.orig${part}.tar.gz"
         if [ ! -s "$work/$f" ]; then
             log "downloading $f"
-            curl -fsSL --retry 3 -o "$work/$f.tmp" "$base/$fe"
+            quietly curl -fsSL --retry 3 -o "$work/$f.tmp" "$base/$fe"
             mv "$work/$f.tmp" "$work/$f"
         fi
     done
@@ -190,12 +258,14 @@ fetch_vst3sdk() {
         tar -xzf "$work/vst3sdk_${VST3SDK_UPSTREAM}.orig-${part}.tar.gz" -C "$dir/$sub" --strip-components=1
     done
     log "building the VST3 validator"
-    cmake -S "$dir" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    quietly cmake -S "$dir" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DSMTG_ENABLE_VST3_PLUGIN_EXAMPLES=OFF -DSMTG_ENABLE_VST3_HOSTING_EXAMPLES=OFF \
-        -DSMTG_ENABLE_VSTGUI_SUPPORT=OFF -DSMTG_RUN_VST_VALIDATOR=OFF >/dev/null
-    cmake --build "$dir/build" --target validator >/dev/null
+        -DSMTG_ENABLE_VSTGUI_SUPPORT=OFF -DSMTG_RUN_VST_VALIDATOR=OFF
+    quietly cmake --build "$dir/build" --target validator -j "${JOBS:-$(nproc)}"
     mkdir -p "$DEPS_PREFIX/bin"
-    cp "$(find "$dir/build" -type f -name validator -perm -u+x | head -n1)" "$bin"
+    local program; program=$(built_program "$dir/build" validator)
+    cp "$program" "$bin.tmp"
+    mv "$bin.tmp" "$bin"
 }
 
 # The Inter typeface that the editor embeds (Regular and Bold, static OpenType), unpacked from bookworm's
@@ -208,9 +278,10 @@ fetch_fonts() {
     log "downloading fonts-inter $FONTS_INTER_VERSION"
     # The machine's own sources (bookworm), not the private source index that fetch_juce may have set up.
     local download=(env -u APT_CONFIG apt-get download -qq -o APT::Sandbox::User=root "fonts-inter=$FONTS_INTER_VERSION")
-    if ! (cd "$work" && "${download[@]}"); then
-        env -u APT_CONFIG apt-get update -qq
-        (cd "$work" && "${download[@]}")
+    if ! (cd "$work" && "${download[@]}" > /dev/null 2>&1); then
+        # Not in this machine's package lists yet: read them, and try once more.
+        quietly env -u APT_CONFIG apt-get update -qq
+        quietly env -C "$work" "${download[@]}"
     fi
     rm -rf "$dir.tmp"
     dpkg -x "$work"/fonts-inter_*.deb "$dir.tmp"
@@ -218,9 +289,16 @@ fetch_fonts() {
     rm -rf "$work"
 }
 
-need_apt
-fetch_fonts
-juce_tree
-build_juceaide
-fetch_vst3sdk
+# step WHAT COMMAND...: one step of the set-up, named for the message when it fails.
+step() {
+    SETUP_STEP="$1"; shift
+    "$@"
+}
+
+step "the lock on $DEPS_PREFIX" take_turn
+step "the Debian packages" need_apt
+step "the Inter typeface" fetch_fonts
+step "JUCE's source tree" juce_tree
+step "JUCE's juceaide" build_juceaide
+step "Steinberg's VST3 validator" fetch_vst3sdk
 log "dependencies ready in $DEPS_PREFIX"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test (unit, processor, integration with the built bundle, validator).
+# Sets up, builds and runs every test (unit, processor, integration with the built bundle, validator), and
+# builds the tests in Release too.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -19,6 +20,12 @@ run_ctest() {
 
 echo "== tests"
 run_ctest "$BUILD"
+
+# The Release build (gcc, -O3) with the tests: warnings that GCC gives only with more optimisation (its
+# -Wrestrict and -Wstringop-* checks run after inlining) stop it, so every build type that the README names
+# builds with the tests. Built here, not run: build/ above runs them.
+echo "== Release build with the tests"
+configure_and_build "$ROOT/build-release-tests" Release
 
 # AddressSanitizer with UndefinedBehaviorSanitizer over the unit, processor and integration tests. The
 # validator is not instrumented, so it cannot load the instrumented module; it runs on the normal build above.

@@ -696,7 +696,9 @@ TEST_F (EditorFileNames, NamesHoldingALineOrParagraphBreakAreShownWholeOnOneLine
                                                                    "browser.column.file");
         EXPECT_TRUE (onRow);
         ASSERT_TRUE (hit.has_value());
-        EXPECT_EQ (hit->text, utf8 ("a" + std::string (replacement) + std::string (40, 'b') + ".wav"));
+        auto expected = "a" + replacement;
+        expected.append (40, 'b').append (".wav");
+        EXPECT_EQ (hit->text, utf8 (expected));
     }
 
     // Each folder: the path bar and its menu name it whole; it cannot be a favourite.

@@ -173,8 +173,7 @@ TEST (Utf8Text, XmlReaderStaysInsideTextThatIsNotUtf8)
     for (std::string bytes : { "<a>\xcb\xcb\xcb;444\xcb\xcb\xcb", "<a b=\"x\xf0\">\xc3</a>\xf0\x9f", "<a>\xe2\x82</a>\xe2\x82<a",
                                "<a b=\"\xf0", "<?xml version=\"1.0\"?><doc>\xf8\x88\x80</doc>\xfc" })
     {
-        while (bytes.size() % 4 != 3)
-            bytes.insert (0, " ");
+        bytes.insert (0, (7 - bytes.size() % 4) % 4, ' '); // to 3 bytes past a multiple of 4
         SCOPED_TRACE (bytes);
         const auto text = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
         ASSERT_EQ (bytes.size(), text.getNumBytesAsUTF8());
@@ -191,8 +190,7 @@ TEST (Utf8Text, XmlReaderStopsAtAnEscapeCutShortByTheEnd)
 {
     for (std::string bytes : { "<a>&#x1", "<a>&#X", "<a>&#x", "<a b=\"&#x12", "<a>\xa6#XAbbbbbb", "<a><b>&#xbbbbbbb" })
     {
-        while (bytes.size() % 4 != 3)
-            bytes.insert (0, " ");
+        bytes.insert (0, (7 - bytes.size() % 4) % 4, ' '); // to 3 bytes past a multiple of 4
         SCOPED_TRACE (bytes);
         const auto text = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
         ASSERT_EQ (bytes.size(), text.getNumBytesAsUTF8());

@@ -921,8 +921,7 @@ TEST_F (StateTest, DocumentsWithTextThatIsNotUtf8AreReadWithinTheirBounds)
     for (std::string text : { std::string ("<PARAMETERS lastDirectory=\"\xcb"), std::string ("<PARAMETERS>\xcb\xcb;444\xcb"),
                               std::string ("<PARAMETERS/>\xf0"), std::string ("<PARAMETERS>\xe2\x82") })
     {
-        while (text.size() % 4 != 3)
-            text.insert (std::strlen ("<PARAMETERS"), " ");
+        text.insert (std::strlen ("<PARAMETERS"), (7 - text.size() % 4) % 4, ' '); // to 3 bytes past a multiple of 4
         SCOPED_TRACE (text);
         juce::MemoryBlock blob (8 + text.size() + 1, true);
         writeLittleEndian (blob, 0, 0x21324356u);

@@ -98,7 +98,7 @@ std::vector<TaggedSample> velocities0To12()
 {
     std::vector<TaggedSample> result;
     for (int v = 0; v <= 12; ++v)
-        result.push_back ({ "v" + std::to_string (v), v, 0, -20.0f });
+        result.push_back ({ std::string ("v").append (std::to_string (v)), v, 0, -20.0f });
     return result;
 }
 
