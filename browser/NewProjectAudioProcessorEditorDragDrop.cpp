@@ -3,7 +3,71 @@
 // highlighted while they hover. Message thread.
 #include "editor/NewProjectAudioProcessorEditor.h"
 
+#include "browser/BrowserFolderListing.h"
+#include "platform/FileNameBytes.h"
 #include "samples/SampleValidation.h"
+
+#include <string>
+#include <unordered_set>
+
+namespace
+{
+// The matrix drop's check of its files. What no route may load is refused first, as the BIN refuses it:
+// a path with a control character or a line break, a path that names no regular file (a FIFO, a
+// device). The rest is validated as every load is. The report counts both, and its
+// message is worded as the validation words it.
+vantrelo::LoadReport validateDroppedFiles (const juce::StringArray& kept)
+{
+    namespace validation = vantrelo::sampleValidation;
+    namespace fileNameBytes = vantrelo::fileNameBytes;
+
+    vantrelo::LoadReport refused;
+    juce::StringArray usable;
+    std::unordered_set<std::string> seen;
+    for (const auto& path : kept)
+    {
+        if (fileNameBytes::holdsControlCharacter (path))
+        {
+            if (seen.insert (path.toStdString()).second)
+                validation::recordSkippedFile (refused, validation::skipMessage (path, validation::controlCharacterTail (path)),
+                                               fileNameBytes::holdsControlCharacter (validation::fileNameOf (path)) ? refused.controlNameCount
+                                                                                                                  : refused.controlFolderCount);
+        }
+        else if (! vantrelo::browserFiles::isSupportedSampleFile (path))
+        {
+            if (seen.insert (path.toStdString()).second)
+                validation::recordSkippedFile (refused, validation::skipMessage (path, validation::unreadableTail()), refused.unreadableCount);
+        }
+        else
+        {
+            usable.add (path);
+        }
+    }
+
+    auto report = validation::validateSampleFiles (usable);
+    if (refused.skippedCount == 0)
+        return report;
+
+    report.requestedCount = kept.size();
+    report.skippedCount += refused.skippedCount;
+    report.duplicateCount += kept.size() - usable.size() - (int) seen.size(); // the refused ones named again
+    report.unreadableCount += refused.unreadableCount;
+    report.controlNameCount += refused.controlNameCount;
+    report.controlFolderCount += refused.controlFolderCount;
+
+    const auto accepted = report.acceptedFiles.size();
+    const auto skipped = " Skipped " + validation::formatSkipSummary (report) + ".";
+    if (report.binTooLarge)
+        return report;
+    if (accepted == 0)
+        report.message = report.skippedCount == 1 ? refused.message
+                                                   : "Skipped " + validation::formatFileCount (report.skippedCount) + ". "
+                                                         + validation::formatSkipSummary (report) + ".";
+    else
+        report.message = "Ready: " + validation::formatFileCount (accepted) + "." + skipped;
+    return report;
+}
+} // namespace
 
 juce::StringArray NewProjectAudioProcessorEditor::keepDroppedSampleFiles (const juce::StringArray& files)
 {
@@ -79,7 +143,7 @@ void NewProjectAudioProcessorEditor::filesDropped (const juce::StringArray& file
 void NewProjectAudioProcessorEditor::addDroppedFilesToMatrix (const juce::StringArray& kept)
 {
     const auto loaded = connection.getSelectedSampleFiles();
-    const auto validation = vantrelo::sampleValidation::validateSampleFiles (kept);
+    const auto validation = validateDroppedFiles (kept);
 
     auto already = 0;
     juce::StringArray newFiles;

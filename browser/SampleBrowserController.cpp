@@ -390,9 +390,12 @@ void SampleBrowserController::itemClicked (int list, int row, bool addToBin, boo
     if ((size_t) (unsigned) row >= entries.size())
         return;
 
-    // The column's folder may have gone since it was listed: the browser moves to what is left of it, and
-    // that is all the click does (the rows under the pointer are others now).
-    if (sameFolder (state.columnFolders[(size_t) list], state.currentFolder) && leaveVanishedFolder())
+    // The column's folder may have gone since it was listed, or the folder shown to its right (the columns
+    // hold the shown folder's chain, so the shown folder has gone with any of them): the browser moves to
+    // what is left of the shown folder, and that is all the click does (the rows under the pointer are
+    // others now).
+    const auto& columnFolder = state.columnFolders[(size_t) list];
+    if ((sameFolder (columnFolder, state.currentFolder) || ! files::isExistingFolder (columnFolder)) && leaveVanishedFolder())
     {
         leavingPress = lastPress().number;
         return;
@@ -966,11 +969,14 @@ juce::StringArray SampleBrowserController::keepDroppedSampleFiles (const juce::S
     {
         // Only an absolute path can be a juce::File; a relative one would be resolved against whatever
         // folder the host happens to run in.
-        if (fileNameBytes::holdsControlCharacter (path) || ! juce::File::isAbsolutePath (path))
+        if (! juce::File::isAbsolutePath (path))
             continue;
 
+        // A sample file the drop cannot use (a name with a control character or a line break, a FIFO) is
+        // kept too: the BIN and the matrix refuse it and tell why, instead of losing it without a word.
         const auto normalised = juce::File (path).getFullPathName();
-        if (files::isSupportedSampleFile (normalised))
+        if (files::isSupportedSampleFile (normalised)
+            || (files::hasSupportedExtension (normalised) && juce::File (normalised).existsAsFile()))
             kept.add (normalised);
     }
     return kept;

@@ -203,8 +203,10 @@ public:
     // File drags onto the editor: their interest is decided once, when they enter, and kept until they
     // leave or drop.
 
-    // [any thread] The dropped paths the editor uses, in the dropped order (repeats kept): absolute paths
-    // without control characters that name supported sample files, each as a juce::File writes it.
+    // [any thread] The dropped paths the editor takes, in the dropped order (repeats kept): absolute paths
+    // with a sample file's extension that name a file (not a folder), each as a juce::File writes it. Those
+    // no route may load (a control character or a line break in the path, no regular file) are among them,
+    // to be refused with their reason where they land.
     static juce::StringArray keepDroppedSampleFiles (const juce::StringArray& files);
     // [message thread] The framework's question before a drag enters (and whenever the component under it
     // changes): decided anew outside a drag.

@@ -108,8 +108,9 @@ public:
     void fileDragMove (const juce::StringArray& files, int x, int y) override;
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
-    // [any thread] The dropped paths the editor uses, in the dropped order (repeats kept): absolute paths
-    // without control characters that name supported sample files, each as a juce::File writes it.
+    // [any thread] The dropped paths the editor takes, in the dropped order (repeats kept): absolute paths
+    // with a sample file's extension that name a file (not a folder), each as a juce::File writes it; the
+    // BIN and the matrix refuse those no route may load, and tell why.
     static juce::StringArray keepDroppedSampleFiles (const juce::StringArray& files);
 
     //==============================================================================

@@ -188,4 +188,63 @@ TEST_F (SampleBrowserControllerAlone, TheClickThatLeavesAVanishedFolderDoesNothi
     EXPECT_EQ (controller->getState().currentFolder, aaa.getFullPathName());
     EXPECT_EQ (toasts.size(), 1);
 }
+
+// A click in the column of a folder deleted with the folder shown below it (A/subA shown, A deleted) does
+// what a click in the shown folder's own column does: it leaves for the nearest folder that exists, tells
+// it, and does nothing more, on a file's row as on a folder's. A column whose folder still exists takes its
+// click as ever.
+TEST_F (SampleBrowserControllerAlone, AClickInAColumnWhoseFolderIsGoneLeavesIt)
+{
+    struct Case
+    {
+        const char* name;
+        const char* rootName;
+        const char* rowName; // the row clicked in A's column
+    };
+    for (const auto& c : { Case { "a file's row", "onFile", "a2.wav" }, Case { "a folder's row", "onFolder", "subA" } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto root = temp.file (c.rootName), a = root.getChildFile ("A"), subA = a.getChildFile ("subA");
+        ASSERT_TRUE (subA.createDirectory());
+        ASSERT_TRUE (root.getChildFile ("B").createDirectory());
+        sample (juce::String (c.rootName) + "/A/a2.wav");
+        sample (juce::String (c.rootName) + "/A/subA/s.wav");
+        controller->setAutoPreview (false);
+        controller->navigateTo (subA.getFullPathName(), false, -1);
+        toasts.clear();
+
+        const auto columnOf = [this] (const juce::File& folder)
+        {
+            for (int k = 0; k < 4; ++k)
+                if (controller->getState().columnFolders[(size_t) k] == folder.getFullPathName())
+                    return k;
+            return -1;
+        };
+        const auto column = columnOf (a);
+        ASSERT_GE (column, 0);
+        auto row = -1;
+        for (int r = 0; r < controller->getRowCount (column); ++r)
+            if (controller->getRowPath (column, r) == a.getChildFile (c.rowName).getFullPathName())
+                row = r;
+        ASSERT_GE (row, 0);
+        ASSERT_TRUE (a.deleteRecursively());
+
+        press = { press.number + 1, 1, true };
+        controller->itemClicked (column, row, false, false);
+        controller->listClicked (column, row, { 10, 5 }); // the same press's click
+        EXPECT_EQ (controller->getState().currentFolder, root.getFullPathName());
+        EXPECT_EQ (toasts, juce::StringArray { "Folder \"subA\" no longer exists. Showing \"" + root.getFileName() + "\"." });
+        EXPECT_TRUE (controller->getState().selectedBrowserFile.isEmpty());
+        const auto rootColumn = columnOf (root);
+        ASSERT_GE (rootColumn, 0);
+        EXPECT_EQ (controller->getState().columnSelectedRows[(size_t) rootColumn], -1);
+
+        // The folder left for takes its clicks as ever: B is selected and opened.
+        press = { press.number + 1, 1, true };
+        ASSERT_EQ (controller->getRowPath (rootColumn, 0), root.getChildFile ("B").getFullPathName());
+        controller->itemClicked (rootColumn, 0, false, true);
+        EXPECT_EQ (controller->getState().currentFolder, root.getChildFile ("B").getFullPathName());
+        EXPECT_EQ (toasts.size(), 1);
+    }
+}
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/editor/EditorTestSupport.h"
 
 #include "browser/BrowserFolderListing.h"
+#include "platform/FileNameBytes.h"
 #include "samples/SampleValidation.h"
 
 #include <atomic>
@@ -777,19 +778,65 @@ TEST_F (EditorFileDrop, SampleFilesOverTheMatrixHighlightItUntilTheyLeave)
     EXPECT_FALSE (access().browserDropHighlight());
 }
 
+// A drag of nothing the editor takes is not taken, and ends with its drop: the next drag is asked afresh,
+// without a drag leaving the window between them, and its drop lands.
 TEST_F (EditorFileDrop, FoldersAndTextFilesAloneAreNotTaken)
 {
     const juce::StringArray files { tree.getChildFile ("kit").getFullPathName(), textFile ("kit/notes.txt") };
-    sample ("kit/a.wav");
+    const auto a = sample ("kit/a.wav");
 
     EXPECT_FALSE (peer->handleDragMove (drag (files, matrixPoint())));
     EXPECT_FALSE (access().matrixGrid().isDropHighlighted());
     EXPECT_FALSE (drop (files, matrixPoint()));
     EXPECT_TRUE (processor->getSelectedSampleFiles().isEmpty());
     EXPECT_EQ (mainToast(), "");
+
+    EXPECT_TRUE (peer->handleDragMove (drag ({ a }, matrixPoint())));
+    EXPECT_TRUE (access().matrixGrid().isDropHighlighted());
+    EXPECT_TRUE (drop ({ a }, matrixPoint()));
+    EXPECT_EQ (processor->getSelectedSampleFiles(), juce::StringArray { a });
+    EXPECT_EQ (mainToast(), "Added 1 sample to matrix.");
 }
 
-TEST_F (EditorFileDrop, OverTheOpenBrowserFilesAreStagedAndOnlyValidPathsAreKept)
+// Sample files no route may load (a control character or a line break in the name, a FIFO) are taken by
+// the drag and refused by the drop onto the matrix with their reason, as the BIN refuses them; a drop of
+// only such files leaves the next one working, and a mixed drop tells what it skipped.
+TEST_F (EditorFileDrop, OverTheMatrixRefusedFilesAreTold)
+{
+    const auto good = sample ("kit/good.wav"), lineBreak = sample ("kit/two\nlines.wav"), tab = sample ("kit/a\tb.wav");
+    const auto fifo = tree.getChildFile ("kit/pipe.wav").getFullPathName();
+    ASSERT_EQ (::mkfifo (fifo.toRawUTF8(), 0644), 0);
+    const auto lineBreakName = "\"" + vantrelo::fileNameBytes::displayName (lineBreak) + "\"";
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray files;
+        juce::String toast;
+        juce::StringArray loaded;
+    };
+    const Case cases[] = {
+        { "a line break", { lineBreak }, "Skipped: " + lineBreakName + " has a control character or line break in its name.", {} },
+        { "a FIFO", { fifo }, "Skipped: \"pipe.wav\" could not be read.", {} },
+        { "two control characters", { lineBreak, tab, lineBreak },
+          "Skipped 2 files. 2 files with control characters or line breaks in their names.", {} },
+        { "a mixed drop", { tab, good, fifo }, "Added 1 sample to matrix. Skipped 1 file unreadable, 1 file with a control character or line break in its name.",
+          { good } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        access().mainToast() = {};
+        EXPECT_TRUE (peer->handleDragMove (drag (c.files, matrixPoint())));
+        EXPECT_TRUE (access().matrixGrid().isDropHighlighted());
+        EXPECT_TRUE (drop (c.files, matrixPoint()));
+        EXPECT_FALSE (access().matrixGrid().isDropHighlighted());
+        EXPECT_EQ (mainToast(), c.toast);
+        EXPECT_EQ (processor->getSelectedSampleFiles(), c.loaded);
+    }
+}
+
+TEST_F (EditorFileDrop, OverTheOpenBrowserFilesAreStagedAndTheOthersTold)
 {
     const auto kick = sample ("kit/KICK.WAV");
     const auto folder = tree.getChildFile ("kit").getFullPathName();
@@ -823,10 +870,11 @@ TEST_F (EditorFileDrop, OverTheOpenBrowserFilesAreStagedAndOnlyValidPathsAreKept
     (void) previous.setAsCurrentWorkingDirectory();
     EXPECT_FALSE (access().browserDropHighlight());
     EXPECT_EQ (browser().getBin().getFiles(), juce::StringArray { kick });
-    EXPECT_EQ (browserToast(), "Added 1 file to BIN.");
+    EXPECT_EQ (browserToast(), "Added 1 file to BIN. Skipped 1 file unreadable, 2 files with control characters or line breaks in their names.");
     EXPECT_TRUE (processor->getSelectedSampleFiles().isEmpty());
 
-    EXPECT_EQ (Editor::keepDroppedSampleFiles (files), juce::StringArray { kick });
+    // The sample files among them are taken, to be staged or refused with their reason.
+    EXPECT_EQ (Editor::keepDroppedSampleFiles (files), (juce::StringArray { kick, fifo, newline, separator }));
 }
 
 TEST_F (EditorFileDrop, OverTheMatrixFilesJoinTheActiveSlot)

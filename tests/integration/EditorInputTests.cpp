@@ -1228,5 +1228,130 @@ TEST_P (EditorInput, ACellWhoseFileIsMissingIsMarkedAndTold)
     EXPECT_EQ (session["X errors"], "0");
 }
 
+//==============================================================================
+// Files dropped onto the matrix from another program, through the window system's drag and drop: a source
+// of its own (vantrelo-xdnd-drop) serves them as text/uri-list over XDND, as a file manager does. A drop
+// of only a file whose name holds a line break is refused and tells why; a drop of only a folder, which
+// the editor does not take, does nothing; neither keeps the drops after them from landing: a mixed drop
+// then adds its good file to the kit (the host is told, the saved state holds it) and tells what it
+// skipped. The pictures of both messages stay in artifacts/.
+TEST_P (EditorInput, FilesDroppedFromAnotherProgramLandAfterARefusedDrop)
+{
+    const auto drops = folder.getChildFile ("Drops");
+    const auto good = drops.getChildFile ("Kick_Good.wav");
+    const auto lineBreak = drops.getChildFile ("Line\nBreak.wav"), tab = drops.getChildFile ("Tab\tName.wav");
+    ASSERT_TRUE (drops.createDirectory());
+    for (const auto& file : { good, lineBreak, tab })
+        ASSERT_TRUE (vantrelo::host::writeWav (file, tone (200.0, 0.5f), rate)) << file.getFullPathName();
+    const auto state = folder.getChildFile ("empty.state"), saved = folder.getChildFile ("saved.state");
+    ASSERT_TRUE (writeHostState (vantrelo::host::makeKitDocument ({}), state));
+
+    // What the editor tells of each drop, from the editor of this process given the same files.
+    const auto matrix = access->layout().matrixStrip.getCentre();
+    const auto toldHere = [&] (const juce::StringArray& files)
+    {
+        editor->filesDropped (files, matrix.x, matrix.y);
+        return access->statusToastText();
+    };
+    const auto refusedText = toldHere ({ lineBreak.getFullPathName() });
+    EXPECT_TRUE (refusedText.startsWith ("Skipped: \"") && refusedText.endsWith ("\" has a control character or line break in its name."))
+        << refusedText;
+    const auto mixedText = toldHere ({ tab.getFullPathName(), good.getFullPathName() });
+    EXPECT_EQ (mixedText, "Added 1 sample to matrix. Skipped 1 file with a control character or line break in its name.");
+
+    // A picture shows a message when its text's pixels are those of the message drawn here over the
+    // picture taken before the drops: the near-white ones in the text's box (another text, or none, differs
+    // in most of them).
+    const auto nearWhite = [] (juce::Colour c) { return c.getRed() > 220 && c.getGreen() > 215 && c.getBlue() > 200; };
+    juce::Image before;
+    const auto shows = [&] (const juce::Image& picture, const juce::String& text)
+    {
+        auto expected = before.createCopy();
+        {
+            juce::Graphics g (expected);
+            access->drawStatusToast (g, access->layout().matrixStrip, text, 1.0f);
+        }
+        const auto box = access->layoutStatusToast (access->layout().matrixStrip, text).text;
+        int textPixels = 0, differing = 0;
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+        {
+            for (int x = box.getX(); x < box.getRight(); ++x)
+            {
+                const auto wanted = nearWhite (expected.getPixelAt (x, y));
+                textPixels += wanted ? 1 : 0;
+                differing += wanted != nearWhite (picture.getPixelAt (x, y)) ? 1 : 0;
+            }
+        }
+        // The edges of the glyphs may fall either side of the threshold while the toast fades in.
+        return textPixels >= 40 && differing <= textPixels / 10;
+    };
+
+    vantrelo::test::HostSession session (host, bundle, folder, display.prefix(),
+                                         { "--scale", juce::String (GetParam()), "--state-in", state.getFullPathName(), "--state-out",
+                                           saved.getFullPathName() });
+    const auto window = session.waitFor ("window");
+    ASSERT_TRUE (window.isNotEmpty()) << session.output;
+    ASSERT_TRUE (session.waitFor ("painted").isNotEmpty()) << session.output;
+    const auto pictureFile = folder.getChildFile ("drop.png");
+    ASSERT_TRUE (session.ask ("screenshot " + pictureFile.getFullPathName(), "screenshot taken").isNotEmpty()) << session.output;
+    before = juce::ImageFileFormat::loadFrom (pictureFile);
+    ASSERT_TRUE (before.isValid() && before.getBounds() == editor->getLocalBounds()) << session.output;
+
+    const auto at = vantrelo::test::windowPosition (window) + matrix;
+    const auto dropFiles = [&] (const juce::Array<juce::File>& files)
+    {
+        juce::StringArray command = display.command ({ VANTRELO_XDND_DROP_PATH, juce::String (at.x), juce::String (at.y) });
+        for (const auto& file : files)
+            command.add (file.getFullPathName());
+        juce::ChildProcess source;
+        if (! source.start (command))
+            return juce::String ("the drag source did not start");
+        const auto output = source.readAllProcessOutput();
+        source.waitForProcessToFinish (-1);
+        return source.getExitCode() == 0 && output.contains ("finished:") ? juce::String() : "the drop did not finish: " + output;
+    };
+
+    ASSERT_TRUE (artifacts.createDirectory());
+    const auto keep = [&] (const juce::String& name) { pictureFile.copyFileTo (artifacts.getChildFile (name + "-preset" + juce::String (GetParam()) + ".png")); };
+
+    // The refused drop tells why.
+    auto error = dropFiles ({ lineBreak });
+    ASSERT_TRUE (error.isEmpty()) << error;
+    const auto refused = pictureWhen (session, pictureFile, [&] (const juce::Image& picture) { return shows (picture, refusedText); });
+    if (refused.isValid())
+        keep ("drop-refused");
+    ASSERT_TRUE (refused.isValid()) << "no picture showed: " << refusedText << "\n" << session.output;
+
+    // A folder alone is not taken.
+    error = dropFiles ({ drops });
+    ASSERT_TRUE (error.isEmpty()) << error;
+
+    // The mixed drop lands, tells what it skipped, and the host hears of the edit.
+    error = dropFiles ({ tab, good });
+    ASSERT_TRUE (error.isEmpty()) << error;
+    const auto mixed = pictureWhen (session, pictureFile, [&] (const juce::Image& picture) { return shows (picture, mixedText); });
+    if (mixed.isValid())
+        keep ("drop-mixed");
+    ASSERT_TRUE (mixed.isValid()) << "no picture showed: " << mixedText << "\n" << session.output;
+    ASSERT_TRUE (session.waitFor ("plug-in state changed").isNotEmpty()) << session.output;
+
+    session.finish();
+    ASSERT_EQ (session.exitCode, 0) << session.output;
+    EXPECT_EQ (session["X errors"], "0");
+    const auto document = readHostState (saved);
+    ASSERT_NE (document, nullptr) << session.output;
+    juce::StringArray paths;
+    std::function<void (const juce::XmlElement&)> collect = [&] (const juce::XmlElement& e)
+    {
+        if (e.hasAttribute ("path"))
+            paths.add (e.getStringAttribute ("path"));
+        for (auto* child : e.getChildIterator())
+            collect (*child);
+    };
+    collect (*document);
+    paths.removeDuplicates (false);
+    EXPECT_EQ (paths, juce::StringArray { good.getFullPathName() }) << "the kit holds the good file alone";
+}
+
 INSTANTIATE_TEST_SUITE_P (Presets, EditorInput, ::testing::Values (0, 1, 2), [] (const auto& p) { return "preset" + std::to_string (p.param); });
 } // namespace
