@@ -10,9 +10,11 @@
 //                 [--generate clicks|silence|noise | --in IN.wav] [--rate HZ] [--block N] [--playing] [--output-wav OUT.wav]
 //                 [--state-out FILE] [--until-file FILE] [--control FIFO] [--hide-from S [--hide-until S]] [--before-view S]
 //                 [--host-run-loop frame|handler|context] [--click-to-focus]
+//   vantrelo-host unload-cycles BUNDLE [--cycles N] [--busy THREADS] [--seed N] [--editor]
 
 #include "EditorSession.h"
 #include "PluginHost.h"
+#include "UnloadCycles.h"
 
 #include "processor/ParameterIds.h"
 #include "processor/UserSettings.h"
@@ -47,7 +49,7 @@ Arguments parse (int argc, char** argv)
     const juce::StringArray valueOptions { "--rate", "--block", "--out", "--in", "--generate", "--seconds", "--seed",
                                            "--state-in", "--state-out", "--screenshot", "--midway-screenshot", "--scale",
                                            "--output-wav", "--until-file", "--control", "--hide-from", "--hide-until", "--before-view",
-                                           "--host-run-loop" };
+                                           "--host-run-loop", "--cycles", "--busy" };
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
@@ -360,8 +362,19 @@ int run (const Arguments& args)
     if (args.command == "editor")
         return showEditor (args);
 
+    if (args.command == "unload-cycles")
+    {
+        UnloadCycleOptions options;
+        options.bundle = juce::File::getCurrentWorkingDirectory().getChildFile (args.bundle);
+        options.cycles = std::max (1, args.get ("--cycles", "20").getIntValue());
+        options.busyThreads = std::max (0, args.get ("--busy", "0").getIntValue());
+        options.seed = (uint32_t) args.get ("--seed", "1").getIntValue();
+        options.editor = args.has ("--editor");
+        return runUnloadCycles (options);
+    }
+
     if (args.command != "info" && args.command != "process")
-        return fail ("usage: vantrelo-host make-demo-kit|make-impulse-kit FOLDER | info|process|editor BUNDLE [options]");
+        return fail ("usage: vantrelo-host make-demo-kit|make-impulse-kit FOLDER | info|process|editor|unload-cycles BUNDLE [options]");
 
     const juce::File bundle = juce::File::getCurrentWorkingDirectory().getChildFile (args.bundle);
     const auto rate = args.get ("--rate", "48000").getDoubleValue();
