@@ -181,20 +181,20 @@ TEST_F (LoadedBundle, LatencyStudioAndLive)
     {
         param ("Live Mode").setValueNotifyingHost (row.live ? 1.0f : 0.0f);
         plugin().prepareToPlay (row.rate, row.block);
-        dispatchPendingMessages();
+        runHostLoopUntilPluginMessagesRan();
         EXPECT_EQ (plugin().getLatencySamples(), row.latency) << (row.live ? "live " : "studio ") << row.rate << " " << row.block;
         plugin().releaseResources();
     }
 }
 
 // Live mode switched while the host plays: the plug-in reports the new latency from its audio callback
-// (the one host notification it makes there), and the host has it once its message loop has handled
-// what waits, before the next block.
+// (the one host notification it makes there), and the host has it once its message loop has run the
+// plug-in's messages (through the run-loop timer the plug-in registers), before the next block.
 TEST_F (LoadedBundle, LiveModeSwitchedWhilePlayingReachesTheHost)
 {
     param ("Live Mode").setValueNotifyingHost (0.0f);
     plugin().prepareToPlay (48000.0, 512);
-    dispatchPendingMessages();
+    runHostLoopUntilPluginMessagesRan();
     ASSERT_EQ (plugin().getLatencySamples(), 1114 + 512);
 
     juce::AudioBuffer<float> buffer (2, 512);
@@ -203,7 +203,7 @@ TEST_F (LoadedBundle, LiveModeSwitchedWhilePlayingReachesTheHost)
     {
         buffer.clear();
         plugin().processBlock (buffer, midi);
-        dispatchPendingMessages();
+        runHostLoopUntilPluginMessagesRan();
     };
     runBlock();
 

@@ -127,6 +127,23 @@ void dispatchPendingMessages()
     }
 }
 
+void runHostLoopUntilPluginMessagesRan()
+{
+    struct Probe final : juce::Timer
+    {
+        void timerCallback() override { ++calls; }
+        int calls = 0;
+    } probe;
+
+    probe.startTimer (10);
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (probe.calls < 3 && juce::Time::getMillisecondCounter() < deadline)
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    probe.stopTimer();
+    dispatchPendingMessages();
+}
+
 juce::AudioBuffer<float> process (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, const ProcessOptions& options)
 {
     const auto channels = std::max (1, options.channels);
@@ -139,7 +156,7 @@ juce::AudioBuffer<float> process (juce::AudioPluginInstance& plugin, const juce:
     plugin.setPlayHead (&playHead);
     plugin.setNonRealtime (false);
     plugin.prepareToPlay (options.sampleRate, maxBlock);
-    dispatchPendingMessages();
+    runHostLoopUntilPluginMessagesRan();
 
     juce::AudioBuffer<float> output (channels, totalSamples);
     juce::AudioBuffer<float> block (std::max (channels, plugin.getTotalNumInputChannels()), maxBlock);

@@ -60,6 +60,13 @@ public:
 // it), and with them the plug-in's calls into the host (a new latency, parameter values to read again).
 void dispatchPendingMessages();
 
+// [message thread] Runs the host's message loop, its timers included, until the run-loop timer through which
+// the plug-in runs its own messages has been called since this call began (a JUCE plug-in calls it every 10 ms;
+// a timer of the host's with that interval is called three times first, on the same timer thread), then until
+// nothing waits: what the plug-in told the host meanwhile (a new latency after a preparation or a switch of
+// Live Mode) has reached it. Returns after 10 s at most.
+void runHostLoopUntilPluginMessagesRan();
+
 // Prepares the plug-in and runs the input through it block by block, with the host's messages handled
 // after the preparation and after each block; returns the output.
 juce::AudioBuffer<float> process (juce::AudioPluginInstance&, const juce::AudioBuffer<float>& input, const ProcessOptions&);

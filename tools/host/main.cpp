@@ -408,7 +408,7 @@ int run (const Arguments& args)
     if (args.command == "info")
     {
         plugin.prepareToPlay (rate, block);
-        dispatchPendingMessages();
+        runHostLoopUntilPluginMessagesRan();
         for (const auto& line : describePlugin (loaded))
             std::cout << line << std::endl;
         for (const auto& line : describeParameters (plugin))
