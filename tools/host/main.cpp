@@ -15,6 +15,7 @@
 #include "EditorSession.h"
 #include "PluginHost.h"
 #include "UnloadCycles.h"
+#include "WholeLines.h"
 
 #include "processor/ParameterIds.h"
 #include "processor/UserSettings.h"
@@ -483,6 +484,9 @@ int run (const Arguments& args)
 
 int main (int argc, char** argv)
 {
+    // Lines printed at once by the host's thread and a plug-in's thread stay whole.
+    std::mutex output;
+    vantrelo::host::WholeLines outLines (std::cout, output), errorLines (std::cerr, output);
     juce::ScopedJuceInitialiser_GUI juce;
     return run (parse (argc, argv));
 }
