@@ -127,6 +127,15 @@ void dispatchPendingMessages()
     }
 }
 
+bool runHostLoopUntil (const std::function<bool()>& done, int milliseconds)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (uint32_t) std::max (0, milliseconds);
+    while (! done() && juce::Time::getMillisecondCounter() < deadline)
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    return done();
+}
+
 void runHostLoopUntilPluginMessagesRan()
 {
     struct Probe final : juce::Timer
@@ -136,10 +145,7 @@ void runHostLoopUntilPluginMessagesRan()
     } probe;
 
     probe.startTimer (10);
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (probe.calls < 3 && juce::Time::getMillisecondCounter() < deadline)
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    runHostLoopUntil ([&probe] { return probe.calls >= 3; }, 10000);
     probe.stopTimer();
     dispatchPendingMessages();
 }

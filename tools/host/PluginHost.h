@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -59,6 +60,10 @@ public:
 // messages, which run on this thread once the plug-in has found the host's run loop (JUCE's hosting offers
 // it), and with them the plug-in's calls into the host (a new latency, parameter values to read again).
 void dispatchPendingMessages();
+
+// [message thread] Runs the host's message loop, its timers included, until `done` answers true or
+// `milliseconds` have passed; returns what `done` answers last.
+bool runHostLoopUntil (const std::function<bool()>& done, int milliseconds);
 
 // [message thread] Runs the host's message loop, its timers included, until the run-loop timer through which
 // the plug-in runs its own messages has been called since this call began (a JUCE plug-in calls it every 10 ms;

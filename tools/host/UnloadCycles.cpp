@@ -10,11 +10,6 @@
 #include <thread>
 #include <vector>
 
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); // JUCE's message loop, one step
-}
-
 namespace vantrelo::host
 {
 namespace
@@ -50,10 +45,7 @@ private:
 // Runs the host's loop for a while, its timers included.
 void runHostLoopFor (int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (uint32_t) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    runHostLoopUntil ([] { return false; }, milliseconds);
 }
 
 // What a validating host does with a plug-in on its test thread: prepare (a new latency), process, set
@@ -109,10 +101,7 @@ void useOnAnotherThread (juce::AudioPluginInstance& plugin, std::mt19937& random
         }
     });
 
-    while (! done.load())
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-
+    runHostLoopUntil ([&done] { return done.load(); }, 600000);
     user.join();
 }
 } // namespace
@@ -152,12 +141,7 @@ int runUnloadCycles (const UnloadCycleOptions& options)
         });
         juce::Thread::sleep (5);
 
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-        while (! closed.load() && juce::Time::getMillisecondCounter() < deadline)
-            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-
-        if (! closed.load())
+        if (! runHostLoopUntil ([&closed] { return closed.load(); }, 10000))
         {
             std::cerr << "cycle " << cycle << ": the close message never ran" << std::endl;
             return 1;
